@@ -1,0 +1,125 @@
+// Numeric helpers shared by every component: rounding with ties to even,
+// elementary functions, pitch and level conversions, the process-wide random generator.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace dspmath_detail {
+// Round to nearest, ties to even, in the current (default) rounding mode.
+inline int32_t Rint(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+}  // namespace dspmath_detail
+
+inline int32_t RoundToInt(double x) { return dspmath_detail::Rint(x); }
+inline int32_t RoundAway(double x) {
+  return x >= 0 ? dspmath_detail::Rint(x + 0.5) : dspmath_detail::Rint(x - 0.5);
+}
+// Not true truncation: ties to even make TruncToInt(3.0) = 2. Phase arithmetic
+// relies on index and fraction moving together at exact integers.
+inline int32_t TruncToInt(double x) {
+  return x >= 0 ? dspmath_detail::Rint(x - 0.5) : dspmath_detail::Rint(x + 0.5);
+}
+inline int64_t TruncDouble(double x) {
+  return x >= 0 ? static_cast<int64_t>(std::nearbyint(x - 0.5))
+                : static_cast<int64_t>(std::nearbyint(x + 0.5));
+}
+inline int32_t FloorToInt(double x) { return dspmath_detail::Rint(x - 0.5); }
+inline float FracPart(double x) {
+  return static_cast<float>(x >= 0 ? x - std::nearbyint(x - 0.5) : x - std::nearbyint(x + 0.5));
+}
+inline float FracFloor(double x) { return static_cast<float>(x - std::nearbyint(x - 0.5)); }
+inline float SplitFrac(double x, int32_t& intPart) {
+  if (x == 0) {
+    intPart = 0;
+    return 0;
+  }
+  intPart = TruncToInt(x);
+  return FracPart(x);
+}
+
+inline float LnXP1(double x) { return static_cast<float>(std::log1p(x)); }
+inline float Log2(double x) { return static_cast<float>(std::log2(x)); }
+inline float LogN(double base, double x) { return static_cast<float>(std::log2(x) / std::log2(base)); }
+inline float Log10(double x) { return static_cast<float>(std::log2(x) * 0.30102999566398119523); }
+inline float Tan(double x) { return static_cast<float>(std::tan(x)); }
+inline float Cot(double x) { return static_cast<float>(1.0 / std::tan(x)); }
+inline float Hypot(double a, double b) {
+  a = std::fabs(a);
+  b = std::fabs(b);
+  const double p = a > b ? a : b;
+  const double q = a > b ? b : a;
+  if (q == 0) return static_cast<float>(p);
+  const double r = q / p;
+  return static_cast<float>(p * std::sqrt(1 + r * r));
+}
+inline float ArcTan2(double y, double x) { return static_cast<float>(std::atan2(y, x)); }
+inline float ArcSin(double x) { return static_cast<float>(std::atan2(x, std::sqrt(1 - x * x))); }
+inline float ArcCos(double x) { return static_cast<float>(std::atan2(std::sqrt(1 - x * x), x)); }
+inline float Sinh(double x) {
+  const double h = 0.5 * std::exp(x);
+  return static_cast<float>(h - 0.25 / h);
+}
+inline float Power(double base, double exponent) {
+  if (exponent == 0) return 1;
+  if (base == 0 && exponent > 0) return 0;
+  return static_cast<float>(std::exp(exponent * std::log(base)));
+}
+inline float SignOf(double x) { return x > 0 ? 1.0f : -1.0f; }
+inline float Reciprocal(double x) { return x == 0 ? 0.0f : static_cast<float>(1.0 / x); }
+inline float MapRange(double outHi, double outLo, double inHi, double inLo, double v) {
+  const double frac = inHi == inLo ? 0.0 : (v - inLo) / (inHi - inLo);
+  return static_cast<float>(outLo + (outHi - outLo) * frac);
+}
+template <typename T>
+inline void ClampValue(T& v, T lo, T hi) {
+  if (v < lo)
+    v = lo;
+  else if (v > hi)
+    v = hi;
+}
+inline void ClampSmallInt(int16_t& v, int16_t lo, int16_t hi) { ClampValue(v, lo, hi); }
+inline void ClampInt(int32_t& v, int32_t lo, int32_t hi) { ClampValue(v, lo, hi); }
+inline void ClampSingle(float& v, float lo, float hi) { ClampValue(v, lo, hi); }
+
+// Zero and denormal values (all eight exponent bits clear) become +0.
+inline void FlushDenormal(float& v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  if ((bits & 0x7F800000u) == 0) v = 0.0f;
+}
+inline void SnapTiny(float& v) {
+  if (v > -0.00001f && v < 0.00001f) v = 0;
+}
+
+// Note 69 = 440 Hz; note -3 = 6.875 Hz.
+inline float NoteToFrequency(double n) {
+  return static_cast<float>(6.875 * std::exp((n + 3.0) * 0.057762265));
+}
+inline float FrequencyToNote(double f) {
+  return static_cast<float>(static_cast<double>(LogN(1.0594631, f * 0.14545454)) - 3.0);
+}
+// Playback-speed ratio that brings a cycle of `length` samples at `rate` Hz to note n.
+inline float PitchRatio(double rate, double length, double n) {
+  const double note = FrequencyToNote(rate / length);
+  return static_cast<float>(std::exp((n - note) * (0.083333336 * 0.6931472)));
+}
+inline float DecibelToGain(double d) { return static_cast<float>(std::exp(d * 0.05 * 2.3025851)); }
+
+// The process-wide random generator. One 32-bit linear congruential state;
+// every noise source draws from it.
+namespace Random {
+uint32_t& State();
+inline uint32_t Next() {
+  uint32_t& s = State();
+  s = s * 134775813u + 1u;
+  return s;
+}
+// Uniform in [0, 1).
+inline float Uniform() { return static_cast<float>(Next() * (1.0 / 4294967296.0)); }
+// Uniform in [0, 1) as a double, before rounding to float.
+inline double UniformDouble() { return Next() * (1.0 / 4294967296.0); }
+inline void Seed(uint32_t seed) { State() = seed; }
+// Seeds from the time of day (start-up of the framework, the sequencer).
+void SeedFromClock();
+}  // namespace Random
