@@ -1,9 +1,16 @@
-# talvara_module(NAME DIR [DEPS mod...])
-# Every .cpp directly inside DIR becomes part of the static library talvara_NAME.
+# talvara_module(NAME DIR [DIR...] [DEPS mod...] [EXCLUDE regex])
+# Every .cpp directly inside the DIRs becomes part of the static library talvara_NAME.
 # A folder without sources yet gives an interface library, so dependants link either way.
-function(talvara_module name dir)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+function(talvara_module name)
+  cmake_parse_arguments(M "" "EXCLUDE" "DEPS" ${ARGN})
+  set(srcs)
+  foreach(dir ${M_UNPARSED_ARGUMENTS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(M_EXCLUDE AND srcs)
+    list(FILTER srcs EXCLUDE REGEX "${M_EXCLUDE}")
+  endif()
   set(target talvara_${name})
   set(deps)
   foreach(d ${M_DEPS})

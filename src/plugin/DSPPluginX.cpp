@@ -1,0 +1,247 @@
+#include "plugin/DSPPluginX.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Platform.h"
+
+void TChannelSum::RateChanged() {
+  TDSPControl::RateChanged();
+  Buffer.assign(static_cast<size_t>(std::max(0, RateInfo->DoubleChunk)), 0.0f);
+}
+
+void TChannelSum::Clear() { std::fill(Buffer.begin(), Buffer.end(), 0.0f); }
+
+TDSPPluginX::TDSPPluginX() {
+  SetParamCount(FrameworkParams::Count);
+  RpnMap.assign(RpnMapSize, -1);
+  CcMap.fill(-1);
+  for (TChannelSum* sum : {static_cast<TChannelSum*>(&InputSum), static_cast<TChannelSum*>(&OutputSum),
+                           static_cast<TChannelSum*>(&MidiInputSum), static_cast<TChannelSum*>(&MidiOutputSum)})
+    sum->SetRateInfo(*RateInfo);
+}
+
+TDSPPluginX::~TDSPPluginX() {
+  Postbacks::CancelPostBacks(this);
+  DestroyComponents();
+}
+
+void TDSPPluginX::RateChanged() {
+  TDSPVSTBase::RateChanged();
+  for (TChannelSum* sum : {static_cast<TChannelSum*>(&InputSum), static_cast<TChannelSum*>(&OutputSum),
+                           static_cast<TChannelSum*>(&MidiInputSum), static_cast<TChannelSum*>(&MidiOutputSum)})
+    sum->SetRateInfo(*RateInfo);
+  // Ring lead and ramps are counted in engine blocks of the new rate.
+  ResetRings();
+}
+
+void TDSPPluginX::Initialize(audioMasterCallback audioMaster) {
+  TDSPVSTBase::Initialize(audioMaster);
+  Effect.numInputs = 0;
+  Effect.numOutputs = 2;
+  RebuildRings();
+  Effect.numPrograms = NumPrograms;
+  programsAreChunks(true);
+  canProcessReplacing(true);
+  Effect.uniqueID = UniqueID;
+  hasVu(false);
+  hasClip(false);
+  isSynth(true);
+  canMono(false);
+  Effect.numParams = NumParams;
+  BuildAll();
+  LoadFactoryBank();
+  Effect.numPrograms = NumPrograms;
+  SetFlag(effFlagsHasEditor, HasEditor);
+  ProgramsPending = true;
+  wantEvents(0);
+}
+
+void TDSPPluginX::BuildAll() {
+  CreateComponents();
+  if (HasEditor) {
+    CreateEditorBody();
+    LayoutPanels();
+  }
+  CreateParamInfos();
+  CreatePrograms();
+  BuildMidiMaps();
+  if (HasEditor) {
+    BuildParameterControls();
+    BuildPageControls();
+  }
+  Built = true;
+}
+
+void TDSPPluginX::LoadFactoryBank() {
+  const Resources::TResource* bank = Resources::Find("FACTORYBANKFXB");
+  if (!bank) return;
+  TMemoryStream stream(bank->Data, bank->Size);
+  try {
+    LoadBankFromStream(stream);
+  } catch (const std::exception&) {
+    // A damaged factory bank must not stop the instrument: it starts from the defaults.
+  }
+}
+
+bool TDSPPluginX::DetectSound(const float* buffer, int count) const {
+  for (int i = 0; i < count; ++i)
+    if (std::fabs(buffer[i]) > SilenceThreshold) return true;
+  return false;
+}
+
+void TDSPPluginX::RenderBlock() {
+  BlockHasSound = false;
+  OutputSum.Clear();
+}
+
+void TDSPPluginX::StartRamp(TRamp& ramp, float target) {
+  ramp.Start = ramp.Current;
+  ramp.Target = target;
+  ramp.Counter = 0;
+  ramp.Length = 4 * std::max(1, RateInfo->SamplesPerMs);
+  ramp.Step = 1.0f / static_cast<float>(ramp.Length);
+  ramp.Active = true;
+}
+
+void TDSPPluginX::ApplyMasterGain() {
+  const float volume = VolumeTarget.load(std::memory_order_relaxed);
+  const float pan = PanTarget.load(std::memory_order_relaxed);
+  if (volume != VolumeRamp.Target) StartRamp(VolumeRamp, volume);
+  if (pan != PanRamp.Target) StartRamp(PanRamp, pan);
+
+  float* s = OutputSum.Buffer.data();
+  const int frames = static_cast<int>(OutputSum.Buffer.size() / 2);
+  if (!VolumeRamp.Active && !PanRamp.Active) {
+    for (int i = 0; i < frames; ++i) {
+      s[2 * i] *= GainL;
+      s[2 * i + 1] *= GainR;
+    }
+    return;
+  }
+  auto advance = [](TRamp& r) {
+    if (!r.Active) return false;
+    r.Current = r.Start + (r.Target - r.Start) * static_cast<float>(r.Counter) * r.Step;
+    if (++r.Counter > r.Length) r.Active = false;
+    return true;
+  };
+  for (int i = 0; i < frames; ++i) {
+    const bool v = advance(VolumeRamp);
+    const bool p = advance(PanRamp);
+    if (v || p) {
+      GainL = (1.0f - PanRamp.Current) * VolumeRamp.Current * 2.0f;
+      GainR = PanRamp.Current * VolumeRamp.Current * 2.0f;
+    }
+    s[2 * i] *= GainL;
+    s[2 * i + 1] *= GainR;
+  }
+}
+
+void TDSPPluginX::SetEnabledFromParams() { Enabled = GetParamInt(FrameworkParams::Mute) != 1; }
+
+void TDSPPluginX::ParameterChanged(int index) {
+  TDSPVSTBase::ParameterChanged(index);
+  switch (index) {
+    case FrameworkParams::Volume:
+      VolumeTarget = GetParamNormalized(index) * 2.0f;
+      break;
+    case FrameworkParams::Pan:
+      PanTarget = GetParamNormalized(index);
+      break;
+    case FrameworkParams::Mute:
+    case FrameworkParams::Solo:
+      SetEnabledFromParams();
+      break;
+    case FrameworkParams::Bypass:
+      Bypassed = GetParamInt(index) == 1;
+      break;
+    default:
+      break;
+  }
+  UpdateControl(index, false);
+}
+
+void TDSPPluginX::SetCurrentProgram(int index) {
+  if (Enabled && SignalSourceCount > 0) {
+    TDSPVSTBase::SetCurrentProgram(index);
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> g(ProcessLock());
+  CurrentProgram = static_cast<int16_t>(index);
+  ApplyAllParameters();
+  ProgramsPending = !FirstProcessDone();
+}
+
+void TDSPPluginX::ApplyAllParameters() {
+  if (!FirstProcessDone()) return;
+  TDSPVSTBase::ApplyAllParameters();
+}
+
+void TDSPPluginX::PostProgramChanged() {
+  Postbacks::PostBack(PostbackCodes::ProgramChanged, 0, 0, 0, this);
+}
+
+void TDSPPluginX::PostBankChanged() { Postbacks::PostBack(PostbackCodes::BankChanged, 0, 0, 0, this); }
+
+void TDSPPluginX::OnProgramChanged() { Notify(NotifyCodes::ProgramChanged); }
+void TDSPPluginX::OnBankChanged() { Notify(NotifyCodes::BankChanged); }
+
+void TDSPPluginX::UpdateControl(int index, bool immediate) {
+  if (!HasEditor || index < 0 || index >= static_cast<int>(ParamsInfo.size())) return;
+  // Parameters without a control have nothing to refresh.
+  if (!ParamsInfo[index].BoundControl) return;
+  if (immediate)
+    RefreshControl(index);
+  else
+    Postbacks::PostBack(PostbackCodes::RefreshControl, index, 0, 0, this);
+}
+
+void TDSPPluginX::HandlePostback(const TPostbackRecord& record) {
+  switch (record.Code) {
+    case PostbackCodes::ProgramChanged:
+      OnProgramChanged();
+      break;
+    case PostbackCodes::BankChanged:
+      OnBankChanged();
+      break;
+    case PostbackCodes::RefreshControl:
+      RefreshControl(record.Value);
+      break;
+    default:
+      break;
+  }
+}
+
+int TDSPPluginX::Notify(int code, int value) {
+  if (code == NotifyCodes::IoChanged) ioChanged();
+  return 0;
+}
+
+int TDSPPluginX::FrameworkMessage(int code, const char* text, int a, int b, int c) {
+  switch (code) {
+    case 8023:
+      return Notify(8007, a);
+    case 8031:
+      ReapplyCurrentProgram();
+      return 1;
+    case 8037:
+      return HasEditor ? 2 : 0;
+    case 8047:
+      return Notify(8046, a);
+    case 8049:
+      return Notify(8048, a);
+    case 8051:
+      ParameterChanged(a);
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+intptr_t TDSPPluginX::editGetRect(ERect** rect) {
+  // Hosts size their window from this before they open the editor, so the
+  // answer is the editor's real size whether or not a window exists yet.
+  EditorRect = {0, 0, static_cast<int16_t>(EditorHeight), static_cast<int16_t>(EditorWidth)};
+  if (rect) *rect = &EditorRect;
+  return 1;
+}

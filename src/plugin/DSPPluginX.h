@@ -1,0 +1,158 @@
+// The framework object: the parameter registry and its display texts, the
+// framework's own parameters and master stage, the build sequence, MIDI
+// dispatch and controller maps, postbacks to the window thread.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "host/DSPVSTBase.h"
+#include "plugin/PostbackMsg1.h"
+
+// A node that collects one engine block of interleaved stereo samples.
+class TChannelSum : public TDSPControl {
+ public:
+  explicit TChannelSum(std::string name = {}) : Name(std::move(name)) {}
+  void RateChanged() override;
+  void Clear();
+  std::string Name;
+  std::vector<float> Buffer;  // left, right, left, right ... one engine block
+};
+class TInputChannelSum : public TChannelSum {
+ public:
+  using TChannelSum::TChannelSum;
+};
+class TOutPutChannelSum : public TChannelSum {
+ public:
+  using TChannelSum::TChannelSum;
+};
+
+namespace FrameworkParams {
+constexpr int Volume = 0, Pan = 1, Mute = 2, Solo = 3, Bypass = 4;
+constexpr int Count = 10;
+}  // namespace FrameworkParams
+
+namespace NotifyCodes {
+constexpr int MidiParamChanged = 8011;
+constexpr int IoChanged = 8012;
+constexpr int BankChanged = 8040;
+constexpr int ProgramChanged = 8041;
+}  // namespace NotifyCodes
+
+// Names of a choice list by index; null or "" outside the list.
+using TDisplayListProc = const char* (*)(int index);
+
+class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
+ public:
+  static constexpr int CcMapSize = 128;
+  static constexpr int RpnMapSize = 3001;
+
+  TDSPPluginX();
+  ~TDSPPluginX() override;
+
+  // Build sequence and host-facing initialisation.
+  void Initialize(audioMasterCallback audioMaster) override;
+  virtual bool ReadsPrograms() const { return true; }
+  virtual void BuildParameterControls() {}
+  virtual void CreateEditorBody() {}
+  virtual void LayoutPanels() {}
+  virtual void BuildPageControls() {}
+  virtual void CreateComponents() {}
+  virtual void DestroyComponents() {}
+  virtual void CreateParamInfos();
+  virtual void BuildNrpnMap() {}
+  virtual void BuildMidiMaps();
+  virtual void BuildAll();
+  void LoadFactoryBank();
+
+  // Rendering.
+  void ApplyMasterGain() override;
+  void RenderBlock() override;
+  bool EngineEnabled() const override { return Enabled; }
+  bool EngineBypassed() const override { return Bypassed; }
+  bool BlockHasSoundNow() const override { return BlockHasSound; }
+  const float* OutputSumBuffer() const override { return OutputSum.Buffer.data(); }
+  virtual bool DetectSound(const float* buffer, int count) const;
+  void RateChanged() override;
+
+  // Parameters.
+  void ParameterChanged(int index) override;
+  virtual void GetParamDisplay(int mode, int index, std::string& text, float value);
+  virtual void SetEnabledFromParams();
+  virtual bool ResolveMidiTarget(int& index, float& value, float inValue, int number, int mode);
+  virtual void FormatParamValue(int kind, std::string& text, float maximum, float minimum, float value);
+  static void RegisterDisplayList(int kind, TDisplayListProc names);
+
+  // MIDI.
+  void HandleMidiMessage(const TMidiMessage& message) override;
+  virtual void NoteOn(const TMidiMessage& message) {}
+  virtual void NoteOff(const TMidiMessage& message) {}
+  virtual void ApplyPitchBend();
+
+  // Program changes, editor binding, notifications.
+  void SetCurrentProgram(int index) override;
+  void ApplyAllParameters() override;
+  void PostProgramChanged() override;
+  void PostBankChanged() override;
+  void OnProgramChanged() override;
+  void OnBankChanged() override;
+  virtual void RefreshControl(int index) {}
+  virtual void UpdateControl(int index, bool immediate);
+  virtual int Notify(int code, int value = 0);
+  virtual int FrameworkMessage(int code, const char* text, int a, int b, int c);
+  void HandlePostback(const TPostbackRecord& record) override;
+
+  // Editor requests while no editor window exists.
+  intptr_t editGetRect(ERect** rect) override;
+  std::string EffectName() const override { return HostEffectName; }
+  std::string VendorString() const override { return HostVendorString; }
+
+  std::string HostEffectName = "Plugin";
+  std::string HostVendorString = "X";
+  bool HasEditor = false;
+  int EditorWidth = 400;
+  int EditorHeight = 400;
+  std::atomic<bool> Enabled{true};
+  std::atomic<bool> Bypassed{false};
+  bool Built = false;
+  bool BlockHasSound = false;
+  uint8_t FrameworkState = 0;
+  int SignalSourceCount = 0;  // graph nodes feeding the output sums; none in this instrument
+
+  TInputChannelSum InputSum{"Input"};
+  TOutPutChannelSum OutputSum{"Output"};
+  TInputChannelSum MidiInputSum{"MIDI"};
+  TOutPutChannelSum MidiOutputSum{"MIDI"};
+
+  std::array<int16_t, CcMapSize> CcMap{};
+  std::vector<int16_t> RpnMap;
+  struct TNRPNEntry {
+    int16_t Source;
+    int16_t Control;
+  };
+  std::vector<TNRPNEntry> NrpnMap;
+  int32_t PitchBendValue = 0;
+  float BendRange = 2.0f;
+  float BendAmount = 0.0f;
+
+  // Master stage: 4 ms ramps on volume and pan.
+  struct TRamp {
+    float Current = 0, Start = 0, Target = 0;
+    int Counter = 0, Length = 0;
+    float Step = 0;
+    bool Active = false;
+  };
+  TRamp VolumeRamp{1.0f, 1.0f, 1.0f};
+  TRamp PanRamp{0.5f, 0.5f, 0.5f};
+  // Written by whichever thread changes the parameter, picked up by the audio
+  // thread at the next engine block, where the ramp starts.
+  std::atomic<float> VolumeTarget{1.0f};
+  std::atomic<float> PanTarget{0.5f};
+  float GainL = 1.0f, GainR = 1.0f;
+
+ protected:
+  std::string ParamDisplayText(int32_t index) override;
+  void StartRamp(TRamp& ramp, float target);
+  ERect EditorRect{};
+};
