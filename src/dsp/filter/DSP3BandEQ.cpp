@@ -1,0 +1,94 @@
+#include "dsp/filter/DSP3BandEQ.h"
+
+#include <cmath>
+
+#include "dsp/DSPMath.h"
+
+namespace {
+// ln 2 / 6: gain units to the exponent of e.
+constexpr double GainToExponent = 0.115524530093324;
+constexpr double EdgeDivisor = 2.01;
+}  // namespace
+
+TDSP3BandEQ::TDSP3BandEQ() { Recalculate(); }
+
+void TDSP3BandEQ::SetCenter(float f) {
+  ClampSingle(f, CenterMin, CenterMax);
+  Center = f;
+  Recalculate();
+}
+
+void TDSP3BandEQ::SetHighGain(float g) {
+  ClampSingle(g, -GainLimit, GainLimit);
+  HighGain = g;
+  Recalculate();
+}
+
+void TDSP3BandEQ::SetLowGain(float g) {
+  ClampSingle(g, -GainLimit, GainLimit);
+  LowGain = g;
+  Recalculate();
+}
+
+void TDSP3BandEQ::SetMidGain(float g) {
+  ClampSingle(g, -GainLimit, GainLimit);
+  MidGain = g;
+  Recalculate();
+}
+
+void TDSP3BandEQ::SetQ(float q) {
+  ClampSingle(q, QMin, QMax);
+  Q = q;
+  Recalculate();
+}
+
+void TDSP3BandEQ::SetRateInfo(TSampleRateInfo& info) {
+  TDSPControl::SetRateInfo(info);
+  Recalculate();
+}
+
+void TDSP3BandEQ::Recalculate() {
+  const double sr = RateInfo->SampleRate;
+  if (sr <= 0) return;
+  double f = Center;
+  // The design needs a frequency below Nyquist.
+  if (f > sr / EdgeDivisor) f = sr / EdgeDivisor;
+  const double t = std::exp(LowGain * GainToExponent);
+  const double u = std::exp(HighGain * GainToExponent);
+  const double h = std::exp(MidGain * GainToExponent);
+  double m = 1.0 / std::tan(2.0 * M_PI * f * RateInfo->InvSampleRate / 2.0);
+  const double o = m * m;
+  m = m / Q;
+  const double r = 1.0 / (o + m + 1.0);
+  a1 = static_cast<float>((2.0 - 2.0 * o) * r);
+  a2 = static_cast<float>((o + 1.0 - m) * r);
+  b0 = static_cast<float>((m * h + t + o * u) * r);
+  b1 = static_cast<float>((2.0 * t - 2.0 * o * u) * r);
+  b2 = static_cast<float>((o * u + t - m * h) * r);
+}
+
+float TDSP3BandEQ::Step(float x) {
+  x0 = x;
+  float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+  FlushDenormal(y);
+  x2 = x1;
+  x1 = x;
+  y2 = y1;
+  y1 = y;
+  return y;
+}
+
+void TDSP3BandEQ::Process() { Output = Step(Input); }
+
+void TDSP3BandEQ::ProcessChunk(float* values) {
+  for (int i = 0; i <= RateInfo->ChunkLastIndex; ++i) values[i] = Step(values[i]);
+  if (RateInfo->ChunkLastIndex >= 0) {
+    Input = x0;
+    Output = y1;
+  }
+}
+
+void TDSP3BandEQ::Reset() {
+  TDSPControl::Reset();
+  x0 = x1 = x2 = y1 = y2 = 0;
+}

@@ -1,0 +1,113 @@
+// Root of every concrete filter: the three user parameters, their ranges and
+// the mappings onto what each algorithm needs.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/DSPControl.h"
+#include "dsp/DSPMath.h"
+#include "dsp/filter/BiquadSection.h"
+
+class TDSPFilter : public TDSPControl {
+ public:
+  // Entry clamps of the setters, the same for every filter.
+  static constexpr float ParamMin = 0.001f;
+  static constexpr float ParamMax = 0.999f;
+  static constexpr float CutoffLimit = 22050.0f;
+  // Cutoff / 22050, written as a product so it costs a multiply.
+  static constexpr float InvCutoffLimit = 0.000045351473f;
+  static constexpr float Pi = 3.1415927f;
+  static constexpr int WorkBufferCount = 3;
+
+  TDSPFilter();
+  ~TDSPFilter() override;
+
+  void SetRateInfo(TSampleRateInfo& info) override;
+  void AllocateBuffers() override;
+  void FreeBuffers() override;
+  void ClearResources() override;
+  // Base version only: the scaled parameters, unless an update bracket is open.
+  void Recalculate() override;
+  void ProcessBlock() override;
+  void ProcessChunk(float* values) override;
+
+  virtual void SetBandwidth(float x);
+  virtual void SetResonance(float x);
+  virtual void SetCutoff(float x);
+  // The coefficients and state of a filter that is one biquad, so a response
+  // can be drawn or checked; null for the other algorithms.
+  virtual const TBiquadSection* Section() const { return nullptr; }
+
+  // Parameter-modulated variants for the processing graph: set from source 1
+  // (cutoff) or source 2 (resonance, bandwidth), then filter source 0.
+  virtual void ProcessBlockCutoff();
+  virtual void ProcessBlockResonance();
+  virtual void ProcessBlockCutoffResonance();
+  virtual void ProcessBlockBandwidth();
+  virtual void ProcessBlockCutoffBandwidth();
+  virtual void ProcessSampleCutoff();
+  virtual void ProcessSampleResonance();
+  virtual void ProcessSampleCutoffResonance();
+  virtual void ProcessSampleBandwidth();
+  virtual void ProcessSampleCutoffBandwidth();
+
+  // Brackets a group of parameter changes; closing the outermost bracket recomputes once.
+  void BeginUpdate() { ++UpdateLock; }
+  void EndUpdate();
+
+  // Rate-derived constants.
+  float QuarterRate = 0;
+  float HundredthRate = 0;
+  float PiRate = 0;
+  float TwoPiRate = 0;
+  float PiOverRate = 0;
+  float TwoPiOverRate = 0;
+  float TwoOverRate = 0;
+
+  float* WorkBuffers[WorkBufferCount] = {nullptr, nullptr, nullptr};
+  int16_t FilterMode = 0;
+
+  float BandwidthMin = 0.001f;
+  float BandwidthMax = 22050.0f;
+  float Cutoff = 8000.0f;
+  float Resonance = 0.001f;
+  float Bandwidth = 0.5f;
+  double ResonanceMin = 0.001;
+  float ResonanceMax = 0.999f;
+  float CutoffMin = 10.001f;
+  float CutoffMax = 16384.0f;
+  float ScaledCutoff = 0;
+  float ScaledResonance = 0;
+  float ScaledBandwidth = 0;
+  int32_t UpdateLock = 0;
+
+ protected:
+  void ComputeRateConstants();
+  // Updates ScaledResonance / ScaledBandwidth from the user value and the class range.
+  void ScaleResonance();
+  void ScaleBandwidth();
+  // Cutoff scaled with the rate, so a value keeps its fraction of the sample rate.
+  float RateScaledCutoff() const;
+  // Filters source 0 into OutputBuffer with denormal flushing.
+  void FilterSourceBlock();
+  void FilterSourceSample();
+
+ private:
+  void* RawWork[WorkBufferCount] = {nullptr, nullptr, nullptr};
+};
+
+// Runs a filter's inlined step over a chunk in place, flushing denormal outputs.
+// Input and Output are left as the last sample's, as the per-sample path leaves them.
+template <typename StepFn>
+inline void FilterChunk(TDSPFilter& f, float* values, StepFn&& step) {
+  const int last = f.RateInfo->ChunkLastIndex;
+  if (last < 0) return;
+  const float lastInput = values[last];
+  for (int i = 0; i <= last; ++i) {
+    float y = step(values[i]);
+    FlushDenormal(y);
+    values[i] = y;
+  }
+  f.Input = lastInput;
+  f.Output = values[last];
+}

@@ -1,0 +1,114 @@
+#include "dsp/filter/DSPMultiFilter.h"
+
+#include <cmath>
+
+#include "dsp/DSPMath.h"
+#include "dsp/filter/FilterTypes.h"
+
+namespace {
+std::atomic<std::recursive_mutex*> gDefaultTypeLock{nullptr};
+
+class OptionalLock {
+ public:
+  explicit OptionalLock(std::recursive_mutex* m) : M(m) {
+    if (M) M->lock();
+  }
+  ~OptionalLock() {
+    if (M) M->unlock();
+  }
+  OptionalLock(const OptionalLock&) = delete;
+  OptionalLock& operator=(const OptionalLock&) = delete;
+
+ private:
+  std::recursive_mutex* M;
+};
+}  // namespace
+
+void TDSPMultiFilter::SetDefaultTypeLock(std::recursive_mutex* lock) { gDefaultTypeLock.store(lock); }
+
+std::recursive_mutex* TDSPMultiFilter::DefaultTypeLock() { return gDefaultTypeLock.load(); }
+
+TDSPMultiFilter::TDSPMultiFilter() : TypeLock(DefaultTypeLock()) {
+  Active = false;
+  SetUseBuffers(false);
+  FilterValue = InitialFilterValue;
+  SetFilterType(0);
+}
+
+TDSPMultiFilter::~TDSPMultiFilter() = default;
+
+void TDSPMultiFilter::SetFilterType(float value) {
+  // Compared after clamping, so a value beyond the list does not rebuild (and
+  // allocate) on every call.
+  if (std::isnan(value)) value = 0;
+  ClampSingle(value, 0.0f, static_cast<float>(FilterTypes::MaxIndex));
+  if (value == FilterValue) return;
+  OptionalLock guard(TypeLock);
+  Active = false;
+  FilterValue = value;
+  FilterIndex = static_cast<int16_t>(RoundToInt(FilterValue));
+  Rebuild();
+  Active = true;
+}
+
+void TDSPMultiFilter::Rebuild() {
+  const bool hadFilter = Filter != nullptr;
+  float cutoff = 0, resonance = 0, bandwidth = 0;
+  if (hadFilter) {
+    cutoff = Filter->Cutoff;
+    resonance = Filter->Resonance;
+    bandwidth = Filter->Bandwidth;
+    Filter.reset();
+  }
+  Filter = CreateFilter(FilterIndex);
+  Attach();
+  if (hadFilter) {
+    Filter->SetUseBuffers(UseBuffers);
+    Filter->SetCutoff(cutoff);
+    Filter->SetResonance(resonance);
+    Filter->SetBandwidth(bandwidth);
+  }
+}
+
+void TDSPMultiFilter::Attach() {
+  if (!Filter) return;
+  if (SharesRateInfo) Filter->ShareRateInfo();
+  Filter->SetUseBuffers(UseBuffers);
+  Filter->SetRateInfo(*RateInfo);
+  Filter->Reset();
+  Filter->Recalculate();
+}
+
+void TDSPMultiFilter::Process() {
+  Filter->Input = Input;
+  Filter->Process();
+  Output = Filter->Output;
+}
+
+void TDSPMultiFilter::ProcessChunk(float* values) { Filter->ProcessChunk(values); }
+
+void TDSPMultiFilter::ProcessBlock() {
+  if (!Active.load(std::memory_order_relaxed) || !InputBuffer || !OutputBuffer) return;
+  TDSPFilter& f = *Filter;
+  for (int i = 0; i <= RateInfo->LastIndex; ++i) {
+    f.Input = InputBuffer[i];
+    f.Process();
+    OutputBuffer[i] = f.Output;
+  }
+  Input = f.Input;
+  Output = f.Output;
+}
+
+void TDSPMultiFilter::SetRateInfo(TSampleRateInfo& info) {
+  TDSPControl::SetRateInfo(info);
+  if (!Filter) return;
+  Filter->SetUseBuffers(UseBuffers);
+  Filter->SetRateInfo(*RateInfo);
+}
+
+void TDSPMultiFilter::SetUseBuffers(bool enabled) {
+  TDSPControl::SetUseBuffers(enabled);
+  if (Filter) Filter->SetUseBuffers(enabled);
+}
+
+void TDSPMultiFilter::Recalculate() { Attach(); }

@@ -1,0 +1,108 @@
+// One-pole and cascaded-pole low-pass designs with feedback resonance.
+#pragma once
+
+#include "dsp/filter/DSPFilter.h"
+
+// Smoother: a higher Cutoff smooths more; Cutoff near 0 passes the input.
+class TDSPOnePoleFilterLP : public TDSPFilter {
+ public:
+  TDSPOnePoleFilterLP();
+  void Process() override;
+  void ProcessChunk(float* values) override;
+  void Reset() override;
+  void Recalculate() override;
+
+ private:
+  float Step(float x) {
+    Y = (1.0f - K) * x + K * Y;
+    return Y;
+  }
+  float K = 0;
+  float Y = 0;
+};
+
+// Four one-pole stages with global feedback.
+class T24DBResonantLPFilter1 : public TDSPFilter {
+ public:
+  T24DBResonantLPFilter1();
+  void Process() override;
+  void ProcessChunk(float* values) override;
+  void Reset() override;
+  void Recalculate() override;
+
+ private:
+  float Step(float x);
+  float F = 0, Feedback = 0, Gain = 0;
+  float In1 = 0, In2 = 0, In3 = 0, In4 = 0;
+  float Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0;
+};
+
+// Four stages with a cubic clipper on the last one; low-, high- or band-pass tap.
+class T24DBResonantFilter2 : public TDSPFilter {
+ public:
+  enum : int16_t { LP = 0, HP = 1, BP = 2 };
+  explicit T24DBResonantFilter2(int mode);
+  void Process() override;
+  void ProcessChunk(float* values) override;
+  void Reset() override;
+  void Recalculate() override;
+
+ private:
+  float Step(float x);
+  float P = 0, K = 0, R = 0;
+  float B0 = 0, B1 = 0, B2 = 0, B3 = 0, B4 = 0;
+  float T1 = 0, T2 = 0;
+};
+
+class T24DBResonantFilter2LP : public T24DBResonantFilter2 {
+ public:
+  T24DBResonantFilter2LP() : T24DBResonantFilter2(LP) {}
+};
+
+class T24DBResonantFilter2HP : public T24DBResonantFilter2 {
+ public:
+  T24DBResonantFilter2HP() : T24DBResonantFilter2(HP) {}
+};
+
+class T24DBResonantFilter2BP : public T24DBResonantFilter2 {
+ public:
+  T24DBResonantFilter2BP() : T24DBResonantFilter2(BP) {}
+};
+
+// Four bilinear one-pole stages with feedback, cutoff mapped onto 0.12 x rate.
+class T24DBResonantFilter3 : public TDSPFilter {
+ public:
+  T24DBResonantFilter3();
+  void Process() override;
+  void ProcessChunk(float* values) override;
+  void Reset() override;
+  void Recalculate() override;
+
+ private:
+  float Step(float x);
+  float P = 0, K = 0, R = 0;
+  float X0 = 0, Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0, Z1 = 0, Z2 = 0, Z3 = 0;
+};
+
+// Two one-pole stages with resonance feedback.
+class TXResonantFilter1 : public TDSPFilter {
+ public:
+  // The coefficient reaches 1 where Cutoff reaches a quarter of the rate; past that
+  // the first stage's pole leaves the unit circle and the feedback term divides by zero.
+  static constexpr float CoefficientMax = 0.999f;
+
+  TXResonantFilter1();
+  void Process() override;
+  void ProcessChunk(float* values) override;
+  void Reset() override;
+  void Recalculate() override;
+
+ private:
+  float Step(float x) {
+    B0 += F * (x - B0 + Feedback * (B0 - B1));
+    B1 += F * (B0 - B1);
+    return B1;
+  }
+  float F = 0, Feedback = 0;
+  float B0 = 0, B1 = 0;
+};

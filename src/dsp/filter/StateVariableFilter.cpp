@@ -1,0 +1,62 @@
+#include "dsp/filter/StateVariableFilter.h"
+
+#include <cmath>
+
+TStateVariableFilter1::TStateVariableFilter1(int mode, float cutoffFactor, double resonanceMin,
+                                             float resonanceMax)
+    : CutoffFactor(cutoffFactor) {
+  FilterMode = static_cast<int16_t>(mode);
+  ResonanceMin = resonanceMin;
+  ResonanceMax = resonanceMax;
+  Recalculate();
+}
+
+void TStateVariableFilter1::Recalculate() {
+  ScaleResonance();
+  const double sr = RateInfo->SampleRate;
+  double fs = Cutoff * CutoffFactor / 2.8;
+  if (FilterMode == PEAKING) fs = (3000.0 + 2000.0 * Cutoff / (sr * 0.48)) * 4e-6 / 3.0;
+  const double q = ResonanceMax + ResonanceMin - ScaledResonance;
+  double g = HundredthRate * std::exp2((fs * 0.0038758637 - 69.0) / 12.0);
+  if (!(g > 0)) g = 0.001;
+  F = static_cast<float>(2.0 * std::sin(PiRate / (2.0 * g)));
+  Q = static_cast<float>(q);
+  const double G = 2.0 * std::cos(Power(q, 0.1) * 1.5707964);
+  InputGain = G != 0 ? static_cast<float>(std::sqrt(G * 0.5 + 0.01)) : 0.0f;
+}
+
+float TStateVariableFilter1::Step(float x) {
+  float v = InputGain * x;
+  float out = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    FlushDenormal(v);
+    FlushDenormal(Low);
+    Band = Band - Band * Band * Band * 0.001f;
+    High = v - Low - Q * Band;
+    Band = Band + F * High;
+    Low = Low + F * Band;
+    Notch = High + Low;
+    Peak = Low - High;
+    switch (FilterMode) {
+      case HP: out = High; break;
+      case BP: out = Band; break;
+      case NOTCH: out = Notch; break;
+      case PEAKING: out = Peak; break;
+      default: out = Low; break;
+    }
+    // The second pass filters the first pass's output.
+    v = out;
+  }
+  return out;
+}
+
+void TStateVariableFilter1::Process() { Output = Step(Input); }
+
+void TStateVariableFilter1::ProcessChunk(float* values) {
+  FilterChunk(*this, values, [this](float x) { return Step(x); });
+}
+
+void TStateVariableFilter1::Reset() {
+  TDSPFilter::Reset();
+  High = Band = Low = Notch = Peak = 0;
+}

@@ -1,0 +1,47 @@
+// State-variable filter run twice per sample, with five output taps.
+#pragma once
+
+#include "dsp/filter/DSPFilter.h"
+
+class TStateVariableFilter1 : public TDSPFilter {
+ public:
+  enum : int16_t { LP = 0, HP = 1, BP = 2, NOTCH = 3, PEAKING = 4 };
+
+  // Per tap: cutoff factor and resonance range (PEAKING maps its cutoff itself).
+  TStateVariableFilter1(int mode, float cutoffFactor, double resonanceMin, float resonanceMax);
+  void Process() override;
+  void ProcessChunk(float* values) override;
+  void Reset() override;
+  void Recalculate() override;
+
+ private:
+  float Step(float x);
+  float CutoffFactor;
+  float F = 0, Q = 0, InputGain = 0;
+  float High = 0, Band = 0, Low = 0, Notch = 0, Peak = 0;
+};
+
+class TStateVariableFilter1LP : public TStateVariableFilter1 {
+ public:
+  TStateVariableFilter1LP() : TStateVariableFilter1(LP, 2.2e-5f, 0.03, 0.4f) {}
+};
+
+class TStateVariableFilter1HP : public TStateVariableFilter1 {
+ public:
+  TStateVariableFilter1HP() : TStateVariableFilter1(HP, 4e-6f, 0.33, 0.55f) {}
+};
+
+class TStateVariableFilter1BP : public TStateVariableFilter1 {
+ public:
+  TStateVariableFilter1BP() : TStateVariableFilter1(BP, 6e-6f, 0.395, 0.55f) {}
+};
+
+class TStateVariableFilter1NOTCH : public TStateVariableFilter1 {
+ public:
+  TStateVariableFilter1NOTCH() : TStateVariableFilter1(NOTCH, 3.6e-6f, 0.3, 0.65f) {}
+};
+
+class TStateVariableFilter1PEAKING : public TStateVariableFilter1 {
+ public:
+  TStateVariableFilter1PEAKING() : TStateVariableFilter1(PEAKING, 0.0f, 0.7, 0.999f) {}
+};
