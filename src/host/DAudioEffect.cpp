@@ -236,8 +236,8 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
     case effGetChunk:
       return getChunk(static_cast<void**>(ptr), index != 0);
     case effSetChunk:
-      setChunk(ptr, static_cast<int32_t>(value), index != 0);
-      return value;
+      // The size read, or 0 when the chunk was refused (the entry answers 0 on errors too).
+      return setChunk(ptr, static_cast<int32_t>(value), index != 0);
     default:
       return 0;
   }

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# One entry for setting up, building, running and testing.
+#   ./dev.sh run        install what is missing, build, run the main job
+#   ./dev.sh test       install what is missing, build, run every test
+#   ./dev.sh sanitize   the tests again, built with address and undefined-behaviour sanitizers
+#   ./dev.sh bench      build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# Needed to build and test.
+REQUIRED=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
+# Real VST 2 instruments the host tool is tested against; without them those tests skip.
+OPTIONAL=(amsynth)
+
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else return 1; fi
+}
+
+missing_of() {
+  local p out=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || out+=("$p")
+  done
+  echo "${out[@]:-}"
+}
+
+install_missing() {
+  command -v dpkg-query >/dev/null || return 0
+  local required optional
+  required=$(missing_of "${REQUIRED[@]}")
+  optional=$(missing_of "${OPTIONAL[@]}")
+  [ -z "$required$optional" ] && return 0
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -qq || true
+  if [ -n "$required" ]; then
+    # shellcheck disable=SC2086
+    as_root apt-get install -y -qq --no-install-recommends $required
+  fi
+  if [ -n "$optional" ]; then
+    # shellcheck disable=SC2086
+    as_root apt-get install -y -qq --no-install-recommends $optional ||
+      echo "note: optional packages not installed ($optional); the tests that use them will skip"
+  fi
+}
+
+configure_and_build() {
+  local dir=$1; shift
+  [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$JOBS"
+}
+
+case "${1:-}" in
+  run)
+    install_missing
+    configure_and_build build
+    ./build/talvara info build/Talvara1vst.so
+    ;;
+  test)
+    install_missing
+    configure_and_build build
+    ctest --test-dir build --output-on-failure -j "$JOBS"
+    ;;
+  sanitize)
+    install_missing
+    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVARA_SANITIZE=ON -DTALVARA_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
+    ;;
+  bench)
+    install_missing
+    configure_and_build build
+    for b in build/bench/*_bench; do [ -x "$b" ] && "$b"; done
+    ;;
+  *)
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac

@@ -1,0 +1,276 @@
+// Registry, display texts, master stage, MIDI dispatch, postbacks, factory bank.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/Platform.h"
+#include "plugin/MidiMessageHandler1.h"
+#include "plugin/PluginFixture.h"
+
+TEST(Registry, FrameworkParameters) {
+  TTestPlugin p;
+  const struct { int index; const char* name; int kind; int cc; } cases[] = {
+      {0, "Volume", 61, 7}, {1, "Pan", 30, 10}, {2, "Mute", 11, 18}, {3, "Solo", 11, 19},
+      {4, "Bypass", 11, 110}, {5, "Rsvd", 8, 111}, {9, "Rsvd", 8, 115}};
+  for (const auto& c : cases) {
+    const TDSPPluginParamInfo& r = p.ParamsInfo[c.index];
+    EXPECT_EQ(r.ShortName, c.name);
+    EXPECT_EQ(r.DisplayKind, c.kind);
+    EXPECT_EQ(r.MidiKind, MidiKinds::Controller);
+    EXPECT_EQ(r.MidiNumber, c.cc);
+    EXPECT_TRUE(r.IsGlobal);
+    EXPECT_EQ(p.CcMap[c.cc], c.index);
+  }
+  EXPECT_EQ(p.ParamsInfo[0].DefaultValue, 0.5f);
+  EXPECT_EQ(p.ParamsInfo[0].ControlCaption, "VOL");
+  EXPECT_EQ(p.ParamsInfo[2].ControlKind, 24);
+  // From index 10 on every parameter answers to RPN index - 6.
+  EXPECT_EQ(p.ParamsInfo[TTestPlugin::Plain].MidiNumber, 4);
+  EXPECT_EQ(p.RpnMap[4], TTestPlugin::Plain);
+}
+
+TEST(Registry, FloatRegistration) {
+  TDSPPluginParamInfo r;
+  RegisterParamFloat(25, r, "Amt", "hint", 3, 0.5f, 10.0f, -10.0f, 100, -100, 5.0f, 1);
+  EXPECT_EQ(r.MinValue, -10.0f);
+  EXPECT_EQ(r.IntMax, 100);
+  EXPECT_EQ(r.StepSize, 0.5f);
+  EXPECT_FLOAT_EQ(r.DefaultValue, 0.75f);
+  EXPECT_EQ(r.ImportKind, 3);
+}
+
+TEST(Display, FormatterKinds) {
+  TTestPlugin p;
+  const struct { int kind; float max, min, value; const char* text; } cases[] = {
+      {11, 1, 0, 1, "On"},          {11, 1, 0, 0, "Off"},         {11, 1, 0, 2, ""},
+      {75, 1000, 0, 1000, "1.000"}, {75, 1000, 0, 0, "0.000"},    {75, 1000, 0, 500, "0.032"},
+      {75, 1000, -1000, -1000, "-1.000"},
+      {28, 127, 0, 57, "220.00 Hz"}, {30, 127, 0, 127, "1.00 R"}, {30, 127, 0, 64, "0.01 L"},
+      {8, 10, 0, 2.5f, "2.5"},       {8, 10, 0, 3.004f, "3"},      {8, 10, 0, 1.25f, "1.25"},
+      {25, 10, 0, 2.0f, "2"},        {26, 127, 0, 2.5f, "2"},      {26, 127, 0, 3.5f, "4"},
+      {27, 127, 0, 127, "200.00%"},  {34, 200, 0, 50, "25.00%"},   {46, 1000, 0, 250, "2.50"},
+      {49, 20000, 0, 1500, "1.50 khz"}, {50, 1, 0, 1, "Pitch"},   {50, 5, 0, 3, "???"},
+      {55, 1, 0, 1, "Post-Filter"},  {59, 1, 0, 0.25f, "0.250"},  {60, 1, 0, 0.25f, "-0.50"},
+      {61, 127, 0, 127, "2.000"},    {63, 64, -64, -64, "Off"},   {63, 64, -64, 64, "Tie"},
+      {63, 64, -64, 3, "3"},         {72, 2400, 0, 1200, "2.000"}, {72, 9600, 0, 4800, "16.0"},
+      {74, 1, 0, 0, "To-Vel"},       {74, 3, 0, 2, ""},           {16, 1, 0, 1, "Tick"},
+      {73, 32, 0, 1, "DB Log"},      {73, 32, 0, 40, ""},         {51, 4, 0, 2, "4 Point"},
+      {57, 5, 0, 9, "RND"},          {53, 100, -100, -50, "-50.00%"}, {53, 100, -100, 0, "-0.00%"},
+      {23, 10, 0, 0, "Inertia Off"}, {19, 16, 0, 3, "-3/16"},     {21, 100, 0, 55, "5.50 ms"},
+  };
+  for (const auto& c : cases) {
+    std::string text = "stale";
+    p.FormatParamValue(c.kind, text, c.max, c.min, c.value);
+    EXPECT_EQ(text, c.text) << "kind " << c.kind << " value " << c.value;
+  }
+}
+
+TEST(Display, ListsRegisteredByOtherLayers) {
+  TTestPlugin p;
+  TDSPPluginX::RegisterDisplayList(200, [](int i) -> const char* { return i == 1 ? "One" : nullptr; });
+  std::string text;
+  p.FormatParamValue(200, text, 5, 0, 1);
+  EXPECT_EQ(text, "One");
+  p.FormatParamValue(200, text, 5, 0, 2);
+  EXPECT_EQ(text, "");
+}
+
+TEST(Display, HostDisplayAndUnknownTargets) {
+  TTestPlugin p;
+  std::string text;
+  p.GetParamDisplay(2, FrameworkParams::Mute, text, 1);
+  EXPECT_EQ(text, "On");
+  p.GetParamDisplay(2, 5000, text, 1);
+  EXPECT_EQ(text, "Unknown");
+  p.GetParamDisplay(0, 7, text, 127);  // CC 7 at full scale: the volume's engineering maximum
+  EXPECT_EQ(text, "2.000");
+  p.GetParamDisplay(0, 3, text, 127);  // no parameter on CC 3
+  EXPECT_EQ(text, "Unknown");
+}
+
+TEST(MasterStage, VolumeRampsOverFourMilliseconds) {
+  TTestPlugin p;
+  p.setSampleRate(44100);
+  float* outs[2];
+  std::vector<float> l(44), r(44);
+  outs[0] = l.data();
+  outs[1] = r.data();
+  p.Level = 1.0f;
+  p.processReplacing(nullptr, outs, 44);
+  EXPECT_FLOAT_EQ(l[0], 1.0f);
+  p.setParameter(FrameworkParams::Volume, 1.0f);
+  std::vector<float> trace;
+  for (int i = 0; i < 6; ++i) {
+    p.processReplacing(nullptr, outs, 44);
+    trace.insert(trace.end(), l.begin(), l.end());
+  }
+  // Samples still in the ring were rendered before the change; the ramp then
+  // rises from 1 to 2 over 176 samples and stays there.
+  size_t start = 0;
+  while (start < trace.size() && trace[start] == 1.0f) ++start;
+  ASSERT_LT(start + 180, trace.size());
+  for (size_t i = start; i < start + 176; ++i) {
+    EXPECT_GT(trace[i], 1.0f);
+    EXPECT_LE(trace[i], 2.0f);
+    EXPECT_GE(trace[i], trace[i - 1]);
+  }
+  EXPECT_NEAR(trace[start + 87], 1.5f, 0.01f);
+  EXPECT_FLOAT_EQ(trace[start + 177], 2.0f);
+}
+
+TEST(MasterStage, PanMovesGainBetweenChannels) {
+  TTestPlugin p;
+  p.setSampleRate(44100);
+  std::vector<float> l(512), r(512);
+  float* outs[2] = {l.data(), r.data()};
+  p.Level = 1.0f;
+  p.setParameter(FrameworkParams::Pan, 1.0f);
+  for (int i = 0; i < 3; ++i) p.processReplacing(nullptr, outs, 512);
+  EXPECT_FLOAT_EQ(l[511], 0.0f);
+  EXPECT_FLOAT_EQ(r[511], 2.0f);
+}
+
+TEST(Midi, ParserDecodingAndParameterNumbers) {
+  std::vector<TEventRecord> out;
+  TMidiMessageHandler parser([&](const TEventRecord& r) { out.push_back(r); });
+  auto cc = [&](int n, int v) { parser.Parse(0xB0, uint8_t(n), uint8_t(v)); };
+
+  parser.Parse(0x93, 60, 0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].Type, 0x80);
+  EXPECT_EQ(out[0].Channel, 3);
+  EXPECT_EQ(out[0].NoteFlag, 29);
+
+  out.clear();
+  cc(101, 0), cc(100, 20), cc(6, 1), cc(38, 0);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].Type, MidiTypes::RpnWrite);
+  EXPECT_EQ(out[0].Number, 20);
+  EXPECT_EQ(out[0].Value, 128);
+
+  out.clear();
+  cc(101, 0), cc(7, 100);  // abandoned: the CC 7 arrives, the CC 101 never does
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].Number, 7);
+
+  out.clear();
+  cc(99, 1), cc(98, 2), cc(6, 5), cc(38, 3), cc(6, 9);  // second data entry is swallowed
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].Type, MidiTypes::NrpnWrite);
+  EXPECT_EQ(out[0].Number, 130);
+  EXPECT_EQ(out[0].Value, (5 << 7) | 3);
+
+  out.clear();
+  parser.Parse(0xE0, 0x00, 0x40);
+  parser.Parse(0xE0, 0x00, 0x00);
+  parser.Parse(0xE0, 0x7F, 0x7F);
+  parser.Parse(0xC2, 5, 0);
+  parser.Parse(0xF2, 3, 1);
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[0].Value, 0);
+  EXPECT_EQ(out[1].Value, -8192);
+  EXPECT_EQ(out[2].Value, 8191);
+  EXPECT_EQ(out[3].Type, 0xC0);
+  EXPECT_EQ(out[3].Value, 5);
+  EXPECT_EQ(out[4].Value, (1 << 7) | 3);
+}
+
+TEST(Midi, DispatchToParametersProgramsAndBend) {
+  TTestPlugin p;
+  auto send = [&](int type, int number, int value) {
+    TMidiMessage m;
+    m.Type = uint16_t(type);
+    m.Number = uint16_t(number);
+    m.Value = uint16_t(value);
+    p.HandleMidiMessage(m);
+  };
+  send(0xB0, 7, 127);
+  EXPECT_FLOAT_EQ(p.GetParamNormalized(FrameworkParams::Volume), 1.0f);
+  send(MidiTypes::RpnWrite, 4, 128);
+  EXPECT_FLOAT_EQ(p.GetParamNormalized(TTestPlugin::Plain), 128.0f / 16383);
+  send(MidiTypes::RpnWrite, 3001, 5);  // outside the map: ignored
+  send(0xC0, 0, 5);
+  EXPECT_EQ(p.CurrentProgram, 5);
+  send(0xE0, 0, 0);
+  EXPECT_NEAR(p.BendAmount, 0.000061f * 2, 1e-5);
+  send(0xE0, 0, -8192);
+  EXPECT_FLOAT_EQ(p.BendAmount, -2.0f);
+  send(0xE0, 0, 8191);
+  EXPECT_FLOAT_EQ(p.BendAmount, 2.0f);
+  p.Enabled = false;
+  send(0x90, 60, 100);
+  EXPECT_TRUE(p.Notes.empty());
+}
+
+namespace {
+struct Recorder : TPostbackTarget {
+  std::vector<int> seen;
+  void HandlePostback(const TPostbackRecord& r) override { seen.push_back(r.Code * 100 + r.Value); }
+};
+}  // namespace
+
+TEST(Postbacks, RunInOrderCoalesceAndCancel) {
+  Postbacks::Drain();
+  Recorder a, b;
+  Postbacks::PostBack(1, 1, 0, 0, &a);
+  Postbacks::PostBack(2, 1, 0, 0, &b);
+  Postbacks::PostBack(1, 2, 0, 0, &a);
+  Postbacks::PostBack(1, 1, 0, 0, &a);  // same as a pending one
+  EXPECT_EQ(Postbacks::PendingCount(), 3);
+  Postbacks::CancelPostBacks(&b);
+  EXPECT_EQ(Postbacks::Drain(), 2);
+  EXPECT_EQ(a.seen, (std::vector<int>{101, 102}));
+  EXPECT_TRUE(b.seen.empty());
+}
+
+TEST(Postbacks, QueueStaysBoundedWithoutAWindow) {
+  Postbacks::Drain();
+  Recorder a;
+  for (int i = 0; i < Postbacks::Capacity + 100; ++i) Postbacks::PostBack(7, i, 0, 0, &a);
+  EXPECT_EQ(Postbacks::PendingCount(), Postbacks::Capacity);
+  Postbacks::CancelPostBacks(&a);
+  EXPECT_EQ(Postbacks::PendingCount(), 0);
+}
+
+TEST(Postbacks, ProgramChangeNotifiesOnTheWindowThread) {
+  Postbacks::Drain();
+  struct P : TTestPlugin {
+    int notified = 0;
+    int Notify(int code, int v) override {
+      if (code == NotifyCodes::BankChanged) ++notified;
+      return 0;
+    }
+  } p;
+  TMemoryStream fxb;
+  p.SaveBankToStream(fxb);
+  fxb.Seek(0);
+  p.LoadBankFromStream(fxb);
+  EXPECT_EQ(p.notified, 0);
+  Postbacks::Drain();
+  EXPECT_EQ(p.notified, 1);
+}
+
+TEST(FactoryBank, EmbeddedBankIsLoadedAtInitialisation) {
+  TTestPlugin author;
+  author.SetProgramNameAt(3, "Factory Three");
+  author.CurrentProgram = 3;
+  author.SetParamNormalized(TTestPlugin::Plain, 0.375f);
+  TMemoryStream fxb;
+  author.SaveBankToStream(fxb);
+  const std::vector<uint8_t> bytes = fxb.Buffer();
+
+  Resources::Register("FACTORYBANKFXB", bytes.data(), bytes.size());
+  TTestPlugin loaded;
+  Resources::Unregister("FACTORYBANKFXB");
+  EXPECT_EQ(loaded.GetProgramNameAt(3), "Factory Three");
+  loaded.CurrentProgram = 3;
+  EXPECT_EQ(loaded.GetParamNormalized(TTestPlugin::Plain), 0.375f);
+
+  // A damaged resource leaves the defaults.
+  std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 200);
+  Resources::Register("FACTORYBANKFXB", cut.data(), cut.size());
+  TTestPlugin fallback;
+  Resources::Unregister("FACTORYBANKFXB");
+  EXPECT_EQ(fallback.GetProgramNameAt(3), "");
+  Postbacks::Drain();
+}

@@ -1,0 +1,178 @@
+// The audio path: engine blocks, rings, events at their offsets, idle cut-off.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "plugin/PluginFixture.h"
+
+namespace {
+
+struct Host {
+  TTestPlugin plugin;
+  std::vector<float> left, right;
+
+  explicit Host(int rate = 44100) {
+    plugin.setSampleRate(static_cast<float>(rate));
+  }
+  void Run(int frames, bool replacing = true) {
+    left.assign(static_cast<size_t>(frames), 7.0f);
+    right.assign(static_cast<size_t>(frames), 7.0f);
+    float* outs[2] = {left.data(), right.data()};
+    if (replacing)
+      plugin.processReplacing(nullptr, outs, frames);
+    else
+      plugin.process(nullptr, outs, frames);
+  }
+  void Event(int offset, uint8_t status, uint8_t d1, uint8_t d2) {
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.deltaFrames = offset;
+    e.midiData[0] = static_cast<char>(status);
+    e.midiData[1] = static_cast<char>(d1);
+    e.midiData[2] = static_cast<char>(d2);
+    struct {
+      int32_t n;
+      intptr_t r;
+      VstEvent* e[1];
+    } list{1, 0, {reinterpret_cast<VstEvent*>(&e)}};
+    plugin.processEvents(reinterpret_cast<VstEvents*>(&list));
+  }
+};
+
+}  // namespace
+
+TEST(Processing, EngineBlockFollowsTheSampleRate) {
+  for (int rate : {44100, 48000, 96000}) {
+    Host h(rate);
+    EXPECT_EQ(h.plugin.RateInfo->SamplesPerMs, rate / 1000);
+    EXPECT_EQ(h.plugin.OutputSum.Buffer.size(), static_cast<size_t>(2 * (rate / 1000)));
+  }
+}
+
+TEST(Processing, RendersOneToTwoBlocksAhead) {
+  Host h;
+  h.Run(100);
+  EXPECT_EQ(h.plugin.Blocks, 4);
+  EXPECT_EQ(h.plugin.Available, 76);
+  h.Run(100);
+  EXPECT_EQ(h.plugin.Blocks, 6);
+  EXPECT_EQ(h.plugin.Available, 64);
+}
+
+TEST(Processing, AnyHostBlockSizeIsServedWithoutOverrun) {
+  for (int frames : {1, 43, 44, 45, 512, 8000, 8096, 8097, 20000, 65536}) {
+    Host h(48000);
+    h.plugin.Level = 0.5f;
+    h.Run(frames);
+    h.Run(frames);
+    EXPECT_LT(h.plugin.Available, TDSPVSTBase::RingSize) << frames;
+    EXPECT_GE(h.plugin.Available, 0) << frames;
+    // Every sample of the second call comes from a rendered block.
+    EXPECT_EQ(h.left.front(), 0.5f) << frames;
+    EXPECT_EQ(h.right.back(), 0.5f) << frames;
+  }
+}
+
+TEST(Processing, ProcessAddsAndReplacingOverwrites) {
+  Host h;
+  h.plugin.Level = 0.25f;
+  h.Run(64, false);
+  h.Run(64, false);
+  EXPECT_EQ(h.left[10], 7.25f);
+  h.Run(64, true);
+  EXPECT_EQ(h.left[10], 0.25f);
+}
+
+TEST(Processing, EventsAreAppliedAtTheBlockOfTheirOffset) {
+  Host h;
+  h.Event(0, 0x90, 60, 100);
+  h.Event(300, 0x90, 64, 90);
+  h.Event(511, 0x80, 60, 0);
+  h.Run(512);
+  ASSERT_EQ(h.plugin.Notes.size(), 3u);
+  EXPECT_EQ(h.plugin.Notes[0].Block, 0);       // before the first block of the call
+  EXPECT_EQ(h.plugin.Notes[1].Block, 300 / 44);  // block covering offsets 264..307
+  EXPECT_EQ(h.plugin.Notes[2].Block, 511 / 44);
+  EXPECT_TRUE(h.plugin.EventList.empty());
+}
+
+TEST(Processing, LateEventsRunAfterTheLoop) {
+  Host h;
+  h.Event(5000, 0x90, 60, 100);  // far beyond the 64 frames of this call
+  h.Run(64);
+  ASSERT_EQ(h.plugin.Notes.size(), 1u);
+  EXPECT_EQ(h.plugin.Notes[0].Block, h.plugin.Blocks);
+}
+
+TEST(Processing, NoteOnWithZeroVelocityIsANoteOff) {
+  Host h;
+  h.Event(0, 0x99, 60, 0);  // channel 10
+  h.Run(64);
+  ASSERT_EQ(h.plugin.Notes.size(), 1u);
+  EXPECT_FALSE(h.plugin.Notes[0].On);
+}
+
+TEST(Processing, FirstCallAppliesTheCurrentProgram) {
+  Host h;
+  EXPECT_EQ(h.plugin.Changes, 0);
+  h.Run(64);
+  EXPECT_EQ(h.plugin.Changes, TTestPlugin::Count);
+  EXPECT_FALSE(h.plugin.ProgramsPending);
+}
+
+TEST(Processing, IdleCutOffAndResumeOnNote) {
+  Host h;
+  h.plugin.Level = 0.0f;
+  for (int i = 0; i < 200; ++i) h.Run(512);  // about 2.3 s of silence
+  const int before = h.plugin.Blocks;
+  h.Run(512);
+  EXPECT_EQ(h.plugin.Blocks, before) << "rendering should have stopped";
+  h.Event(0, 0x90, 60, 100);
+  h.Run(512);
+  EXPECT_GT(h.plugin.Blocks, before);
+}
+
+TEST(Processing, SoundKeepsTheEngineRunning) {
+  Host h;
+  h.plugin.Level = 0.001f;
+  for (int i = 0; i < 250; ++i) h.Run(512);
+  EXPECT_EQ(h.plugin.Blocks, 250 * 512 / 44 + 2);
+}
+
+TEST(Processing, SuspendedMutedOrUpdatingLeavesBuffersUntouched) {
+  for (int which = 0; which < 3; ++which) {
+    Host h;
+    h.plugin.Level = 0.5f;
+    h.Event(0, 0x90, 60, 100);
+    if (which == 0) h.plugin.suspend();
+    if (which == 1) h.plugin.Enabled = false;
+    if (which == 2) h.plugin.BeginParamUpdate();
+    h.Run(64);
+    EXPECT_EQ(h.left[0], 7.0f) << which;
+    EXPECT_EQ(h.plugin.Blocks, 0) << which;
+    EXPECT_TRUE(h.plugin.EventList.empty()) << which;
+  }
+}
+
+TEST(Processing, MuteParameterStopsAndBypassSilences) {
+  Host h;
+  h.plugin.Level = 0.5f;
+  h.Run(64);
+  h.plugin.setParameter(FrameworkParams::Bypass, 1.0f);
+  h.Run(200);
+  EXPECT_EQ(h.left[199], 0.0f);
+  h.plugin.setParameter(FrameworkParams::Bypass, 0.0f);
+  h.plugin.setParameter(FrameworkParams::Mute, 1.0f);
+  h.Run(64);
+  EXPECT_EQ(h.left[0], 7.0f);
+}
+
+TEST(Processing, ImpossibleSampleRatesAreIgnored) {
+  Host h;
+  for (float rate : {0.0f, -48000.0f, 999.0f, std::numeric_limits<float>::quiet_NaN(), 1e12f})
+    h.plugin.setSampleRate(rate);
+  EXPECT_EQ(h.plugin.RateInfo->SampleRate, 44100);
+  h.Run(64);
+  EXPECT_EQ(h.plugin.Blocks, 3);
+}

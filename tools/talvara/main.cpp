@@ -1,0 +1,212 @@
+// talvara: a command-line VST 2 host and tool box.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "VstHost.h"
+#include "Wav.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage:\n"
+               "  talvara info LIB [--editor]\n"
+               "  talvara render LIB OUT.wav [--notes N:START:LEN[:VEL],...] [--length SECONDS]\n"
+               "                 [--rate HZ] [--block FRAMES] [--program N] [--seed N]\n"
+               "Notes are MIDI note numbers; START and LEN in seconds. Without --notes a C major\n"
+               "chord sounds for one second.\n");
+  return 2;
+}
+
+std::string FourCCText(int32_t id) {
+  std::string s;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>((static_cast<uint32_t>(id) >> shift) & 0xFF);
+    s += (c >= 32 && c < 127) ? c : '?';
+  }
+  return s;
+}
+
+struct Options {
+  std::vector<std::string> Positional;
+  std::map<std::string, std::string> Named;
+};
+
+Options Parse(int argc, char** argv, int first) {
+  Options o;
+  for (int i = first; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--editor") {
+      o.Named["editor"] = "1";
+    } else if (a.rfind("--", 0) == 0) {
+      if (i + 1 >= argc) throw std::runtime_error("option " + a + " needs a value");
+      o.Named[a.substr(2)] = argv[++i];
+    } else {
+      o.Positional.push_back(a);
+    }
+  }
+  return o;
+}
+
+double Number(const std::string& text, const char* what) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end) throw std::runtime_error(std::string("not a number for ") + what + ": " + text);
+  return v;
+}
+
+std::vector<THostNote> ParseNotes(const std::string& text) {
+  std::vector<THostNote> notes;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t comma = text.find(',', pos);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string item = text.substr(pos, comma - pos);
+    pos = comma + 1;
+    if (item.empty()) continue;
+    std::vector<std::string> parts;
+    size_t p = 0;
+    while (p <= item.size()) {
+      size_t colon = item.find(':', p);
+      if (colon == std::string::npos) colon = item.size();
+      parts.push_back(item.substr(p, colon - p));
+      p = colon + 1;
+    }
+    if (parts.size() < 3 || parts.size() > 4) throw std::runtime_error("a note is N:START:LEN[:VEL], not " + item);
+    THostNote n;
+    n.Note = static_cast<int>(Number(parts[0], "note"));
+    n.StartSeconds = Number(parts[1], "start");
+    n.LengthSeconds = Number(parts[2], "length");
+    if (parts.size() == 4) n.Velocity = static_cast<int>(Number(parts[3], "velocity"));
+    if (n.Note < 0 || n.Note > 127 || n.Velocity < 1 || n.Velocity > 127 || n.StartSeconds < 0 ||
+        n.LengthSeconds < 0)
+      throw std::runtime_error("note out of range: " + item);
+    notes.push_back(n);
+  }
+  return notes;
+}
+
+void ApplySeed(const Options& o) {
+  auto it = o.Named.find("seed");
+  // The instrument reads its generator seed from the environment when it loads.
+#ifdef _WIN32
+  if (it != o.Named.end()) _putenv_s("TALVARA_SEED", it->second.c_str());
+#else
+  if (it != o.Named.end()) setenv("TALVARA_SEED", it->second.c_str(), 1);
+#endif
+}
+
+int Info(const Options& o) {
+  if (o.Positional.size() != 1) return Usage();
+  TVstHost host(o.Positional[0]);
+  host.Start(44100, 512);
+  AEffect* e = host.Effect();
+  std::printf("library: %s\n", o.Positional[0].c_str());
+  std::printf("effect name: %s\n", host.DispatchString(effGetEffectName).c_str());
+  std::printf("product: %s\n", host.DispatchString(effGetProductString).c_str());
+  std::printf("vendor: %s\n", host.DispatchString(effGetVendorString).c_str());
+  std::printf("vendor version: %ld\n", static_cast<long>(host.Dispatch(effGetVendorVersion)));
+  std::printf("unique id: %s (0x%08X)\n", FourCCText(e->uniqueID).c_str(), static_cast<unsigned>(e->uniqueID));
+  std::printf("version: %d\n", e->version);
+  std::printf("vst version: %ld\n", static_cast<long>(host.Dispatch(effGetVstVersion)));
+  std::printf("category: %ld\n", static_cast<long>(host.Dispatch(effGetPlugCategory)));
+  std::printf("programs: %d\nparameters: %d\ninputs: %d\noutputs: %d\n", e->numPrograms, e->numParams,
+              e->numInputs, e->numOutputs);
+  std::printf("flags: 0x%X", static_cast<unsigned>(e->flags));
+  const std::pair<int32_t, const char*> flags[] = {
+      {effFlagsHasEditor, "HasEditor"},         {effFlagsHasClip, "HasClip"},
+      {effFlagsHasVu, "HasVu"},                 {effFlagsCanMono, "CanMono"},
+      {effFlagsCanReplacing, "CanReplacing"},   {effFlagsProgramChunks, "ProgramChunks"},
+      {effFlagsIsSynth, "IsSynth"},             {effFlagsNoSoundInStop, "NoSoundInStop"},
+      {effFlagsCanDoubleReplacing, "CanDoubleReplacing"}};
+  for (const auto& [bit, name] : flags)
+    if (e->flags & bit) std::printf(" %s", name);
+  std::printf("\n");
+#ifndef _WIN32
+  // Some toolkits end the process when asked for a window size without a display.
+  const bool display = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) || o.Named.count("editor");
+#else
+  const bool display = true;
+#endif
+  if ((e->flags & effFlagsHasEditor) && !display) std::printf("editor: not queried without a display (--editor asks anyway)\n");
+  if ((e->flags & effFlagsHasEditor) && display) {
+    ERect* rect = nullptr;
+    host.Dispatch(effEditGetRect, 0, 0, &rect);
+    if (rect) std::printf("editor: %d x %d\n", rect->right - rect->left, rect->bottom - rect->top);
+  }
+  for (const char* what : {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent",
+                           "receiveVstTimeInfo", "offline", "midiProgramNames", "bypass", ""}) {
+    std::printf("canDo \"%s\": %ld\n", what,
+                static_cast<long>(host.Dispatch(effCanDo, 0, 0, const_cast<char*>(what))));
+  }
+  for (int i = 0; i < e->numOutputs; ++i) {
+    VstPinProperties pin{};
+    if (host.Dispatch(effGetOutputProperties, i, 0, &pin))
+      std::printf("output %d: \"%.*s\" flags 0x%X\n", i, kVstMaxLabelLen, pin.label, static_cast<unsigned>(pin.flags));
+    else
+      std::printf("output %d: no properties\n", i);
+  }
+  for (int i = 0; i < e->numParams; ++i) {
+    const std::string name = host.DispatchString(effGetParamName, i);
+    const std::string display = host.DispatchString(effGetParamDisplay, i);
+    const std::string label = host.DispatchString(effGetParamLabel, i);
+    std::printf("param %d: name \"%s\" display \"%s\" label \"%s\" value %.6g\n", i, name.c_str(), display.c_str(),
+                label.c_str(), static_cast<double>(host.GetParameter(i)));
+  }
+  for (int i = 0; i < e->numPrograms; ++i) {
+    char name[512] = {};
+    host.Dispatch(effGetProgramNameIndexed, i, -1, name);
+    std::printf("program %d: \"%s\"\n", i, name);
+  }
+  return 0;
+}
+
+int Render(const Options& o) {
+  if (o.Positional.size() != 2) return Usage();
+  auto get = [&](const char* key, const char* fallback) {
+    auto it = o.Named.find(key);
+    return it == o.Named.end() ? std::string(fallback) : it->second;
+  };
+  const double rate = Number(get("rate", "44100"), "rate");
+  const int block = static_cast<int>(Number(get("block", "512"), "block"));
+  const double length = Number(get("length", "2"), "length");
+  if (rate < 8000 || rate > 384000) throw std::runtime_error("rate must lie in 8000..384000");
+  if (block < 1 || block > 65536) throw std::runtime_error("block must lie in 1..65536");
+  if (length <= 0 || length > 3600) throw std::runtime_error("length must lie in (0, 3600] seconds");
+  const std::vector<THostNote> notes = ParseNotes(get("notes", "60:0:1,64:0:1,67:0:1"));
+
+  TVstHost host(o.Positional[0]);
+  host.Start(rate, block);
+  if (o.Named.count("program")) {
+    const int program = static_cast<int>(Number(o.Named.at("program"), "program"));
+    if (program < 0 || program >= host.Effect()->numPrograms) throw std::runtime_error("no such program");
+    host.Dispatch(effSetProgram, 0, program);
+  }
+  const TRenderResult r = host.Render(notes, length);
+  WriteWav(o.Positional[1], r.Left, r.Right, static_cast<int>(rate));
+  std::printf("rendered %zu frames at %.0f Hz: peak %.6f rms %.6f cpu %.3f s (%.1fx real time)\n", r.Left.size(), rate,
+              r.Peak(), r.Rms(), r.CpuSeconds, r.CpuSeconds > 0 ? length / r.CpuSeconds : 0.0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string verb = argv[1];
+  try {
+    const Options o = Parse(argc, argv, 2);
+    ApplySeed(o);
+    if (verb == "info") return Info(o);
+    if (verb == "render") return Render(o);
+    return Usage();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "talvara %s: %s\n", verb.c_str(), e.what());
+    return 1;
+  }
+}
