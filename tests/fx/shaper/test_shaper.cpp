@@ -148,6 +148,10 @@ TEST_F(MultiShaperTest, NewSelectionStartsWithFreshStateSameIndexKeepsIt) {
   Multi.SetShapeType(8);
   Multi.SetShapeType(16);
   EXPECT_EQ(Shaped(Multi, Constant(Rate, 1.0f))[0], fresh);
+
+  Shaped(Multi, Constant(Rate, 1.0f));
+  Multi.Reset();  // a reset reaches the inner shape's memory too
+  EXPECT_EQ(Shaped(Multi, Constant(Rate, 1.0f))[0], fresh);
 }
 
 TEST_F(MultiShaperTest, InnerShapeFollowsRateChanges) {

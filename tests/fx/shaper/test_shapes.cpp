@@ -100,6 +100,8 @@ TEST(ShapeCurves, FiniteForEveryShapeAmountAndInput) {
   for (int i = -256; i <= 256; ++i) inputs.push_back(i / 64.0f);
   // Around the ripple and sign changes of the tangent shapes.
   for (float x : {1.5707963f, -1.5707963f, 3.1415927f, -3.1415927f, 1e-6f, -1e-6f}) inputs.push_back(x);
+  // Far outside the usual range the exponential shapes must not overflow.
+  for (float x : {100.0f, -100.0f, 1e6f, -1e6f}) inputs.push_back(x);
 
   TSampleRateInfo low(800, 1);  // below 1 kHz: no samples per millisecond
   TSampleRateInfo* rates[] = {&Rate44k, &low};
