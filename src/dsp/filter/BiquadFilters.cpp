@@ -59,7 +59,8 @@ void TBiquadFilter1Base::DesignPeak(double freq, double q, double gain, double r
 
 double TBiquadFilter1Base::PeakFrequency() const {
   double f = RateScaledCutoff();
-  ClampValue(f, MinPeakFrequency, static_cast<double>(RateInfo->Nyquist));
+  // Nyquist itself would put the poles on the unit circle.
+  ClampValue(f, MinPeakFrequency, TopDesignFrequency());
   return f;
 }
 
@@ -76,7 +77,7 @@ void TBiquadFilter14PoleEQ2::Recalculate() {
 
 void TBiquadFilter14PoleLP::Recalculate() {
   ScaleResonance();
-  const double K = std::tan(PiOverRate * std::max(static_cast<double>(RateScaledCutoff()), MinPeakFrequency));
+  const double K = std::tan(PiOverRate * PeakFrequency());
   const double m = std::sqrt(ScaledResonance * 14 * 0.004166667 + 1.01);
   const double g = std::sqrt(m * m - 1) / m;
   const double L = 2 * g * (1 - g) / K;

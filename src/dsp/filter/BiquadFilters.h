@@ -32,7 +32,7 @@ class TBiquadFilter1Base : public TSingleBiquadFilter {
     Biquad.Push(x, y);
     return y;
   }
-  // rate-scaled cutoff held to [33 Hz, Nyquist]
+  // Rate-scaled cutoff held to [33 Hz, just below Nyquist].
   double PeakFrequency() const;
 
  private:

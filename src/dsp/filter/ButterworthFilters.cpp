@@ -1,5 +1,6 @@
 #include "dsp/filter/ButterworthFilters.h"
 
+#include <algorithm>
 #include <cmath>
 
 TButterworthFilter1::TButterworthFilter1(int mode) {
@@ -12,8 +13,7 @@ void TButterworthFilter1::Recalculate() {
   ScaleResonance();
   double f = RateScaledCutoff();
   if (FilterMode == 0) f = RateInfo->Nyquist - f;
-  // Keep clear of DC and of the last few bins below Nyquist, where tan() explodes.
-  const double top = RateInfo->Nyquist - 5.0 * RateInfo->SamplesPerMs;
+  const double top = TopDesignFrequency();
   if (f > top) f = top;
   if (f < MinFrequency) f = MinFrequency;
   const double r = ResonanceTop - ScaledResonance;
@@ -38,7 +38,8 @@ TButterworthFilter2::TButterworthFilter2(int mode) {
 }
 
 void TButterworthFilter2::Recalculate() {
-  const double fr = RateScaledCutoff();
+  // At the top of the Cutoff range fr reaches Nyquist, which puts the poles on the unit circle.
+  const double fr = std::min(static_cast<double>(RateScaledCutoff()), TopDesignFrequency());
   switch (FilterMode) {
     case LP: {
       const double c = 1.0 / std::tan(fr * PiOverRate);

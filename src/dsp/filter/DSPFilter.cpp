@@ -88,6 +88,10 @@ float TDSPFilter::RateScaledCutoff() const {
   return static_cast<float>(RateInfo->Nyquist) * (Cutoff * InvCutoffLimit);
 }
 
+double TDSPFilter::TopDesignFrequency() const {
+  return RateInfo->Nyquist - 5.0 * RateInfo->SamplesPerMs;
+}
+
 void TDSPFilter::Recalculate() {
   if (UpdateLock != 0) return;
   const double nyquist = RateInfo->Nyquist;

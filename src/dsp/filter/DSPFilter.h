@@ -88,6 +88,9 @@ class TDSPFilter : public TDSPControl {
   void ScaleBandwidth();
   // Cutoff scaled with the rate, so a value keeps its fraction of the sample rate.
   float RateScaledCutoff() const;
+  // Highest frequency a tangent-based design may use: a few bins below Nyquist,
+  // where the bilinear poles would land on the unit circle.
+  double TopDesignFrequency() const;
   // Filters source 0 into OutputBuffer with denormal flushing.
   void FilterSourceBlock();
   void FilterSourceSample();

@@ -1,0 +1,499 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dsp/filter/BiquadFilters.h"
+#include "dsp/filter/ButterworthFilters.h"
+#include "dsp/filter/FilterTypes.h"
+#include "dsp/filter/RBJFilters.h"
+#include "dsp/filter/ResonantFilters.h"
+
+namespace {
+
+enum Type {
+  BwLp = 0, BwHp, BwLp2, BwHp2, BwBp2, BwBr2, OnePole, Lp24, Lp24b, Lp24c, Hp24, Bp24, Lp1,
+  SvfLp, SvfHp, SvfBp, SvfNotch, Peaking, IirNotch, Res, RbjLp, RbjHp, RbjBpfs, RbjBpfp,
+  RbjNotch, RbjApf, PeakEq, LowShelf, HighShelf, CBandpass, Phaser, Eq1, Eq2, Pole4Lp,
+  Vocal1, Vocal2, Rnd1, Rnd2
+};
+
+TSampleRateInfo& Rate(int sr) {
+  static TSampleRateInfo r44(44100, 44), r48(48000, 48), r96(96000, 96);
+  return sr == 48000 ? r48 : sr == 96000 ? r96 : r44;
+}
+
+std::unique_ptr<TDSPFilter> Make(int type, int sr, float cutoff, float res = 0.5f, float bw = 0.5f) {
+  auto f = CreateFilter(type);
+  f->SetRateInfo(Rate(sr));
+  f->SetCutoff(cutoff);
+  f->SetResonance(res);
+  f->SetBandwidth(bw);
+  f->Reset();
+  return f;
+}
+
+std::complex<double> Analytic(const TBiquadSection& s, double hz, int sr) {
+  const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * hz / sr);
+  const std::complex<double> z2 = z1 * z1;
+  return (double(s.b0) + double(s.b1) * z1 + double(s.b2) * z2) / (1.0 + double(s.a1) * z1 + double(s.a2) * z2);
+}
+
+// Impulse response through ProcessChunk. The impulse is large so the biquad
+// family's snapping of tiny outputs does not cut the tail short.
+std::vector<double> ImpulseResponse(TDSPFilter& f, int length, float height = 100.0f) {
+  const int n = f.RateInfo->ChunkSize;
+  std::vector<double> h;
+  std::vector<float> chunk(n);
+  for (int k = 0; static_cast<int>(h.size()) < length; ++k) {
+    for (int i = 0; i < n; ++i) chunk[i] = (k == 0 && i == 0) ? height : 0.0f;
+    f.ProcessChunk(chunk.data());
+    for (float y : chunk) h.push_back(y / height);
+  }
+  h.resize(length);
+  return h;
+}
+
+std::complex<double> Dft(const std::vector<double>& h, double hz, int sr) {
+  std::complex<double> sum = 0;
+  const double w = 2 * M_PI * hz / sr;
+  for (size_t n = 0; n < h.size(); ++n) sum += h[n] * std::polar(1.0, -w * double(n));
+  return sum;
+}
+
+// Steady-state gain of a sine through the filter (after settling).
+double SineGain(TDSPFilter& f, double hz, int settle = 8000, int measure = 8000) {
+  const int sr = f.RateInfo->SampleRate;
+  const int n = f.RateInfo->ChunkSize;
+  std::vector<float> chunk(n);
+  double in2 = 0, out2 = 0;
+  for (int k = 0; k * n < settle + measure; ++k) {
+    for (int i = 0; i < n; ++i) chunk[i] = static_cast<float>(std::sin(2 * M_PI * hz * (k * n + i) / sr));
+    const std::vector<float> x = chunk;
+    f.ProcessChunk(chunk.data());
+    if (k * n < settle) continue;
+    for (int i = 0; i < n; ++i) {
+      in2 += double(x[i]) * x[i];
+      out2 += double(chunk[i]) * chunk[i];
+    }
+  }
+  return std::sqrt(out2 / in2);
+}
+
+}  // namespace
+
+// ---- catalogue ----
+
+TEST(FilterTypeList, NamesInListOrder) {
+  EXPECT_EQ(FilterTypes::Count, 38);
+  EXPECT_EQ(FilterTypes::DisplayKind, 39);
+  struct Anchor {
+    int index;
+    const char* name;
+  };
+  const Anchor anchors[] = {{0, "BW LP"},     {5, "BW BR2"},     {8, "24DB LP2"}, {12, "LP1"},
+                            {17, "PEAKING"},  {19, "RES"},       {26, "PEAK-EQ"}, {29, "Bandpass"},
+                            {31, "4PoleEQ1"}, {35, "Vocal2"},    {37, "RND2"}};
+  for (const Anchor& a : anchors) EXPECT_STREQ(FilterTypeName(a.index), a.name) << a.index;
+  std::set<std::string> names;
+  for (int i = 0; i < FilterTypes::Count; ++i) {
+    ASSERT_NE(FilterTypes::List()[i].Create, nullptr) << i;
+    EXPECT_STRNE(FilterTypeName(i), "") << i;
+    names.insert(FilterTypeName(i));
+  }
+  EXPECT_EQ(names.size(), 38u);
+}
+
+TEST(FilterTypeList, IndexesPastTheListCreateFirstTypeAndShowNoName) {
+  for (int index = 38; index <= 50; ++index) {
+    EXPECT_STREQ(FilterTypeName(index), "") << index;
+    auto f = CreateFilter(index);
+    EXPECT_NE(dynamic_cast<TButterworthFilter1LP*>(f.get()), nullptr) << index;
+  }
+  EXPECT_STREQ(FilterTypeName(-1), "");
+}
+
+TEST(FilterTypeList, RndTypesBehaveIdentically) {
+  auto a = Make(Rnd1, 44100, 5000);
+  auto b = Make(Rnd2, 44100, 5000);
+  std::vector<float> x(44), y(44);
+  for (int k = 0; k < 50; ++k) {
+    for (int i = 0; i < 44; ++i) x[i] = y[i] = ConstantBuffers::Noise[k * 44 + i];
+    a->ProcessChunk(x.data());
+    b->ProcessChunk(y.data());
+    ASSERT_EQ(x, y) << k;
+  }
+}
+
+// ---- base parameters ----
+
+namespace {
+struct CountingRBJ : TRBJFilterLP {
+  int Recalcs = 0;
+  void Recalculate() override {
+    ++Recalcs;
+    TRBJFilterLP::Recalculate();
+  }
+};
+}  // namespace
+
+TEST(FilterParameters, SettersCompareClampAndRecompute) {
+  CountingRBJ f;
+  const float b0 = f.Section()->b0;
+  f.SetCutoff(8000);  // the value at creation
+  EXPECT_EQ(f.Recalcs, 0);
+  f.SetCutoff(30000);
+  EXPECT_EQ(f.Cutoff, 22050.0f);
+  EXPECT_EQ(f.Recalcs, 1);
+  EXPECT_NE(f.Section()->b0, b0);
+  f.SetCutoff(22050);
+  EXPECT_EQ(f.Recalcs, 1);
+
+  struct Case {
+    void (TDSPFilter::*set)(float);
+    float TDSPFilter::*field;
+    float in, stored;
+  };
+  const Case cases[] = {
+      {&TDSPFilter::SetCutoff, &TDSPFilter::Cutoff, -5, 0.001f},
+      {&TDSPFilter::SetCutoff, &TDSPFilter::Cutoff, 1234.5f, 1234.5f},
+      {&TDSPFilter::SetResonance, &TDSPFilter::Resonance, 2, 0.999f},
+      {&TDSPFilter::SetResonance, &TDSPFilter::Resonance, 0, 0.001f},
+      {&TDSPFilter::SetBandwidth, &TDSPFilter::Bandwidth, -1, 0.001f},
+      {&TDSPFilter::SetBandwidth, &TDSPFilter::Bandwidth, 1.5f, 0.999f},
+  };
+  for (const Case& c : cases) {
+    CountingRBJ g;
+    (g.*c.set)(c.in);
+    EXPECT_EQ(g.*c.field, c.stored) << c.in;
+    EXPECT_EQ(g.Recalcs, 1) << c.in;
+  }
+}
+
+TEST(FilterParameters, BaseMappingsAndUpdateBracket) {
+  TDSPFilter f;  // base mappings, 44100 Hz
+  f.SetResonance(0.5f);
+  EXPECT_NEAR(f.ScaledResonance, 0.001 + 0.998 * 0.5, 1e-6);
+  EXPECT_NEAR(f.ScaledBandwidth, 0.001 + (22050 - 0.001) * 0.5, 0.01);
+
+  f.BeginUpdate();
+  f.BeginUpdate();
+  f.SetCutoff(11025);
+  const float before = f.ScaledCutoff;
+  f.EndUpdate();
+  EXPECT_EQ(f.ScaledCutoff, before) << "inner bracket closed: nothing recomputed yet";
+  f.EndUpdate();
+  EXPECT_NEAR(f.ScaledCutoff, 10.001 + (16384 - 10.001) * 0.5, 0.01);
+  f.EndUpdate();  // unbalanced close stays harmless
+  EXPECT_EQ(f.UpdateLock, 0);
+}
+
+TEST(FilterParameters, RateConstants) {
+  TDSPFilter f;
+  f.SetRateInfo(Rate(48000));
+  EXPECT_FLOAT_EQ(f.QuarterRate, 11520);
+  EXPECT_FLOAT_EQ(f.HundredthRate, 480);
+  EXPECT_FLOAT_EQ(f.PiOverRate, 3.1415927f / 48000);
+  EXPECT_FLOAT_EQ(f.TwoPiRate, 48000 * 2 * 3.1415927f);
+  EXPECT_FLOAT_EQ(f.TwoOverRate, 2.0f / 48000);
+}
+
+TEST(FilterParameters, WorkBuffersFollowUseBuffers) {
+  TSampleRateInfo rate(44100, 44);
+  TDSPFilter with, without;
+  with.SetUseBuffers(true);
+  with.SetRateInfo(rate);
+  without.SetRateInfo(rate);
+  for (int k = 0; k < TDSPFilter::WorkBufferCount; ++k) {
+    ASSERT_NE(with.WorkBuffers[k], nullptr);
+    with.WorkBuffers[k][rate.PaddedBlock - 1] = 1.0f;  // the whole padded block is writable
+    EXPECT_EQ(without.WorkBuffers[k], nullptr);
+  }
+}
+
+TEST(FilterParameters, RateChangeRecomputesCoefficients) {
+  // The formant is an absolute frequency, so the same Cutoff designs differently per rate.
+  auto f = Make(Vocal2, 44100, 300);
+  const float b1 = f->Section()->b1;
+  f->SetRateInfo(Rate(96000));
+  auto fresh = Make(Vocal2, 96000, 300);
+  EXPECT_NE(f->Section()->b1, b1);
+  EXPECT_EQ(f->Section()->b1, fresh->Section()->b1);
+}
+
+// ---- mappings of particular types ----
+
+TEST(FilterMapping, ResonantButterworthFrequencyClamps) {
+  // At 44100 Hz the design frequency is held to [40, 21830] Hz; for the low-pass it is mirrored.
+  struct Case {
+    int type;
+    float a, b;  // cutoffs that must design the same filter
+  };
+  const Case same[] = {{BwLp, 100, 220}, {BwLp, 22040, 22010}, {BwHp, 10, 40}, {BwHp, 21900, 21830}};
+  for (const Case& c : same) {
+    auto fa = Make(c.type, 44100, c.a, 0.3f);
+    auto fb = Make(c.type, 44100, c.b, 0.3f);
+    EXPECT_FLOAT_EQ(fa->Section()->b0, fb->Section()->b0) << c.type << " " << c.a;
+    EXPECT_FLOAT_EQ(fa->Section()->a1, fb->Section()->a1) << c.type << " " << c.a;
+  }
+  auto inside = Make(BwLp, 44100, 230, 0.3f);
+  EXPECT_NE(inside->Section()->a1, Make(BwLp, 44100, 220, 0.3f)->Section()->a1);
+}
+
+TEST(FilterMapping, KnownGains) {
+  // Gains the designs promise at a characteristic frequency, checked on the
+  // coefficients' own response and, where cheap, with a sine.
+  struct Case {
+    const char* what;
+    int type, sr;
+    float cutoff, res, bw;
+    double hz, gain, tol;
+  };
+  const double q = 0.001 + 0.998 * 0.5;  // ScaledResonance at Resonance 0.5
+  const Case cases[] = {
+      {"Butterworth -3 dB point", BwLp2, 44100, 1000, 0.5f, 0.5f, 1000, M_SQRT1_2, 1e-3},
+      {"rate-scaled cutoff at 48k", BwLp2, 48000, 1000, 0.5f, 0.5f, 1000 * 24000.0 / 22050, M_SQRT1_2, 1e-3},
+      {"high-pass -3 dB point", BwHp2, 44100, 2000, 0.5f, 0.5f, 2000, M_SQRT1_2, 1e-3},
+      {"band-pass unity at centre", BwBp2, 44100, 3000, 0.5f, 0.05f, 3000, 1.0, 1e-3},
+      {"band-reject zero at centre", BwBr2, 44100, 3000, 0.5f, 0.05f, 3000, 0.0, 1e-3},
+      {"RBJ LP gain Q at f0 = 0.49 x Cutoff", RbjLp, 44100, 8000, 0.5f, 0.5f, 3920, q, 1e-3},
+      {"RBJ HP gain Q at f0", RbjHp, 44100, 8000, 0.5f, 0.5f, 3920, q, 1e-3},
+      {"RBJ BPFS peak gain Q", RbjBpfs, 44100, 8000, 0.5f, 0.3f, 3920, q, 1e-3},
+      {"RBJ BPFP 0 dB peak", RbjBpfp, 44100, 8000, 0.5f, 0.3f, 3920, 1.0, 1e-3},
+      {"RBJ notch zero at f0", RbjNotch, 44100, 8000, 0.5f, 0.1f, 3920, 0.0, 1e-3},
+      {"RBJ all-pass below f0", RbjApf, 44100, 8000, 0.5f, 0.1f, 500, 1.0, 1e-3},
+      {"RBJ all-pass above f0", RbjApf, 44100, 8000, 0.5f, 0.1f, 9000, 1.0, 1e-3},
+      {"PEAK-EQ gain A^2 at f0", PeakEq, 44100, 8000, 0.5f, 0.3f, 3920, std::pow(10.0, 2 * 1.9675 * q), 1e-2},
+      {"low shelf gain A^2 at DC", LowShelf, 44100, 4000, 0.25f, 0.7f, 0,
+       std::exp(2 * 78.7 * (0.001 + 0.998 * 0.25) * 0.057564627), 1e-2},
+      {"high shelf gain A^2 at Nyquist", HighShelf, 44100, 4000, 0.25f, 0.7f, 22050,
+       std::exp(2 * 78.7 * (0.001 + 0.998 * 0.25) * 0.057564627), 1e-2},
+      {"IIR notch zero at cutoff", IirNotch, 44100, 2500, 0.9f, 0.5f, 2500, 0.0, 1e-3},
+      {"second-order all-pass", Phaser, 44100, 2500, 0.9f, 0.5f, 700, 1.0, 1e-3},
+      {"4PoleEQ2 peak 0.5 x 9", Eq2, 44100, 2500, 0.5f, 0.5f, 2500, 4.5, 1e-3},
+      {"4PoleEQ2 DC gain", Eq2, 44100, 2500, 0.5f, 0.5f, 0, 0.5, 1e-3},
+      {"4PoleLP DC gain", Pole4Lp, 44100, 2500, 0.5f, 0.5f, 0, 1.0, 1e-3},
+  };
+  for (const Case& c : cases) {
+    auto f = Make(c.type, c.sr, c.cutoff, c.res, c.bw);
+    ASSERT_NE(f->Section(), nullptr) << c.what;
+    EXPECT_NEAR(std::abs(Analytic(*f->Section(), c.hz, c.sr)), c.gain, c.tol * std::max(1.0, c.gain)) << c.what;
+  }
+}
+
+TEST(FilterMapping, OnePoleNearZeroCutoffPassesInput) {
+  auto f = Make(OnePole, 44100, 0.001f);
+  std::vector<float> x(44);
+  double worst = 0;
+  for (int k = 0; k < 20; ++k) {
+    for (int i = 0; i < 44; ++i) x[i] = ConstantBuffers::Noise[k * 44 + i];
+    const std::vector<float> in = x;
+    f->ProcessChunk(x.data());
+    for (int i = 0; i < 44; ++i) worst = std::max(worst, std::fabs(double(x[i]) - in[i]));
+  }
+  EXPECT_LT(worst, 1e-4);
+}
+
+TEST(FilterMapping, NonBiquadTypesFilterTheRightBand) {
+  // Gain of a low and a high sine; the type decides which must be louder, and by how much.
+  struct Case {
+    int type;
+    float cutoff, res;
+    double low, high;
+    bool lowWins;
+    double margin = 3;
+  };
+  const Case cases[] = {
+      {OnePole, 20000, 0.5f, 100, 15000, true},  {Lp24, 2000, 0.3f, 200, 12000, true},
+      {Lp24b, 4000, 0.3f, 200, 12000, true},     {Lp24c, 2000, 0.3f, 200, 12000, true},
+      {Hp24, 2000, 0.3f, 100, 12000, false},     {Lp1, 2000, 0.3f, 200, 12000, true},
+      // The state-variable types' tuning stays high in the band whatever the Cutoff,
+      // so only the tilt is checked.
+      {SvfLp, 500, 0.5f, 200, 20000, true, 1.5}, {SvfHp, 500, 0.5f, 200, 20000, false, 1.5},
+  };
+  for (const Case& c : cases) {
+    auto lo = Make(c.type, 44100, c.cutoff, c.res);
+    auto hi = Make(c.type, 44100, c.cutoff, c.res);
+    const double gl = SineGain(*lo, c.low), gh = SineGain(*hi, c.high);
+    if (c.lowWins)
+      EXPECT_GT(gl, c.margin * gh) << FilterTypeName(c.type) << " low " << gl << " high " << gh;
+    else
+      EXPECT_GT(gh, c.margin * gl) << FilterTypeName(c.type) << " low " << gl << " high " << gh;
+  }
+}
+
+// ---- measured against analytic response ----
+
+TEST(FilterResponse, BiquadTypesMeasureTheirOwnCoefficients) {
+  const float cutoffs[] = {300, 2500, 9000};
+  const double probes[] = {60, 440, 1000, 2500, 5000, 11000, 18000};
+  int checked = 0;
+  for (int sr : {44100, 96000}) {
+    for (int t = 0; t < FilterTypes::Count; ++t) {
+      for (float c : cutoffs) {
+        auto f = Make(t, sr, c, 0.4f, 0.4f);
+        if (!f->Section()) continue;
+        const TBiquadSection coeff = *f->Section();
+        const std::vector<double> h = ImpulseResponse(*f, 32768);
+        for (double hz : probes) {
+          const double want = std::abs(Analytic(coeff, hz, sr));
+          const double got = std::abs(Dft(h, hz, sr));
+          EXPECT_NEAR(got, want, 2e-3 * std::max(1.0, want))
+              << FilterTypeName(t) << " sr " << sr << " cutoff " << c << " at " << hz << " Hz";
+          ++checked;
+        }
+      }
+    }
+  }
+  // 24 single-biquad types.
+  EXPECT_EQ(checked, 2 * 24 * 3 * 7);
+}
+
+TEST(FilterResponse, SineAgreesWithImpulseResponse) {
+  // The steady-state gain of a sine is the same response measured the other way.
+  struct Case {
+    int type;
+    float cutoff, res, bw;
+    double hz;
+  };
+  const Case cases[] = {{BwLp, 2000, 0.8f, 0.5f, 2000}, {RbjBpfs, 6000, 0.7f, 0.3f, 2940},
+                        {Vocal1, 1000, 0.3f, 0.5f, 500}, {Res, 4000, 0.5f, 0.01f, 4000}};
+  for (const Case& c : cases) {
+    auto f = Make(c.type, 44100, c.cutoff, c.res, c.bw);
+    const double want = std::abs(Analytic(*f->Section(), c.hz, 44100));
+    EXPECT_NEAR(SineGain(*f, c.hz, 20000, 44100), want, 5e-3 * std::max(1.0, want)) << FilterTypeName(c.type);
+  }
+}
+
+// ---- stability ----
+
+namespace {
+struct SweepResult {
+  int nonFinite = 0;
+  double peak = 0;
+};
+
+SweepResult Sweep(int type, int sr) {
+  const float cutoffs[] = {0.001f, 40, 220, 1000, 5000, 10583, 10600, 15000, 20000, 21500, 22050};
+  const float resonances[] = {0.001f, 0.5f, 0.9f, 0.999f};
+  const float widths[] = {0.001f, 0.5f, 0.999f};
+  SweepResult r;
+  const int n = Rate(sr).ChunkSize;
+  std::vector<float> chunk(n);
+  for (float c : cutoffs)
+    for (float q : resonances)
+      for (float b : widths)
+        for (int impulses = 0; impulses < 2; ++impulses) {
+          auto f = Make(type, sr, c, q, b);
+          bool bad = false;
+          for (int k = 0; k < 100; ++k) {
+            for (int i = 0; i < n; ++i) {
+              const int s = k * n + i;
+              chunk[i] = impulses ? (s % 2000 == 0 ? 1.0f : 0.0f) : ConstantBuffers::Noise[s % ConstantBuffers::Length];
+            }
+            f->ProcessChunk(chunk.data());
+            for (float y : chunk) {
+              if (!std::isfinite(y)) bad = true;
+              else r.peak = std::max(r.peak, double(std::fabs(y)));
+            }
+          }
+          r.nonFinite += bad;
+        }
+  return r;
+}
+}  // namespace
+
+TEST(FilterStability, EveryTypeStaysFiniteOverItsRanges) {
+  for (int sr : {44100, 48000, 96000})
+    for (int t = 0; t < FilterTypes::Count; ++t) {
+      const SweepResult r = Sweep(t, sr);
+      EXPECT_EQ(r.nonFinite, 0) << FilterTypeName(t) << " at " << sr;
+      // The biquad family's clamp would hide a runaway design; none may reach it.
+      EXPECT_LT(r.peak, TBiquadFilter1Base::OutputLimit) << FilterTypeName(t) << " at " << sr;
+    }
+}
+
+TEST(FilterStability, BiquadPolesInsideUnitCircle) {
+  // From 220 up: below that the shelves' poles sit within float rounding of z = 1
+  // (checked for boundedness below).
+  const float cutoffs[] = {220, 1000, 5000, 10600, 15000, 18000, 20000, 22010, 22050};
+  const float resonances[] = {0.001f, 0.5f, 0.999f};
+  for (int sr : {44100, 48000, 96000})
+    for (int t = 0; t < FilterTypes::Count; ++t)
+      for (float c : cutoffs)
+        for (float q : resonances) {
+          auto f = Make(t, sr, c, q, 0.5f);
+          const TBiquadSection* s = f->Section();
+          if (!s) continue;
+          // Jury conditions for 1 + a1 z^-1 + a2 z^-2.
+          EXPECT_LT(std::fabs(s->a2), 1.0f) << FilterTypeName(t) << " sr " << sr << " cutoff " << c << " res " << q;
+          EXPECT_LT(std::fabs(s->a1), 1.0f + s->a2) << FilterTypeName(t) << " sr " << sr << " cutoff " << c << " res " << q;
+        }
+}
+
+TEST(FilterStability, ShelvesNearDCStayBounded) {
+  // With 78 dB of shelf gain at 5 Hz the pole lands on z = 1 in float; DC must not integrate.
+  for (int type : {LowShelf, HighShelf}) {
+    auto f = Make(type, 44100, 10, 0.999f, 0.5f);
+    const double dcGain = std::abs(Analytic(*f->Section(), 0, 44100));
+    std::vector<float> chunk(44);
+    double peak = 0;
+    for (int k = 0; k < 5000; ++k) {
+      std::fill(chunk.begin(), chunk.end(), 1.0f);
+      f->ProcessChunk(chunk.data());
+      for (float y : chunk) peak = std::max(peak, double(std::fabs(y)));
+    }
+    EXPECT_LT(peak, 1.5 * std::max(dcGain, std::exp(2 * 78.7 * 0.999 * 0.057564627))) << FilterTypeName(type);
+  }
+}
+
+TEST(FilterStability, TopOfCutoffRangeDoesNotRing) {
+  // Designs that take the rate-scaled cutoff reach Nyquist at Cutoff 22050; there the
+  // peak types rang at hundreds of times their nominal gain.
+  for (int type : {BwLp2, BwHp2, BwBp2, BwBr2, Eq1, Eq2, Pole4Lp}) {
+    auto f = Make(type, 44100, 22050, 0.5f, 0.5f);
+    std::vector<float> chunk(44);
+    double peak = 0;
+    for (int k = 0; k < 5000; ++k) {
+      for (int i = 0; i < 44; ++i) chunk[i] = ConstantBuffers::Noise[(k * 44 + i) % ConstantBuffers::Length];
+      f->ProcessChunk(chunk.data());
+      for (float y : chunk) peak = std::max(peak, double(std::fabs(y)));
+    }
+    EXPECT_LT(peak, 40.0) << FilterTypeName(type);
+  }
+}
+
+TEST(FilterStability, LP1HoldsItsCoefficientBelowOne) {
+  // Past a quarter of the rate the literal coefficient passes 1 (the feedback term
+  // divides by zero there) and passes 2 near the top of the range, where the first
+  // stage runs away to infinity within a few hundred samples.
+  for (float c : {10594.6f, 15000.0f, 21300.0f, 22050.0f}) {
+    auto f = Make(Lp1, 44100, c, 0.5f);
+    std::vector<float> chunk(44);
+    double peak = 0;
+    for (int k = 0; k < 1000; ++k) {
+      for (int i = 0; i < 44; ++i) chunk[i] = ConstantBuffers::Noise[(k * 44 + i) % ConstantBuffers::Length];
+      f->ProcessChunk(chunk.data());
+      for (float y : chunk) peak = std::max(peak, double(std::fabs(y)));
+    }
+    EXPECT_TRUE(std::isfinite(peak)) << c;
+    EXPECT_LT(peak, 10.0) << c;
+  }
+}
+
+TEST(FilterStability, VocalFormantHeldBelowNyquist) {
+  // "Vocal1"'s upper ramp reaches 29400 Hz at 44100 Hz; the peak design is held at 0.4 x rate.
+  auto f = Make(Vocal1, 44100, 22050, 0.001f);
+  auto* v = dynamic_cast<TBiquadFilter1Vocal*>(f.get());
+  ASSERT_NE(v, nullptr);
+  EXPECT_NEAR(v->FormantFrequency(), 400 + 400 * (8820 - 120) / 120.0, 1.0);
+  auto held = std::make_unique<TBiquadFilter14PoleEQ2>();  // any family member for DesignPeak
+  held->SetRateInfo(Rate(44100));
+  const double c = 0.01 + (6000 - 0.01) * 0.001;  // ScaledResonance at Resonance 0.001
+  held->DesignPeak(44100 * 0.4, c * 0.020833334 + 2, c * 0.041666668 + 6, 44100, 0.3);
+  EXPECT_NEAR(f->Section()->a1, held->Section()->a1, 1e-5);
+  EXPECT_NEAR(f->Section()->a2, held->Section()->a2, 1e-5);
+}
