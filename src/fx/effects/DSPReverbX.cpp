@@ -1,0 +1,242 @@
+#include "fx/effects/DSPReverbX.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/DSPMath.h"
+
+namespace {
+
+constexpr double ReferenceRate = 44100.0;
+constexpr double StereoSpread = 23.0;  // extra samples on most right-bank lines
+constexpr float AllPassGain = 0.7f;
+constexpr float MaxSetting = 127.0f;
+constexpr float MaxPreDelayFeedback = 0.985f;
+constexpr float DefaultSize = 64.0f;
+// log2(0.001): the comb gains reach -60 dB after the reverb time.
+constexpr double DecayExponent = -9.965784284662087;
+
+struct ModeTable {
+  const char* Name;
+  int Combs[TDSPReverbX::CombsPerBank];
+  int AllPasses[TDSPReverbX::AllPassesPerBank];
+};
+
+// Lengths at 44100 Hz and size factor 1; mode 0 draws random lengths instead.
+constexpr ModeTable Modes[TDSPReverbX::ModeCount] = {
+    {"Big1", {}, {}},
+    {"Big2", {3592, 3400, 3560, 3950, 3245, 2200, 3000, 400}, {910, 1100, 690, 200}},
+    {"Medium1", {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617}, {225, 341, 441, 556}},
+    {"Medium2", {910, 1288, 1078, 980, 1200, 778, 902, 1400}, {300, 178, 420, 800}},
+    {"Medium3", {2610, 2600, 2560, 2550, 2345, 2100, 2000, 2400}, {700, 1000, 600, 1800}},
+    {"Medium4", {610, 3600, 560, 1550, 545, 2500, 1000, 3000}, {500, 1490, 480, 1024}},
+    {"Small", {910, 900, 890, 880, 870, 880, 890, 900}, {200, 174, 200, 226}},
+};
+
+// Random lengths of mode 0: base + TruncToInt(r * range).
+constexpr double RandomCombBase = 800, RandomCombRange = 1400;
+constexpr double RandomAllPassBase = 500, RandomAllPassRange = 500;
+
+double RandomFraction() {
+  const int q = static_cast<int>(100000.0 * Random::Uniform());
+  return q / 100001.0;
+}
+
+}  // namespace
+
+const char* TDSPReverbX::ModeName(int mode) {
+  return mode >= 0 && mode < ModeCount ? Modes[mode].Name : "";
+}
+
+TDSPReverbX::TDSPReverbX() {
+  for (auto& f : Filters) f = std::make_unique<TDSPMultiFilter>();
+}
+
+TDSPReverbX::~TDSPReverbX() = default;
+
+void TDSPReverbX::SetRateInfo(TSampleRateInfo& info) {
+  TDSPStereoEffect::SetRateInfo(info);
+  for (auto& f : Filters) f->SetRateInfo(info);
+}
+
+void TDSPReverbX::RateChanged() {
+  TDSPStereoEffect::RateChanged();
+  Mono.assign(WetBufferLeft.size(), 0.0f);
+  SetPreDelay(PreDelaySetting);
+  RebuildLines();
+}
+
+void TDSPReverbX::ReleaseResources() {
+  std::vector<float>().swap(Mono);
+  std::vector<float>().swap(PreDelayLine);
+  PreDelayLength = 0;
+  for (auto& c : Combs) std::vector<float>().swap(c.Line);
+  for (auto& a : AllPasses) std::vector<float>().swap(a.Line);
+  TDSPStereoEffect::ReleaseResources();
+}
+
+void TDSPReverbX::ClearResources() {
+  Mono.clear();
+  TDSPStereoEffect::ClearResources();
+}
+
+void TDSPReverbX::SetTime(float t) {
+  // Below 0 the reverb time would reach zero and then turn negative, which
+  // makes the comb gains exceed 1.
+  ClampSingle(t, 0.0f, MaxSetting);
+  Time = t;
+  const double seconds = Power(60, t / MaxSetting) - 0.97;
+  const double rate = RateInfo->SampleRate;
+  for (auto& c : Combs)
+    c.Gain = static_cast<float>(-std::exp(DecayExponent * c.Length / (rate * seconds)));
+}
+
+void TDSPReverbX::SetDamp(float d) {
+  ClampSingle(d, 0.0f, MaxSetting);
+  Damp = d;
+  const float a = 1 - Damp / MaxSetting;
+  DampCoefficient = a * a;
+}
+
+void TDSPReverbX::SetPreDelay(float p) {
+  ClampSingle(p, 0.0f, MaxSetting);
+  PreDelaySetting = p;
+  std::vector<float>().swap(PreDelayLine);
+  const double root = 50.0 * p / MaxSetting;
+  PreDelayLength = TruncToInt(RateInfo->SampleRate * (root * root - 1) / 1000);
+  if (PreDelayLength >= 2) {
+    PreDelayPosition = 0;
+    PreDelayLine.assign(static_cast<size_t>(PreDelayLength), 0.0f);
+  }
+}
+
+void TDSPReverbX::SetPreDelayFeedback(float x) {
+  ClampSingle(x, -MaxPreDelayFeedback, MaxPreDelayFeedback);
+  PreDelayFeedback = x;
+}
+
+void TDSPReverbX::SetMode(int m) {
+  Mode = static_cast<uint8_t>(std::clamp(m, 0, ModeCount - 1));
+  RebuildLines();
+  ClearState();
+}
+
+void TDSPReverbX::SetSize(float s) {
+  if (s == 0) s = DefaultSize;
+  ClampSingle(s, 1.0f, MaxSetting);
+  Size = s;
+  float a = (s - DefaultSize) / DefaultSize;
+  if (a > 0) a = 2 * a;
+  SizeFactor = Power(10, a);
+  SetMode(Mode);
+}
+
+int TDSPReverbX::ScaledLength(double base, bool spread) const {
+  double c = base * SizeFactor;
+  if (spread) c += StereoSpread;
+  c = RateInfo->SampleRate * c / ReferenceRate;
+  if (c < MinLineLength) c = MinLineLength;
+  return TruncToInt(c);
+}
+
+void TDSPReverbX::RebuildLines() {
+  const ModeTable& table = Modes[Mode];
+  for (int i = 0; i < CombCount; ++i) {
+    const double base = Mode == 0 ? RandomCombBase + TruncToInt(RandomFraction() * RandomCombRange)
+                                  : table.Combs[i % CombsPerBank];
+    Comb& c = Combs[i];
+    c.Length = ScaledLength(base, i > CombsPerBank);
+    c.Position = 0;
+    c.State = 0;
+    c.Line.assign(static_cast<size_t>(c.Length), 0.0f);
+  }
+  for (int j = 0; j < AllPassCount; ++j) {
+    const double base = Mode == 0
+                            ? RandomAllPassBase + TruncToInt(RandomFraction() * RandomAllPassRange)
+                            : table.AllPasses[j % AllPassesPerBank];
+    AllPass& a = AllPasses[j];
+    a.Length = ScaledLength(base, j > AllPassesPerBank);
+    a.Position = 0;
+    a.Line.assign(static_cast<size_t>(a.Length), 0.0f);
+  }
+  SetTime(Time);
+}
+
+void TDSPReverbX::ClearState() {
+  for (auto& c : Combs) {
+    c.State = 0;
+    std::fill(c.Line.begin(), c.Line.end(), 0.0f);
+  }
+  for (auto& a : AllPasses) std::fill(a.Line.begin(), a.Line.end(), 0.0f);
+  std::fill(PreDelayLine.begin(), PreDelayLine.end(), 0.0f);
+}
+
+void TDSPReverbX::RunBank(int bank, float* out, int n) {
+  const float d = DampCoefficient;
+  const float keep = 1 - d;
+  const float* mono = Mono.data();
+  // Unit by unit over the whole chunk, so each line stays in cache.
+  for (int u = bank * CombsPerBank; u < (bank + 1) * CombsPerBank; ++u) {
+    Comb& c = Combs[u];
+    float* line = c.Line.data();
+    const int length = c.Length;
+    const float gain = c.Gain;
+    int pos = c.Position;
+    float state = c.State;
+    for (int k = 0; k < n; ++k) {
+      state = keep * (line[pos] * gain) + d * state;
+      line[pos] = mono[k] + state;
+      out[k] += state;
+      if (++pos >= length) pos = 0;
+    }
+    c.Position = pos;
+    c.State = state;
+  }
+  for (int u = bank * AllPassesPerBank; u < (bank + 1) * AllPassesPerBank; ++u) {
+    AllPass& a = AllPasses[u];
+    float* line = a.Line.data();
+    const int length = a.Length;
+    int pos = a.Position;
+    for (int k = 0; k < n; ++k) {
+      const float v = line[pos];
+      line[pos] = AllPassGain * v + out[k];
+      out[k] = v - AllPassGain * line[pos];
+      if (++pos >= length) pos = 0;
+    }
+    a.Position = pos;
+  }
+}
+
+void TDSPReverbX::ProcessStereoChunk(float* left, float* right) {
+  const int n = ChunkLength();
+  if (n == 0) return;
+  const float* noise = TakeNoise();
+  float* mono = Mono.data();
+  if (!PreDelayLine.empty()) {
+    float* line = PreDelayLine.data();
+    int pos = PreDelayPosition;
+    for (int i = 0; i < n; ++i) {
+      const float x = (left[i] + right[i]) * 0.5f + noise[i];
+      const float y = line[pos];
+      mono[i] = y;
+      line[pos] = y * PreDelayFeedback + x + noise[i];
+      if (++pos >= PreDelayLength) pos = 0;
+    }
+    PreDelayPosition = pos;
+  } else {
+    for (int i = 0; i < n; ++i) mono[i] = (left[i] + right[i]) * 0.5f + noise[i];
+  }
+  if (Filter1On) Filters[0]->ProcessChunk(mono);
+  if (Filter2On) Filters[1]->ProcessChunk(mono);
+
+  float* wl = WetBufferLeft.data();
+  float* wr = WetBufferRight.data();
+  std::fill(wl, wl + n, 0.0f);
+  RunBank(0, wl, n);
+  std::fill(wr, wr + n, 0.0f);
+  RunBank(1, wr, n);
+  for (int i = 0; i < n; ++i) {
+    left[i] = left[i] * DryLeft + wl[i] * WetLeft;
+    right[i] = right[i] * DryRight + wr[i] * WetRight;
+  }
+}

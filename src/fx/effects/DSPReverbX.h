@@ -1,0 +1,91 @@
+// The rack's reverb: mono sum, pre-delay with feedback, two optional filters,
+// then per output channel eight parallel damped combs and four series all-passes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsp/filter/DSPMultiFilter.h"
+#include "fx/effects/DSPStereoEffect.h"
+
+class TDSPReverbX : public TDSPStereoEffect {
+ public:
+  static constexpr int CombCount = 16;  // 0...7 left bank, 8...15 right bank
+  static constexpr int AllPassCount = 8;  // 0...3 left, 4...7 right
+  static constexpr int CombsPerBank = CombCount / 2;
+  static constexpr int AllPassesPerBank = AllPassCount / 2;
+  static constexpr int ModeCount = 7;
+  static constexpr int MinLineLength = 10;
+
+  // Display texts of the mode parameter (display kind 65); empty beyond the list.
+  static const char* ModeName(int mode);
+
+  TDSPReverbX();
+  ~TDSPReverbX() override;
+
+  void SetTime(float t);
+  void SetDamp(float d);
+  void SetPreDelay(float p);
+  void SetPreDelayFeedback(float x);
+  void SetMode(int m);
+  void SetSize(float s);
+  void SetFilter1On(bool b) { Filter1On = b; }
+  void SetFilter2On(bool b) { Filter2On = b; }
+
+  void ProcessStereoChunk(float* left, float* right) override;
+  void ClearState() override;
+  void RateChanged() override;
+  void ReleaseResources() override;
+  void ClearResources() override;
+  void SetRateInfo(TSampleRateInfo& info) override;
+
+  TDSPMultiFilter& Filter1() { return *Filters[0]; }
+  TDSPMultiFilter& Filter2() { return *Filters[1]; }
+
+  int CombLength(int i) const { return Combs[i].Length; }
+  float CombGain(int i) const { return Combs[i].Gain; }
+  int AllPassLength(int j) const { return AllPasses[j].Length; }
+  int GetPreDelayLength() const { return PreDelayLength; }
+  float GetSizeFactor() const { return SizeFactor; }
+  float GetDampCoefficient() const { return DampCoefficient; }
+  float GetPreDelayFeedback() const { return PreDelayFeedback; }
+  int GetMode() const { return Mode; }
+  float GetSize() const { return Size; }
+
+ private:
+  struct Comb {
+    int Length = 0;
+    std::vector<float> Line;
+    int Position = 0;
+    float Gain = 0;
+    float State = 0;
+  };
+  struct AllPass {
+    int Length = 0;
+    std::vector<float> Line;
+    int Position = 0;
+  };
+
+  void RebuildLines();
+  int ScaledLength(double base, bool spread) const;
+  void RunBank(int bank, float* out, int n);
+
+  bool Filter1On = false;
+  bool Filter2On = false;
+  float Time = 0;
+  float PreDelaySetting = 0;
+  float PreDelayFeedback = 0;
+  float Damp = 0;
+  uint8_t Mode = 0;
+  float Size = 0;
+  int PreDelayLength = 0;
+  int PreDelayPosition = 0;
+  float DampCoefficient = 0;
+  float SizeFactor = 0;
+  Comb Combs[CombCount];
+  AllPass AllPasses[AllPassCount];
+  std::vector<float> PreDelayLine;
+  std::vector<float> Mono;
+  std::unique_ptr<TDSPMultiFilter> Filters[2];
+};

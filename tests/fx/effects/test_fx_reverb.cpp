@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/DSPMath.h"
+#include "fx/effects/DSPReverbX.h"
+
+namespace {
+
+struct LengthCase {
+  int Rate;
+  std::vector<int> Combs;      // 0...15
+  std::vector<int> AllPasses;  // 0...7
+};
+
+class ReverbLineLengths : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(ReverbLineLengths, Mode2AtUnitySize) {
+  const LengthCase& c = GetParam();
+  TSampleRateInfo info(c.Rate, c.Rate / 1000);
+  TDSPReverbX rv;
+  rv.SetRateInfo(info);
+  rv.SetSize(64);
+  rv.SetMode(2);
+  for (int i = 0; i < TDSPReverbX::CombCount; ++i) EXPECT_EQ(rv.CombLength(i), c.Combs[i]) << "comb " << i;
+  for (int j = 0; j < TDSPReverbX::AllPassCount; ++j)
+    EXPECT_EQ(rv.AllPassLength(j), c.AllPasses[j]) << "all-pass " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ReverbLineLengths,
+    ::testing::Values(
+        // Odd whole numbers lose one through TruncToInt; the spread of 23 skips
+        // the first line of the right bank.
+        LengthCase{44100,
+                   {1116, 1188, 1276, 1356, 1422, 1490, 1556, 1616, 1116, 1210, 1300, 1378, 1444,
+                    1514, 1580, 1640},
+                   {224, 340, 440, 556, 224, 364, 464, 578}},
+        // The spread is added before the rate scaling: comb 10 is twice 1211.
+        LengthCase{88200,
+                   {2232, 2376, 2554, 2712, 2844, 2982, 3114, 3234, 2232, 2422, 2600, 2758, 2890,
+                    3028, 3160, 3280},
+                   {450, 682, 882, 1112, 450, 728, 928, 1158}}),
+    [](const auto& info) { return std::to_string(info.param.Rate); });
+
+TEST(ReverbSize, FactorFollowsTheSizeSetting) {
+  TSampleRateInfo info(44100, 44);
+  TDSPReverbX rv;
+  rv.SetRateInfo(info);
+  rv.SetMode(6);
+  rv.SetSize(1);
+  EXPECT_NEAR(rv.GetSizeFactor(), std::pow(10.0f, -63.0f / 64), 1e-6);  // about 0.1
+  rv.SetSize(127);
+  EXPECT_NEAR(rv.GetSizeFactor(), std::pow(10.0f, 1.96875f), 1e-3);
+  EXPECT_EQ(rv.CombLength(0), TruncToInt(910.0 * rv.GetSizeFactor()));
+  // 0 means the middle size.
+  rv.SetSize(0);
+  EXPECT_EQ(rv.GetSize(), 64);
+  EXPECT_FLOAT_EQ(rv.GetSizeFactor(), 1);
+  EXPECT_EQ(rv.CombLength(0), 910);  // even: TruncToInt keeps it
+}
+
+TEST(ReverbSize, ShortLinesStopAtTenSamples) {
+  TSampleRateInfo info(8000, 8);
+  TDSPReverbX rv;
+  rv.SetRateInfo(info);
+  rv.SetMode(6);
+  rv.SetSize(1);
+  for (int j = 0; j < TDSPReverbX::AllPassCount; ++j) EXPECT_GE(rv.AllPassLength(j), 10);
+  EXPECT_EQ(rv.AllPassLength(1), 10);  // 174 * 0.104 * 8000 / 44100 = 3.3
+}
+
+TEST(ReverbMode, RandomModeDrawsLengthsInItsRanges) {
+  TSampleRateInfo info(44100, 44);
+  TDSPReverbX rv;
+  rv.SetRateInfo(info);
+  rv.SetSize(64);
+  Random::Seed(12345);
+  rv.SetMode(0);
+  std::vector<int> first;
+  for (int i = 0; i < TDSPReverbX::CombCount; ++i) {
+    const int spread = i > 8 ? 23 : 0;
+    EXPECT_GE(rv.CombLength(i), 800 + spread - 1);
+    EXPECT_LE(rv.CombLength(i), 2200 + spread);
+    first.push_back(rv.CombLength(i));
+  }
+  for (int j = 0; j < TDSPReverbX::AllPassCount; ++j) {
+    const int spread = j > 4 ? 23 : 0;
+    EXPECT_GE(rv.AllPassLength(j), 500 + spread - 1);
+    EXPECT_LE(rv.AllPassLength(j), 1000 + spread);
+  }
+  // Every rebuild draws anew.
+  rv.SetMode(0);
+  int same = 0;
+  for (int i = 0; i < TDSPReverbX::CombCount; ++i) same += rv.CombLength(i) == first[i];
+  EXPECT_LT(same, 4);
+}
+
+TEST(ReverbMode, NamesAndValuesAboveTheList) {
+  const char* names[] = {"Big1", "Big2", "Medium1", "Medium2", "Medium3", "Medium4", "Small"};
+  for (int m = 0; m < 7; ++m) EXPECT_STREQ(TDSPReverbX::ModeName(m), names[m]);
+  EXPECT_STREQ(TDSPReverbX::ModeName(7), "");
+  EXPECT_STREQ(TDSPReverbX::ModeName(64), "");
+  TSampleRateInfo info(44100, 44);
+  TDSPReverbX rv;
+  rv.SetRateInfo(info);
+  rv.SetSize(64);
+  rv.SetMode(40);
+  EXPECT_EQ(rv.GetMode(), 6);
+  EXPECT_EQ(rv.CombLength(0), 910);  // even: TruncToInt keeps it
+}
+
+TEST(ReverbTime, GainsReachMinus60DecibelsAfterTheReverbTime) {
+  TSampleRateInfo info(44100, 44);
+  TDSPReverbX rv;
+  rv.SetRateInfo(info);
+  rv.SetSize(64);
+  rv.SetMode(2);
+  for (float t : {0.0f, 100.0f, 127.0f}) {
+    rv.SetTime(t);
+    const double seconds = std::pow(60.0, t / 127.0) - 0.97;
+    for (int i : {0, 7, 15}) {
+      const double expected = -std::exp(std::log2(0.001) * rv.CombLength(i) / (44100.0 * seconds));
+      EXPECT_NEAR(rv.CombGain(i), expected, 1e-5) << "t " << t << " comb " << i;
+      EXPECT_LT(rv.CombGain(i), 0);
+      EXPECT_GT(rv.CombGain(i), -1);
+    }
+  }
+}
+
+TEST(ReverbPreDelay, LengthFromTheSquareLaw) {
+  TSampleRateInfo info(44100, 44);
+  TDSPReverbX rv;
+  rv.SetRateInfo(info);
+  rv.SetPreDelay(5);  // 2.875 ms
+  EXPECT_EQ(rv.GetPreDelayLength(), 126);
+  rv.SetPreDelay(127);  // 2499 ms
+  EXPECT_EQ(rv.GetPreDelayLength(), 110205);
+  rv.SetPreDelay(2.5f);  // below 1 ms: no line
+  EXPECT_LT(rv.GetPreDelayLength(), 2);
+  rv.SetPreDelayFeedback(2);
+  EXPECT_FLOAT_EQ(rv.GetPreDelayFeedback(), 0.985f);
+  rv.SetPreDelayFeedback(-2);
+  EXPECT_FLOAT_EQ(rv.GetPreDelayFeedback(), -0.985f);
+}
+
+// Wet-only reverb with plain settings, fed one impulse.
+class ReverbImpulse : public ::testing::Test {
+ protected:
+  static constexpr int Chunk = 44;
+  TSampleRateInfo Info{44100, 44};
+  TDSPReverbX Rv;
+  void SetUp() override {
+    Rv.SetRateInfo(Info);
+    Rv.SetSize(64);
+    Rv.SetMode(2);
+    Rv.SetTime(100);
+    Rv.SetDamp(127);
+    Rv.SetMix(1);
+    Rv.SetPan(0.5f);
+    Rv.SetGain(0.5f);
+  }
+  // Left output of `chunks` chunks after an impulse of 1 in both channels.
+  std::vector<float> Run(int chunks) {
+    std::vector<float> out;
+    for (int c = 0; c < chunks; ++c) {
+      float l[Chunk] = {}, r[Chunk] = {};
+      if (c == 0) l[0] = r[0] = 1;
+      Rv.ProcessStereoChunk(l, r);
+      out.insert(out.end(), l, l + Chunk);
+    }
+    return out;
+  }
+  static int FirstAudible(const std::vector<float>& v) {
+    for (size_t i = 0; i < v.size(); ++i)
+      if (std::fabs(v[i]) > 1e-6f) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+TEST_F(ReverbImpulse, FirstEchoAfterTheShortestCombPlusPreDelay) {
+  Rv.SetPreDelay(0);
+  EXPECT_EQ(FirstAudible(Run(60)), 1116);
+  Rv.ClearState();
+  Rv.SetPreDelay(5);
+  EXPECT_EQ(FirstAudible(Run(60)), 1116 + 126);
+}
+
+TEST_F(ReverbImpulse, FullDampingFreezesTheCombs) {
+  Rv.SetPreDelay(0);
+  Rv.SetDamp(0);
+  const auto out = Run(200);
+  EXPECT_EQ(FirstAudible(out), -1);
+}
+
+TEST_F(ReverbImpulse, ClearStateSilencesTheTail) {
+  Rv.SetPreDelay(0);
+  Run(60);
+  Rv.ClearState();
+  float l[Chunk] = {}, r[Chunk] = {};
+  for (int c = 0; c < 100; ++c) {
+    Rv.ProcessStereoChunk(l, r);
+    for (float v : l) ASSERT_LT(std::fabs(v), 1e-15f);
+  }
+}
+
+}  // namespace

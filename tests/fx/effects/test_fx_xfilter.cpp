@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fx/effects/DSPXXFilter.h"
+
+namespace {
+
+constexpr int OnePoleLowPass = 6;  // "12DB LP": passes the input at the lowest cutoff
+
+TEST(XFilterCycle, TwoEqualStagesShareTheCycle) {
+  TSampleRateInfo info(44100, 44);
+  TDSPXXFilter fx;
+  fx.SetRateInfo(info);
+  fx.SetStageCount(2);
+  for (int ch = 0; ch < 2; ++ch) {
+    EXPECT_FLOAT_EQ(fx.GetShare(ch, 0), 0.5f);
+    EXPECT_FLOAT_EQ(fx.GetShare(ch, 1), 0.5f);
+    EXPECT_FLOAT_EQ(fx.GetPhase(ch, 0), 0.25f);
+    EXPECT_FLOAT_EQ(fx.GetPhase(ch, 1), 0.75f);  // wrapped from -0.25
+    EXPECT_EQ(fx.GetTotalSamples(ch), 7920);
+  }
+}
+
+TEST(XFilterCycle, LongStageTakesHalf) {
+  TSampleRateInfo info(44100, 44);
+  TDSPXXFilter fx;
+  fx.SetRateInfo(info);
+  fx.SetStageLength(0, 3, 270);
+  EXPECT_EQ(fx.GetStageCount(), 4);
+  for (int j = 0; j < 3; ++j) EXPECT_NEAR(fx.GetShare(0, j), 1.0f / 6, 1e-6);
+  EXPECT_NEAR(fx.GetShare(0, 3), 0.5f, 1e-6);
+  // The right channel keeps its own lengths.
+  EXPECT_NEAR(fx.GetShare(1, 3), 0.25f, 1e-6);
+}
+
+TEST(XFilterCycle, TicksFollowTheTempoAndCountIsLimited) {
+  TSampleRateInfo info(44100, 44);
+  TDSPXXFilter fx;
+  fx.SetRateInfo(info);
+  fx.SetStageCount(8);
+  EXPECT_EQ(fx.GetStageCount(), 4);
+  fx.SetStageCount(1);
+  fx.SetTempo(120);
+  fx.SetLengthInTicks(true);
+  EXPECT_EQ(fx.GetTotalSamples(0), 16500);  // 90 ticks of 4.1667 ms
+  fx.SetStageLength(0, 0, 0);
+  EXPECT_EQ(fx.GetTotalSamples(0), 1);  // an empty cycle still advances
+}
+
+TEST(XFilterShift, DelaysOneChannel) {
+  TSampleRateInfo info(48000, 48);
+  TDSPXXFilter fx;
+  fx.SetRateInfo(info);
+  fx.SetShift(-5);
+  EXPECT_EQ(fx.GetLineLengthLeft(), 240);
+  EXPECT_EQ(fx.GetLineLengthRight(), 1);
+  fx.SetShift(10);
+  EXPECT_EQ(fx.GetLineLengthLeft(), 1);
+  EXPECT_EQ(fx.GetLineLengthRight(), 480);
+  fx.SetShift(1000);  // beyond the 255 ms lines
+  EXPECT_EQ(fx.GetLineLengthRight(), 48 * 255 - 1);
+  fx.SetShift(0.04f);
+  EXPECT_EQ(fx.GetLineLengthRight(), 1);
+}
+
+TEST(XFilterFade, CurveAndNames) {
+  EXPECT_FLOAT_EQ(TDSPXXFilter::Fade(0), 0);
+  EXPECT_FLOAT_EQ(TDSPXXFilter::Fade(1), 1);
+  EXPECT_FLOAT_EQ(TDSPXXFilter::Fade(0.5f), 1 - 0.03125f);
+  EXPECT_FLOAT_EQ(TDSPXXFilter::Fade(2), 1);
+  EXPECT_STREQ(TDSPXXFilter::InterpolationName(0), "None");
+  EXPECT_STREQ(TDSPXXFilter::InterpolationName(1), "Default");
+  EXPECT_STREQ(TDSPXXFilter::InterpolationName(2), "Linear");
+  EXPECT_STREQ(TDSPXXFilter::InterpolationName(3), "");
+}
+
+// Two 90 ms stages of near pass-through filters, wet only, fed a constant 1:
+// the output shows the sum of the stage weights, one sample late.
+class XFilterWindows : public ::testing::Test {
+ protected:
+  static constexpr int Chunk = 44;
+  TSampleRateInfo Info{44100, 44};
+  TDSPXXFilter Fx;
+  void SetUp() override {
+    Fx.SetRateInfo(Info);
+    Fx.SetStageCount(2);
+    for (int ch = 0; ch < 2; ++ch)
+      for (int j = 0; j < 2; ++j) {
+        Fx.StageFilter(ch, j).SetFilterType(OnePoleLowPass);
+        Fx.StageFilter(ch, j).Filter->SetCutoff(0.001f);
+      }
+    Fx.SetMix(1);
+    Fx.SetPan(0.5f);
+    Fx.SetGain(1);
+  }
+  std::vector<float> Run(int chunks) {
+    std::vector<float> out;
+    for (int c = 0; c < chunks; ++c) {
+      float l[Chunk], r[Chunk];
+      for (int i = 0; i < Chunk; ++i) l[i] = r[i] = 1;
+      Fx.ProcessStereoChunk(l, r);
+      out.insert(out.end(), l, l + Chunk);
+    }
+    return out;
+  }
+};
+
+TEST_F(XFilterWindows, LinearWindowsAreSquaredForHalfCycleStages) {
+  Fx.SetInterpolation(2);
+  const auto out = Run(400);
+  EXPECT_EQ(out[0], 0);  // the shift line's one sample
+  // Both phases a quarter from their peak: weights 0.5^2 each.
+  EXPECT_NEAR(out[1], 0.5f, 1e-3);
+  // Stage 1 peaks at sample 1980, stage 2 half a cycle later.
+  EXPECT_NEAR(out[1981], 1, 1e-3);
+  EXPECT_NEAR(out[1981 + 3960], 1, 1e-3);
+  EXPECT_NEAR(out[1 + 990], 0.75f * 0.75f + 0.25f * 0.25f, 1e-3);
+  // The cycle repeats every 7920 samples.
+  EXPECT_NEAR(out[1 + 7920], out[1], 1e-3);
+  EXPECT_NEAR(out[1 + 990 + 7920], out[1 + 990], 1e-3);
+}
+
+TEST_F(XFilterWindows, DefaultWindowsUseTheFade) {
+  Fx.SetInterpolation(1);
+  const auto out = Run(100);
+  const float w = TDSPXXFilter::Fade(0.5f);
+  EXPECT_NEAR(out[1], 2 * w * w, 1e-3);
+  EXPECT_NEAR(out[1981], 1, 1e-3);
+}
+
+TEST_F(XFilterWindows, NoInterpolationSumsTheStages) {
+  Fx.SetInterpolation(0);
+  const auto out = Run(100);
+  for (int i : {1, 990, 1981, 4000}) EXPECT_NEAR(out[i], 2, 1e-3) << i;
+}
+
+TEST_F(XFilterWindows, DryPathIsDelayedWithTheWet) {
+  Fx.SetMix(0);
+  Fx.SetShift(1);  // right channel 44 samples late
+  float l[Chunk], r[Chunk];
+  for (int i = 0; i < Chunk; ++i) l[i] = r[i] = 0;
+  l[0] = r[0] = 1;
+  Fx.ProcessStereoChunk(l, r);
+  EXPECT_NEAR(l[1], 1, 1e-6);
+  for (int i = 0; i < Chunk; ++i) EXPECT_NEAR(r[i], 0, 1e-6);
+  for (int i = 0; i < Chunk; ++i) l[i] = r[i] = 0;
+  Fx.ProcessStereoChunk(l, r);
+  EXPECT_NEAR(r[0], 1, 1e-6);
+}
+
+}  // namespace
