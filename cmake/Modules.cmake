@@ -49,3 +49,16 @@ function(talvara_benches dir)
     target_link_libraries(${n} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
   endforeach()
 endfunction()
+
+# talvara_embed(OUT_VAR NAME FILE): a generated source registering FILE's bytes as
+# resource NAME. Add the source in OUT_VAR to the binary itself (not to a static
+# library, where nothing would reference it and the linker would drop it).
+function(talvara_embed out name input)
+  set(generated ${CMAKE_BINARY_DIR}/resources/${name}.cpp)
+  add_custom_command(OUTPUT ${generated}
+    COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DINPUT=${input} -DOUTPUT=${generated}
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedResource.cmake
+    DEPENDS ${input} ${CMAKE_SOURCE_DIR}/cmake/EmbedResource.cmake
+    COMMENT "Embedding ${name}")
+  set(${out} ${${out}} ${generated} PARENT_SCOPE)
+endfunction()
