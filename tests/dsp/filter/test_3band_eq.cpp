@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "dsp/filter/DSP3BandEQ.h"
+
+namespace {
+
+std::complex<double> Response(const TDSP3BandEQ& eq, double hz, int sr) {
+  const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * hz / sr);
+  const std::complex<double> z2 = z1 * z1;
+  return (double(eq.b0) + double(eq.b1) * z1 + double(eq.b2) * z2) / (1.0 + double(eq.a1) * z1 + double(eq.a2) * z2);
+}
+
+double SineGain(TDSP3BandEQ& eq, double hz) {
+  const int sr = eq.RateInfo->SampleRate;
+  double in2 = 0, out2 = 0;
+  for (int n = 0; n < 3 * sr / 2; ++n) {
+    eq.Input = static_cast<float>(std::sin(2 * M_PI * hz * n / sr));
+    eq.Process();
+    if (n < sr / 2) continue;
+    in2 += double(eq.Input) * eq.Input;
+    out2 += double(eq.Output) * eq.Output;
+  }
+  return std::sqrt(out2 / in2);
+}
+
+struct EQAt {
+  TSampleRateInfo rate;
+  TDSP3BandEQ eq;
+  explicit EQAt(int sr) : rate(sr, sr / 1000) { eq.SetRateInfo(rate); }
+};
+
+}  // namespace
+
+TEST(ThreeBandEQ, DefaultsAtCreation) {
+  TDSP3BandEQ eq;
+  EXPECT_EQ(eq.HighGain, 1.0f);
+  EXPECT_EQ(eq.LowGain, 3.0f);
+  EXPECT_EQ(eq.MidGain, 2.0f);
+  EXPECT_EQ(eq.Center, 1000.0f);
+  EXPECT_EQ(eq.Q, 0.01f);
+}
+
+TEST(ThreeBandEQ, ZeroGainsPassTheSignal) {
+  EQAt e(44100);
+  e.eq.SetLowGain(0);
+  e.eq.SetMidGain(0);
+  e.eq.SetHighGain(0);
+  for (int i = 0; i < 2000; ++i) {
+    e.eq.Input = ConstantBuffers::Noise[i];
+    e.eq.Process();
+    ASSERT_NEAR(e.eq.Output, ConstantBuffers::Noise[i], 1e-5) << i;
+  }
+}
+
+TEST(ThreeBandEQ, SettersClamp) {
+  struct Case {
+    void (TDSP3BandEQ::*set)(float);
+    float TDSP3BandEQ::*field;
+    float in, stored;
+  };
+  const Case cases[] = {
+      {&TDSP3BandEQ::SetCenter, &TDSP3BandEQ::Center, 30000, 30000},
+      {&TDSP3BandEQ::SetCenter, &TDSP3BandEQ::Center, 0, 1},
+      {&TDSP3BandEQ::SetCenter, &TDSP3BandEQ::Center, 40000, 32767},
+      {&TDSP3BandEQ::SetLowGain, &TDSP3BandEQ::LowGain, 20, 15},
+      {&TDSP3BandEQ::SetMidGain, &TDSP3BandEQ::MidGain, -20, -15},
+      {&TDSP3BandEQ::SetHighGain, &TDSP3BandEQ::HighGain, 7.5f, 7.5f},
+      {&TDSP3BandEQ::SetQ, &TDSP3BandEQ::Q, 5, 0.99f},
+      {&TDSP3BandEQ::SetQ, &TDSP3BandEQ::Q, 0, 0.01f},
+  };
+  for (const Case& c : cases) {
+    TDSP3BandEQ eq;
+    (eq.*c.set)(c.in);
+    EXPECT_EQ(eq.*c.field, c.stored) << c.in;
+  }
+}
+
+TEST(ThreeBandEQ, CenterAboveNyquistDesignsAtTheEdge) {
+  EQAt a(44100), b(44100);
+  a.eq.SetCenter(30000);
+  b.eq.SetCenter(static_cast<float>(44100 / 2.01));
+  EXPECT_EQ(a.eq.Center, 30000.0f);
+  EXPECT_FLOAT_EQ(a.eq.b0, b.eq.b0);
+  EXPECT_FLOAT_EQ(a.eq.a1, b.eq.a1);
+  EXPECT_FLOAT_EQ(a.eq.b2, b.eq.b2);
+}
+
+TEST(ThreeBandEQ, BandGains) {
+  // Six units double the amplitude; the mid gain holds at the centre when low = high.
+  struct Case {
+    int sr;
+    float low, mid, high, center, q;
+    double hz, gain;
+  };
+  const Case cases[] = {
+      {44100, 15, 0, 0, 1000, 0.5f, 0, std::pow(2.0, 2.5)},
+      {44100, 0, 0, -6, 1000, 0.5f, 22050, 0.5},
+      {44100, 3, -6, 3, 1000, 0.5f, 1000, 0.5},
+      {96000, -3, 12, -3, 2500, 0.3f, 2500, 4.0},
+      {48000, 0, 6, 0, 300, 0.9f, 300, 2.0},
+  };
+  for (const Case& c : cases) {
+    EQAt e(c.sr);
+    e.eq.SetLowGain(c.low);
+    e.eq.SetMidGain(c.mid);
+    e.eq.SetHighGain(c.high);
+    e.eq.SetCenter(c.center);
+    e.eq.SetQ(c.q);
+    EXPECT_NEAR(std::abs(Response(e.eq, c.hz, c.sr)), c.gain, 1e-3 * c.gain) << c.sr << " " << c.hz;
+    if (c.hz > 0 && c.hz < c.sr / 2) {
+      e.eq.Reset();
+      EXPECT_NEAR(SineGain(e.eq, c.hz), c.gain, 5e-3 * c.gain) << c.sr << " " << c.hz;
+    }
+  }
+}
+
+TEST(ThreeBandEQ, ChunkMatchesSamplesAndNeverEmitsDenormals) {
+  EQAt a(44100), b(44100);
+  std::vector<float> chunk(44);
+  for (int k = 0; k < 400; ++k) {
+    for (int i = 0; i < 44; ++i) chunk[i] = (k == 0 && i == 0) ? 1.0f : 0.0f;
+    std::vector<float> in = chunk;
+    a.eq.ProcessChunk(chunk.data());
+    for (int i = 0; i < 44; ++i) {
+      b.eq.Input = in[i];
+      b.eq.Process();
+      ASSERT_EQ(chunk[i], b.eq.Output) << k << " " << i;
+      ASSERT_NE(std::fpclassify(chunk[i]), FP_SUBNORMAL) << k << " " << i;
+    }
+  }
+  EXPECT_EQ(a.eq.Output, b.eq.Output);
+}
