@@ -105,6 +105,8 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
 
   // Editor requests while no editor window exists.
   intptr_t editGetRect(ERect** rect) override;
+  // The host's idle call runs on the window thread: queued postbacks run here.
+  void editIdle() override { Postbacks::Drain(); }
   std::string EffectName() const override { return HostEffectName; }
   std::string VendorString() const override { return HostVendorString; }
 

@@ -246,7 +246,7 @@ TEST(Postbacks, ProgramChangeNotifiesOnTheWindowThread) {
   fxb.Seek(0);
   p.LoadBankFromStream(fxb);
   EXPECT_EQ(p.notified, 0);
-  Postbacks::Drain();
+  p.editIdle();  // the host's idle call runs on the window thread
   EXPECT_EQ(p.notified, 1);
 }
 
