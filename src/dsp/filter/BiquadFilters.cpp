@@ -31,7 +31,7 @@ void TBiquadFilter1Base::SetRateInfo(TSampleRateInfo& info) {
 void TBiquadFilter1Base::Process() { Output = Step(Input); }
 
 void TBiquadFilter1Base::ProcessChunk(float* values) {
-  FilterChunk(*this, values, [this](float x) { return Step(x); });
+  BiquadChunk(*this, Biquad, values, [](float y) { return Guard(y); }, KeepValue());
 }
 
 double TBiquadFilter1Base::PrewarpTan(double f) const {

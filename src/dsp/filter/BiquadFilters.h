@@ -25,10 +25,13 @@ class TBiquadFilter1Base : public TSingleBiquadFilter {
   float FormantScale = 0;
 
  protected:
-  float Step(float x) {
-    float y = Biquad.Peek(x);
+  static float Guard(float y) {
     if (y >= -SnapBand && y <= SnapBand) y = 0;
     ClampSingle(y, -OutputLimit, OutputLimit);
+    return y;
+  }
+  float Step(float x) {
+    const float y = Guard(Biquad.Peek(x));
     Biquad.Push(x, y);
     return y;
   }

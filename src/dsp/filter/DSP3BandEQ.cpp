@@ -69,7 +69,7 @@ void TDSP3BandEQ::Recalculate() {
 
 float TDSP3BandEQ::Step(float x) {
   x0 = x;
-  float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+  float y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
   FlushDenormal(y);
   x2 = x1;
   x1 = x;
@@ -81,11 +81,28 @@ float TDSP3BandEQ::Step(float x) {
 void TDSP3BandEQ::Process() { Output = Step(Input); }
 
 void TDSP3BandEQ::ProcessChunk(float* values) {
-  for (int i = 0; i <= RateInfo->ChunkLastIndex; ++i) values[i] = Step(values[i]);
-  if (RateInfo->ChunkLastIndex >= 0) {
-    Input = x0;
-    Output = y1;
+  const int count = RateInfo->ChunkLastIndex + 1;
+  if (count <= 0) return;
+  // State in locals: stores to the buffer could alias the members.
+  const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+  float sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
+  for (int i = 0; i < count; ++i) {
+    const float x = values[i];
+    float y = (c0 * x + c1 * sx1 + c2 * sx2 - d2 * sy2) - d1 * sy1;
+    FlushDenormal(y);
+    sx2 = sx1;
+    sx1 = x;
+    sy2 = sy1;
+    sy1 = y;
+    values[i] = y;
   }
+  x0 = sx1;
+  x1 = sx1;
+  x2 = sx2;
+  y1 = sy1;
+  y2 = sy2;
+  Input = x0;
+  Output = y1;
 }
 
 void TDSP3BandEQ::Reset() {

@@ -99,18 +99,44 @@ class TDSPFilter : public TDSPControl {
   void* RawWork[WorkBufferCount] = {nullptr, nullptr, nullptr};
 };
 
-// Runs a filter's inlined step over a chunk in place, flushing denormal outputs.
-// Input and Output are left as the last sample's, as the per-sample path leaves them.
-template <typename StepFn>
-inline void FilterChunk(TDSPFilter& f, float* values, StepFn&& step) {
-  const int last = f.RateInfo->ChunkLastIndex;
-  if (last < 0) return;
-  const float lastInput = values[last];
-  for (int i = 0; i <= last; ++i) {
-    float y = step(values[i]);
+// Identity and flushing steps for TBiquadSection::Run.
+struct KeepValue {
+  float operator()(float y) const { return y; }
+};
+struct FlushValue {
+  float operator()(float y) const {
+    FlushDenormal(y);
+    return y;
+  }
+};
+
+// Runs a biquad over a chunk and leaves Input and Output as the per-sample path would.
+template <typename Remember, typename Emit>
+inline void BiquadChunk(TDSPFilter& f, TBiquadSection& s, float* values, Remember&& remember, Emit&& emit) {
+  const int count = f.RateInfo->ChunkLastIndex + 1;
+  if (count <= 0) return;
+  const float lastInput = values[count - 1];
+  s.Run(values, count, remember, emit);
+  f.Input = lastInput;
+  f.Output = values[count - 1];
+}
+
+// Runs a filter's core (coefficients and state with a Step(x) method) over a chunk
+// in place, flushing denormal outputs. The core is copied into a local for the
+// run: stores to the buffer could alias its members and would force a reload of
+// the state every sample. Input and Output end as the per-sample path leaves them.
+template <typename Core>
+inline void CoreChunk(TDSPFilter& f, Core& core, float* values) {
+  const int count = f.RateInfo->ChunkLastIndex + 1;
+  if (count <= 0) return;
+  const float lastInput = values[count - 1];
+  Core local = core;
+  for (int i = 0; i < count; ++i) {
+    float y = local.Step(values[i]);
     FlushDenormal(y);
     values[i] = y;
   }
+  core = local;
   f.Input = lastInput;
-  f.Output = values[last];
+  f.Output = values[count - 1];
 }

@@ -2,15 +2,15 @@
 
 TPinkNoiseFilter::TPinkNoiseFilter() { Recalculate(); }
 
-void TPinkNoiseFilter::Recalculate() { K = Cutoff * InvCutoffLimit * 4.0f; }
+void TPinkNoiseFilter::Recalculate() { C.K = Cutoff * InvCutoffLimit * 4.0f; }
 
-void TPinkNoiseFilter::Process() { Output = Step(Input); }
+void TPinkNoiseFilter::Process() { Output = C.Step(Input); }
 
 void TPinkNoiseFilter::ProcessChunk(float* values) {
-  FilterChunk(*this, values, [this](float x) { return Step(x); });
+  CoreChunk(*this, C, values);
 }
 
 void TPinkNoiseFilter::Reset() {
   TDSPFilter::Reset();
-  P0 = P1 = P2 = 0;
+  C.P0 = C.P1 = C.P2 = 0;
 }

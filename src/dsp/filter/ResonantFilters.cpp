@@ -7,20 +7,20 @@
 TDSPOnePoleFilterLP::TDSPOnePoleFilterLP() { Recalculate(); }
 
 void TDSPOnePoleFilterLP::Recalculate() {
-  K = Cutoff * InvCutoffLimit;
+  C.K = Cutoff * InvCutoffLimit;
   // 22050 x 0.000045351473 may round just above 1, which would make the pole grow.
-  if (K > 1.0f) K = 1.0f;
+  if (C.K > 1.0f) C.K = 1.0f;
 }
 
-void TDSPOnePoleFilterLP::Process() { Output = Step(Input); }
+void TDSPOnePoleFilterLP::Process() { Output = C.Step(Input); }
 
 void TDSPOnePoleFilterLP::ProcessChunk(float* values) {
-  FilterChunk(*this, values, [this](float x) { return Step(x); });
+  CoreChunk(*this, C, values);
 }
 
 void TDSPOnePoleFilterLP::Reset() {
   TDSPFilter::Reset();
-  Y = 0;
+  C.Y = 0;
 }
 
 // ---- "24DB LP" ----
@@ -35,12 +35,12 @@ void T24DBResonantLPFilter1::Recalculate() {
   const double b = Cutoff * InvCutoffLimit * QuarterRate;
   const double fc = 0.1 + 0.9 * (b - 0.001) / (QuarterRate - 0.001);
   const double f = 1.16 * fc;
-  F = static_cast<float>(f);
-  Feedback = static_cast<float>((1.0 - 0.15 * f * f) * ScaledResonance);
-  Gain = static_cast<float>(0.35013 * f * f * f * f);
+  C.F = static_cast<float>(f);
+  C.Feedback = static_cast<float>((1.0 - 0.15 * f * f) * ScaledResonance);
+  C.Gain = static_cast<float>(0.35013 * f * f * f * f);
 }
 
-float T24DBResonantLPFilter1::Step(float x) {
+float T24DBResonantLPFilter1::Core::Step(float x) {
   const float damp = 1.0f - F;
   const float in = (x - Y4 * Feedback) * Gain;
   Y1 = in + 0.3f * In1 + damp * Y1;
@@ -54,22 +54,23 @@ float T24DBResonantLPFilter1::Step(float x) {
   return Y4;
 }
 
-void T24DBResonantLPFilter1::Process() { Output = Step(Input); }
+void T24DBResonantLPFilter1::Process() { Output = C.Step(Input); }
 
 void T24DBResonantLPFilter1::ProcessChunk(float* values) {
-  FilterChunk(*this, values, [this](float x) { return Step(x); });
+  CoreChunk(*this, C, values);
 }
 
 void T24DBResonantLPFilter1::Reset() {
   TDSPFilter::Reset();
-  In1 = In2 = In3 = In4 = 0;
-  Y1 = Y2 = Y3 = Y4 = 0;
+  C.In1 = C.In2 = C.In3 = C.In4 = 0;
+  C.Y1 = C.Y2 = C.Y3 = C.Y4 = 0;
 }
 
 // ---- "24DB LP3", "24DB HP", "24DB BP" ----
 
 T24DBResonantFilter2::T24DBResonantFilter2(int mode) {
   FilterMode = static_cast<int16_t>(mode);
+  C.Mode = FilterMode;
   ResonanceMax = 0.88f;
   Recalculate();
 }
@@ -79,12 +80,12 @@ void T24DBResonantFilter2::Recalculate() {
   const double f = Cutoff * InvCutoffLimit;
   const double q = 1.0 - f;
   const double p = f + 0.8 * f * q;
-  P = static_cast<float>(p);
-  K = static_cast<float>(2.0 * p - 1.0);
-  R = static_cast<float>(ScaledResonance * (1.0 + 0.5 * q * (1.0 - q + 5.6 * q * q)));
+  C.P = static_cast<float>(p);
+  C.K = static_cast<float>(2.0 * p - 1.0);
+  C.R = static_cast<float>(ScaledResonance * (1.0 + 0.5 * q * (1.0 - q + 5.6 * q * q)));
 }
 
-float T24DBResonantFilter2::Step(float x) {
+float T24DBResonantFilter2::Core::Step(float x) {
   // The stages run at a thousandth of the signal level, where the clipper is gentle.
   const float in = x * 0.001f - R * B4;
   T1 = B1;
@@ -97,7 +98,7 @@ float T24DBResonantFilter2::Step(float x) {
   B4 = B4 - B4 * B4 * B4 * 0.166667f;
   B0 = in;
   float y;
-  switch (FilterMode) {
+  switch (Mode) {
     case HP: y = in - B4; break;
     case BP: y = 3.0f * (B3 - B4); break;
     default: y = B4; break;
@@ -105,16 +106,16 @@ float T24DBResonantFilter2::Step(float x) {
   return y * 1000.0f;
 }
 
-void T24DBResonantFilter2::Process() { Output = Step(Input); }
+void T24DBResonantFilter2::Process() { Output = C.Step(Input); }
 
 void T24DBResonantFilter2::ProcessChunk(float* values) {
-  FilterChunk(*this, values, [this](float x) { return Step(x); });
+  CoreChunk(*this, C, values);
 }
 
 void T24DBResonantFilter2::Reset() {
   TDSPFilter::Reset();
-  B0 = B1 = B2 = B3 = B4 = 0;
-  T1 = T2 = 0;
+  C.B0 = C.B1 = C.B2 = C.B3 = C.B4 = 0;
+  C.T1 = C.T2 = 0;
 }
 
 // ---- "24DB LP2" ----
@@ -133,12 +134,12 @@ void T24DBResonantFilter3::Recalculate() {
   const double k = 3.6 * f - 1.6 * f * f - 1.0;
   const double p = (k + 1.0) * 0.5;
   const double scale = f > 0 ? Power(f, (1.0 - p) * 1.386249) : 0.0;
-  K = static_cast<float>(k);
-  P = static_cast<float>(p);
-  R = static_cast<float>(ScaledResonance * scale);
+  C.K = static_cast<float>(k);
+  C.P = static_cast<float>(p);
+  C.R = static_cast<float>(ScaledResonance * scale);
 }
 
-float T24DBResonantFilter3::Step(float x) {
+float T24DBResonantFilter3::Core::Step(float x) {
   const float in = x - R * Y4;
   Y1 = P * (in + X0) - K * Y1;
   Y2 = P * (Y1 + Z1) - K * Y2;
@@ -151,15 +152,15 @@ float T24DBResonantFilter3::Step(float x) {
   return Y4;
 }
 
-void T24DBResonantFilter3::Process() { Output = Step(Input); }
+void T24DBResonantFilter3::Process() { Output = C.Step(Input); }
 
 void T24DBResonantFilter3::ProcessChunk(float* values) {
-  FilterChunk(*this, values, [this](float x) { return Step(x); });
+  CoreChunk(*this, C, values);
 }
 
 void T24DBResonantFilter3::Reset() {
   TDSPFilter::Reset();
-  X0 = Y1 = Y2 = Y3 = Y4 = Z1 = Z2 = Z3 = 0;
+  C.X0 = C.Y1 = C.Y2 = C.Y3 = C.Y4 = C.Z1 = C.Z2 = C.Z3 = 0;
 }
 
 // ---- "LP1" ----
@@ -171,17 +172,17 @@ void TXResonantFilter1::Recalculate() {
   double f = 0.001 + 0.998 * (Cutoff - 0.001) / (QuarterRate - 0.001);
   if (f > CoefficientMax) f = CoefficientMax;
   const double q = ScaledResonance;
-  F = static_cast<float>(f);
-  Feedback = static_cast<float>(q + q / (1.0 - f));
+  C.F = static_cast<float>(f);
+  C.Feedback = static_cast<float>(q + q / (1.0 - f));
 }
 
-void TXResonantFilter1::Process() { Output = Step(Input); }
+void TXResonantFilter1::Process() { Output = C.Step(Input); }
 
 void TXResonantFilter1::ProcessChunk(float* values) {
-  FilterChunk(*this, values, [this](float x) { return Step(x); });
+  CoreChunk(*this, C, values);
 }
 
 void TXResonantFilter1::Reset() {
   TDSPFilter::Reset();
-  B0 = B1 = 0;
+  C.B0 = C.B1 = 0;
 }

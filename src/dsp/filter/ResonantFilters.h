@@ -13,12 +13,14 @@ class TDSPOnePoleFilterLP : public TDSPFilter {
   void Recalculate() override;
 
  private:
-  float Step(float x) {
-    Y = (1.0f - K) * x + K * Y;
-    return Y;
-  }
-  float K = 0;
-  float Y = 0;
+  struct Core {
+    float K = 0;
+    float Y = 0;
+    float Step(float x) {
+      Y = (1.0f - K) * x + K * Y;
+      return Y;
+    }
+  } C;
 };
 
 // Four one-pole stages with global feedback.
@@ -31,10 +33,12 @@ class T24DBResonantLPFilter1 : public TDSPFilter {
   void Recalculate() override;
 
  private:
-  float Step(float x);
-  float F = 0, Feedback = 0, Gain = 0;
-  float In1 = 0, In2 = 0, In3 = 0, In4 = 0;
-  float Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0;
+  struct Core {
+    float F = 0, Feedback = 0, Gain = 0;
+    float In1 = 0, In2 = 0, In3 = 0, In4 = 0;
+    float Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0;
+    float Step(float x);
+  } C;
 };
 
 // Four stages with a cubic clipper on the last one; low-, high- or band-pass tap.
@@ -48,10 +52,13 @@ class T24DBResonantFilter2 : public TDSPFilter {
   void Recalculate() override;
 
  private:
-  float Step(float x);
-  float P = 0, K = 0, R = 0;
-  float B0 = 0, B1 = 0, B2 = 0, B3 = 0, B4 = 0;
-  float T1 = 0, T2 = 0;
+  struct Core {
+    int16_t Mode = LP;
+    float P = 0, K = 0, R = 0;
+    float B0 = 0, B1 = 0, B2 = 0, B3 = 0, B4 = 0;
+    float T1 = 0, T2 = 0;
+    float Step(float x);
+  } C;
 };
 
 class T24DBResonantFilter2LP : public T24DBResonantFilter2 {
@@ -79,16 +86,19 @@ class T24DBResonantFilter3 : public TDSPFilter {
   void Recalculate() override;
 
  private:
-  float Step(float x);
-  float P = 0, K = 0, R = 0;
-  float X0 = 0, Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0, Z1 = 0, Z2 = 0, Z3 = 0;
+  struct Core {
+    float P = 0, K = 0, R = 0;
+    float X0 = 0, Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0, Z1 = 0, Z2 = 0, Z3 = 0;
+    float Step(float x);
+  } C;
 };
 
 // Two one-pole stages with resonance feedback.
 class TXResonantFilter1 : public TDSPFilter {
  public:
   // The coefficient reaches 1 where Cutoff reaches a quarter of the rate; past that
-  // the first stage's pole leaves the unit circle and the feedback term divides by zero.
+  // the feedback term divides by zero and, near the top of the range, the first
+  // stage's pole leaves the unit circle.
   static constexpr float CoefficientMax = 0.999f;
 
   TXResonantFilter1();
@@ -98,11 +108,13 @@ class TXResonantFilter1 : public TDSPFilter {
   void Recalculate() override;
 
  private:
-  float Step(float x) {
-    B0 += F * (x - B0 + Feedback * (B0 - B1));
-    B1 += F * (B0 - B1);
-    return B1;
-  }
-  float F = 0, Feedback = 0;
-  float B0 = 0, B1 = 0;
+  struct Core {
+    float F = 0, Feedback = 0;
+    float B0 = 0, B1 = 0;
+    float Step(float x) {
+      B0 += F * (x - B0 + Feedback * (B0 - B1));
+      B1 += F * (B0 - B1);
+      return B1;
+    }
+  } C;
 };

@@ -18,7 +18,11 @@ void TIIRNotchFilter1::Recalculate() {
 void TIIRNotchFilter1::Process() { Output = Step(Input); }
 
 void TIIRNotchFilter1::ProcessChunk(float* values) {
-  FilterChunk(*this, values, [this](float x) { return Step(x); });
+  BiquadChunk(*this, Biquad, values, KeepValue(), [](float y) {
+    ClampSingle(y, OutputFloor, OutputLimit);
+    FlushDenormal(y);
+    return y;
+  });
 }
 
 // ---- "RES" ----

@@ -3,7 +3,7 @@
 void TSingleBiquadFilter::Process() { Output = Biquad.Step(Input); }
 
 void TSingleBiquadFilter::ProcessChunk(float* values) {
-  FilterChunk(*this, values, [this](float x) { return Biquad.Step(x); });
+  BiquadChunk(*this, Biquad, values, KeepValue(), FlushValue());
 }
 
 void TSingleBiquadFilter::Reset() {

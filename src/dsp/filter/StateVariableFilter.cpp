@@ -6,6 +6,7 @@ TStateVariableFilter1::TStateVariableFilter1(int mode, float cutoffFactor, doubl
                                              float resonanceMax)
     : CutoffFactor(cutoffFactor) {
   FilterMode = static_cast<int16_t>(mode);
+  C.Mode = FilterMode;
   ResonanceMin = resonanceMin;
   ResonanceMax = resonanceMax;
   Recalculate();
@@ -19,13 +20,13 @@ void TStateVariableFilter1::Recalculate() {
   const double q = ResonanceMax + ResonanceMin - ScaledResonance;
   double g = HundredthRate * std::exp2((fs * 0.0038758637 - 69.0) / 12.0);
   if (!(g > 0)) g = 0.001;
-  F = static_cast<float>(2.0 * std::sin(PiRate / (2.0 * g)));
-  Q = static_cast<float>(q);
+  C.F = static_cast<float>(2.0 * std::sin(PiRate / (2.0 * g)));
+  C.Q = static_cast<float>(q);
   const double G = 2.0 * std::cos(Power(q, 0.1) * 1.5707964);
-  InputGain = G != 0 ? static_cast<float>(std::sqrt(G * 0.5 + 0.01)) : 0.0f;
+  C.InputGain = G != 0 ? static_cast<float>(std::sqrt(G * 0.5 + 0.01)) : 0.0f;
 }
 
-float TStateVariableFilter1::Step(float x) {
+float TStateVariableFilter1::Core::Step(float x) {
   float v = InputGain * x;
   float out = 0;
   for (int pass = 0; pass < 2; ++pass) {
@@ -37,7 +38,7 @@ float TStateVariableFilter1::Step(float x) {
     Low = Low + F * Band;
     Notch = High + Low;
     Peak = Low - High;
-    switch (FilterMode) {
+    switch (Mode) {
       case HP: out = High; break;
       case BP: out = Band; break;
       case NOTCH: out = Notch; break;
@@ -50,13 +51,13 @@ float TStateVariableFilter1::Step(float x) {
   return out;
 }
 
-void TStateVariableFilter1::Process() { Output = Step(Input); }
+void TStateVariableFilter1::Process() { Output = C.Step(Input); }
 
 void TStateVariableFilter1::ProcessChunk(float* values) {
-  FilterChunk(*this, values, [this](float x) { return Step(x); });
+  CoreChunk(*this, C, values);
 }
 
 void TStateVariableFilter1::Reset() {
   TDSPFilter::Reset();
-  High = Band = Low = Notch = Peak = 0;
+  C.High = C.Band = C.Low = C.Notch = C.Peak = 0;
 }

@@ -15,10 +15,13 @@ class TStateVariableFilter1 : public TDSPFilter {
   void Recalculate() override;
 
  private:
-  float Step(float x);
   float CutoffFactor;
-  float F = 0, Q = 0, InputGain = 0;
-  float High = 0, Band = 0, Low = 0, Notch = 0, Peak = 0;
+  struct Core {
+    int16_t Mode = LP;
+    float F = 0, Q = 0, InputGain = 0;
+    float High = 0, Band = 0, Low = 0, Notch = 0, Peak = 0;
+    float Step(float x);
+  } C;
 };
 
 class TStateVariableFilter1LP : public TStateVariableFilter1 {

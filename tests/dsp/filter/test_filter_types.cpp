@@ -497,3 +497,63 @@ TEST(FilterStability, VocalFormantHeldBelowNyquist) {
   EXPECT_NEAR(f->Section()->a1, held->Section()->a1, 1e-5);
   EXPECT_NEAR(f->Section()->a2, held->Section()->a2, 1e-5);
 }
+
+// ---- graph variants ----
+
+TEST(FilterGraphVariants, ParametersFromSourcesThenFilterSourceZero) {
+  TSampleRateInfo rate(44100, 8);
+  const float audio[8] = {1, -0.5f, 0.25f, 0, 0.75f, -1, 0.5f, 0.1f};
+  const float cutoff[8] = {3000, 3000, 5000, 5000, 5000, 5000, 5000, 5000};
+  const float width[8] = {0.2f, 0.2f, 0.2f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f};
+
+  // Block form: the parameters come from the first entry of each source.
+  auto graph = Make(RbjBpfs, 44100, 8000, 0.5f, 0.5f);
+  graph->SetUseBuffers(true);
+  graph->SetRateInfo(rate);
+  graph->Sources[0] = audio;
+  graph->Sources[1] = cutoff;
+  graph->Sources[2] = width;
+  graph->ProcessBlockCutoffBandwidth();
+  EXPECT_EQ(graph->Cutoff, 3000.0f);
+  EXPECT_EQ(graph->Bandwidth, 0.2f);
+  auto ref = Make(RbjBpfs, 44100, 3000, 0.5f, 0.2f);
+  ref->SetRateInfo(rate);
+  for (int i = 0; i < 8; ++i) {
+    ref->Input = audio[i];
+    ref->Process();
+    ASSERT_EQ(graph->OutputBuffer[i], ref->Output) << i;
+  }
+
+  // Sample form: the parameters follow the sources at the scheduler's index.
+  graph->Reset();
+  ref->Reset();
+  for (int i = 0; i < 8; ++i) {
+    CurrentSampleIndex = static_cast<int16_t>(i);
+    graph->ProcessSampleCutoffBandwidth();
+    ref->SetCutoff(cutoff[i]);
+    ref->SetBandwidth(width[i]);
+    ref->Input = audio[i];
+    ref->Process();
+    ASSERT_EQ(graph->OutputBuffer[i], ref->Output) << i;
+  }
+  CurrentSampleIndex = 0;
+  EXPECT_EQ(graph->Cutoff, 5000.0f);
+  EXPECT_EQ(graph->Bandwidth, 0.6f);
+}
+
+TEST(FilterGraphVariants, ResonantButterworthTakesBothParametersFromSources) {
+  TSampleRateInfo rate(44100, 4);
+  const float audio[4] = {1, 0, 0, 0};
+  const float cutoff[4] = {1500, 0, 0, 0};
+  const float res[4] = {0.7f, 0, 0, 0};
+  TButterworthFilter1LP f;
+  f.SetUseBuffers(true);
+  f.SetRateInfo(rate);
+  f.Sources[0] = audio;
+  f.Sources[1] = cutoff;
+  f.Sources[2] = res;
+  f.ProcessSourceBlock();
+  EXPECT_EQ(f.Cutoff, 1500.0f);
+  EXPECT_EQ(f.Resonance, 0.7f);
+  EXPECT_EQ(f.OutputBuffer[0], f.Section()->b0);
+}
