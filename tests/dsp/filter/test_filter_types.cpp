@@ -368,6 +368,30 @@ TEST(FilterResponse, SineAgreesWithImpulseResponse) {
   }
 }
 
+TEST(FilterResponse, ChunkAndSamplePathsAgree) {
+  // Every type has an unrolled chunk loop besides Process; both must give the same samples
+  // and leave the same state behind.
+  for (int t = 0; t < FilterTypes::Count; ++t) {
+    auto chunked = Make(t, 48000, 1800, 0.7f, 0.3f);
+    auto single = Make(t, 48000, 1800, 0.7f, 0.3f);
+    std::vector<float> chunk(48);
+    for (int k = 0; k < 30; ++k) {
+      for (int i = 0; i < 48; ++i) chunk[i] = ConstantBuffers::Noise[(k * 48 + i) % ConstantBuffers::Length];
+      const std::vector<float> in = chunk;
+      chunked->ProcessChunk(chunk.data());
+      for (int i = 0; i < 48; ++i) {
+        single->Input = in[i];
+        single->Process();
+        float y = single->Output;
+        FlushDenormal(y);
+        ASSERT_EQ(chunk[i], y) << FilterTypeName(t) << " chunk " << k << " sample " << i;
+      }
+      ASSERT_EQ(chunked->Input, single->Input) << FilterTypeName(t);
+      ASSERT_EQ(chunked->Output, single->Output) << FilterTypeName(t);
+    }
+  }
+}
+
 // ---- stability ----
 
 namespace {
