@@ -171,26 +171,47 @@ void TDSPReverbX::ClearState() {
   std::fill(PreDelayLine.begin(), PreDelayLine.end(), 0.0f);
 }
 
-void TDSPReverbX::RunBank(int bank, float* out, int n) {
-  const float d = DampCoefficient;
+namespace {
+// Two combs per pass over the chunk: each comb's recursion is a chain of
+// dependent multiplies, and running two side by side lets them overlap.
+// The sums into out keep the comb order, so the result is that of one comb
+// after the other.
+template <int Count>
+void RunCombs(TDSPReverbX::Comb* const (&combs)[Count], const float* mono, float* out, int n, float d) {
   const float keep = 1 - d;
-  const float* mono = Mono.data();
-  // Unit by unit over the whole chunk, so each line stays in cache.
-  for (int u = bank * CombsPerBank; u < (bank + 1) * CombsPerBank; ++u) {
-    Comb& c = Combs[u];
-    float* line = c.Line.data();
-    const int length = c.Length;
-    const float gain = c.Gain;
-    int pos = c.Position;
-    float state = c.State;
-    for (int k = 0; k < n; ++k) {
-      state = keep * (line[pos] * gain) + d * state;
-      line[pos] = mono[k] + state;
-      out[k] += state;
-      if (++pos >= length) pos = 0;
+  float* line[Count];
+  int pos[Count], length[Count];
+  float gain[Count], state[Count];
+  for (int u = 0; u < Count; ++u) {
+    line[u] = combs[u]->Line.data();
+    pos[u] = combs[u]->Position;
+    length[u] = combs[u]->Length;
+    gain[u] = combs[u]->Gain;
+    state[u] = combs[u]->State;
+  }
+  for (int k = 0; k < n; ++k) {
+    float sum = out[k];
+    for (int u = 0; u < Count; ++u) {
+      state[u] = keep * (line[u][pos[u]] * gain[u]) + d * state[u];
+      line[u][pos[u]] = mono[k] + state[u];
+      sum += state[u];
+      if (++pos[u] >= length[u]) pos[u] = 0;
     }
-    c.Position = pos;
-    c.State = state;
+    out[k] = sum;
+  }
+  for (int u = 0; u < Count; ++u) {
+    combs[u]->Position = pos[u];
+    combs[u]->State = state[u];
+  }
+}
+}  // namespace
+
+void TDSPReverbX::RunBank(int bank, float* out, int n) {
+  const float* mono = Mono.data();
+  // Unit by unit (here two at a time) over the whole chunk, so the lines stay in cache.
+  for (int u = bank * CombsPerBank; u < (bank + 1) * CombsPerBank; u += 2) {
+    Comb* const pair[2] = {&Combs[u], &Combs[u + 1]};
+    RunCombs(pair, mono, out, n, DampCoefficient);
   }
   for (int u = bank * AllPassesPerBank; u < (bank + 1) * AllPassesPerBank; ++u) {
     AllPass& a = AllPasses[u];

@@ -53,7 +53,6 @@ class TDSPReverbX : public TDSPStereoEffect {
   int GetMode() const { return Mode; }
   float GetSize() const { return Size; }
 
- private:
   struct Comb {
     int Length = 0;
     std::vector<float> Line;
@@ -61,6 +60,8 @@ class TDSPReverbX : public TDSPStereoEffect {
     float Gain = 0;
     float State = 0;
   };
+
+ private:
   struct AllPass {
     int Length = 0;
     std::vector<float> Line;
