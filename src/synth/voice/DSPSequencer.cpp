@@ -1,0 +1,474 @@
+#include "synth/voice/DSPSequencer.h"
+
+#include "dsp/DSPMath.h"
+
+namespace {
+
+constexpr double MinBaseLength = 0.1;
+constexpr double MinSwing = 0.01;
+constexpr double MaxSwing = 0.99;
+// Gate fractions from here on leave the gate open for the whole step.
+constexpr double FullGateFraction = 0.999;
+constexpr double MinGateLength = 0.001;
+// Peaks below this hold the envelope at 1 after its attack and never cycle.
+constexpr double MinPeak = 0.005;
+constexpr double MinSpace = 0.001;
+constexpr double RandomSpaceOffset = 0.25;
+constexpr double MaxEnvAmount = 4;
+constexpr double MaxEnvBase = 2;
+constexpr double MaxLevel = 2;
+constexpr double LevelScale = 2.0 / 63.0;
+constexpr double MsPerMinute = 60000;
+constexpr double FallbackMsPerTick = 0.001;
+constexpr int SemitonesPerOctave = 12;
+// Clock sums of non-binary tick rates land a hair below exact step boundaries.
+constexpr double ClockEpsilon = 1e-9;
+
+// Collects one octave pattern; runs count inclusively in either direction.
+struct PatternBuilder {
+  int* Out;
+  int Length = 0;
+  void Run(int from, int to) {
+    const int dir = to >= from ? 1 : -1;
+    for (int o = from;; o += dir) {
+      Out[Length++] = o;
+      if (o == to) break;
+    }
+  }
+};
+
+using BuildProc = void (*)(PatternBuilder& p, int r);
+
+struct ModeEntry {
+  const char* Name;
+  BuildProc Build;
+};
+
+const ModeEntry Modes[SequencerModes::Count] = {
+    {"Up", [](PatternBuilder& p, int r) { p.Run(0, r); }},
+    {"Down", [](PatternBuilder& p, int r) { p.Run(0, -r); }},
+    {"UpDown",
+     [](PatternBuilder& p, int r) {
+       p.Run(0, r);
+       if (r >= 2) p.Run(r - 1, 1);
+     }},
+    {"DownUp",
+     [](PatternBuilder& p, int r) {
+       p.Run(r, 0);
+       if (r >= 2) p.Run(1, r - 1);
+     }},
+    {"UpDownUp",
+     [](PatternBuilder& p, int r) {
+       p.Run(0, r);
+       if (r > 1) p.Run(r - 1, 1);
+       p.Run(0, r);
+     }},
+    {"DwnUpDwn",
+     [](PatternBuilder& p, int r) {
+       p.Run(r, 0);
+       if (r > 1) p.Run(1, r - 1);
+       p.Run(r, 0);
+     }},
+    {"UpDown+",
+     [](PatternBuilder& p, int r) {
+       p.Run(0, r);
+       if (r >= 2) {
+         p.Run(r - 1, 0);
+         p.Run(r, 0);
+       }
+     }},
+    {"DownUp+",
+     [](PatternBuilder& p, int r) {
+       p.Run(r, 0);
+       if (r > 1) p.Run(1, r);
+       p.Run(0, r);
+     }},
+    // Mirror of "Down+Up+": twice up, then down from just below the top and
+    // down from the top, so the pattern stays inside the octave range.
+    {"Up+Down+",
+     [](PatternBuilder& p, int r) {
+       p.Run(0, r);
+       p.Run(0, r);
+       if (r >= 2) {
+         p.Run(r - 1, 0);
+         p.Run(r, 1);
+       }
+     }},
+    {"Down+Up+",
+     [](PatternBuilder& p, int r) {
+       p.Run(r, 0);
+       p.Run(r, 0);
+       if (r > 1) p.Run(1, r);
+       p.Run(0, r);
+     }},
+    // A single entry: NextOctave draws the octave instead of reading it.
+    {"RND", [](PatternBuilder& p, int) { p.Run(0, 0); }},
+};
+
+const char* const ValueUseNames[4] = {"Lvl", "Oct", "Lvl+Oct", "None"};
+
+// Setters store only a changed value and report whether it changed.
+template <typename T>
+bool Store(T& field, T value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
+double Clamped(double v, double lo, double hi) {
+  ClampValue(v, lo, hi);
+  return v;
+}
+
+// Off and Tie are markers, not levels: a glide never starts from them.
+double PlayedValue(int stepValue) {
+  return stepValue == TDSPSequencer::OffValue || stepValue == TDSPSequencer::TieValue ? 0.0 : stepValue;
+}
+
+}  // namespace
+
+namespace SequencerModes {
+const char* ModeName(int mode) { return mode >= 0 && mode < Count ? Modes[mode].Name : ""; }
+}  // namespace SequencerModes
+
+const char* SeqValueUseName(int use) { return use >= 0 && use < 4 ? ValueUseNames[use] : ""; }
+
+TDSPSequencer::TDSPSequencer() {
+  // The gain chunk is this component's product, so its buffer always exists.
+  SetUseBuffers(true);
+  AllocateBuffers();
+  Recalculate();
+  ClearRunningState();
+}
+
+// ---- settings -------------------------------------------------------------
+
+void TDSPSequencer::SetTempo(double bpm) {
+  if (Store(Tempo, bpm)) Recalculate();
+}
+void TDSPSequencer::SetPower(bool on) { Power = on; }
+void TDSPSequencer::SetStepCount(int count) {
+  if (Store(StepCount, count < 1 ? 1 : (count > MaxSteps ? MaxSteps : count))) Recalculate();
+}
+void TDSPSequencer::SetBaseLength(double length) {
+  if (Store(BaseLength, length < MinBaseLength ? MinBaseLength : length)) Recalculate();
+}
+void TDSPSequencer::SetGateFraction(double fraction) {
+  if (Store(GateFraction, Clamped(fraction, 0, 1))) Recalculate();
+}
+void TDSPSequencer::SetSwing(double swing) {
+  if (Store(Swing, Clamped(swing, MinSwing, MaxSwing))) Recalculate();
+}
+void TDSPSequencer::SetOnLevel(double level) {
+  if (Store(OnLevel, Clamped(level, -MaxLevel, MaxLevel))) Recalculate();
+}
+void TDSPSequencer::SetOffLevel(double level) {
+  if (Store(OffLevel, Clamped(level, -MaxLevel, MaxLevel))) Recalculate();
+}
+void TDSPSequencer::SetMode(int mode) {
+  if (Store(Mode, mode < 0 ? 0 : mode)) Recalculate();
+}
+void TDSPSequencer::SetOctaveRange(int range) {
+  if (Store(OctaveRange, range < 0 ? 0 : (range > MaxOctaveRange ? MaxOctaveRange : range))) Recalculate();
+}
+// Glide times are derived in Recalculate, so the factor recalculates as well.
+void TDSPSequencer::SetGlideFactor(double factor) {
+  if (Store(GlideFactor, Clamped(factor, 0, 1))) Recalculate();
+}
+void TDSPSequencer::SetPitchUse(int use) {
+  Store(PitchUse, static_cast<TSeqValueUse>(use < 0 ? 0 : (use > 3 ? 3 : use)));
+}
+void TDSPSequencer::SetLevelUse(int use) {
+  Store(LevelUse, static_cast<TSeqValueUse>(use < 0 ? 0 : (use > 3 ? 3 : use)));
+}
+void TDSPSequencer::SetGateAmount(double amount) { Store(GateAmount, Clamped(amount, -MaxLevel, MaxLevel)); }
+void TDSPSequencer::SetLevelAmount(double amount) { Store(LevelAmount, Clamped(amount, -MaxLevel, MaxLevel)); }
+void TDSPSequencer::SetStepOffGate(double level) { Store(StepOffGate, Clamped(level, -MaxLevel, MaxLevel)); }
+void TDSPSequencer::SetStartDelay(double length) { Store(StartDelay, length < 0 ? 0.0 : length); }
+void TDSPSequencer::SetAttack(double length) { Store(Attack, length < 0 ? 0.0 : length); }
+void TDSPSequencer::SetPeak(double length) { Store(Peak, length < 0 ? 0.0 : length); }
+void TDSPSequencer::SetRelease(double length) { Store(Release, length < 0 ? 0.0 : length); }
+void TDSPSequencer::SetSpace(double length) { Store(Space, length < 0 ? 0.0 : length); }
+void TDSPSequencer::SetRandomSpacing(bool on) { RandomSpacing = on; }
+void TDSPSequencer::SetCycleLimit(int cycles) { Store(CycleLimit, cycles < 0 ? 0 : cycles); }
+void TDSPSequencer::SetLengthUnit(TSeqLengthUnit unit) {
+  if (Store(LengthUnit, unit)) Recalculate();
+}
+void TDSPSequencer::SetEnvelopeCurve(int index) {
+  if (index == CurveIndex) return;
+  CurveIndex = index;
+  Curve = Curves::CurveFunction(index);
+}
+void TDSPSequencer::SetGateEnvAmount(double amount) { GateEnvAmount = Clamped(amount, -MaxEnvAmount, MaxEnvAmount); }
+void TDSPSequencer::SetGateEnvBase(double base) { GateEnvBase = Clamped(base, -MaxEnvBase, MaxEnvBase); }
+void TDSPSequencer::SetLevelEnvAmount(double amount) { LevelEnvAmount = Clamped(amount, -MaxEnvAmount, MaxEnvAmount); }
+void TDSPSequencer::SetLevelEnvBase(double base) { LevelEnvBase = Clamped(base, -MaxEnvBase, MaxEnvBase); }
+void TDSPSequencer::SetPitchEnvAmount(double amount) { PitchEnvAmount = Clamped(amount, -MaxEnvAmount, MaxEnvAmount); }
+void TDSPSequencer::SetPitchEnvBase(double base) { PitchEnvBase = Clamped(base, -MaxEnvBase, MaxEnvBase); }
+
+void TDSPSequencer::SetStepValue(int step, int value) {
+  if (step < 0 || step >= MaxSteps) return;
+  if (value < OffValue) value = OffValue;
+  if (value > TieValue) value = TieValue;
+  if (Store(Steps[step].StepValue, value)) Recalculate();
+}
+
+// ---- derived values -------------------------------------------------------
+
+bool TDSPSequencer::FindTieAhead(int step) const {
+  // The sequence loops, so the steps after the last are those from the first.
+  for (int k = 1; k <= StepCount; ++k) {
+    const int value = Steps[(step + k) % StepCount].StepValue;
+    if (value == OffValue) continue;
+    return value == TieValue;
+  }
+  return false;
+}
+
+void TDSPSequencer::Recalculate() {
+  MsPerTick = Tempo > 0 ? MsPerMinute / Tempo / TicksPerBeat : FallbackMsPerTick;
+  TickRate = LengthUnit == TSeqLengthUnit::Ticks ? 1.0 / MsPerTick : 1.0;
+  PrevPitch = PrevLevel = PlayedValue(Steps[0].StepValue);
+  for (int c = 0; c < StepCount; ++c) {
+    SeqStep& s = Steps[c];
+    const bool even = c % 2 == 0;
+    const double swung = BaseLength * 2 * (even ? Swing : 1 - Swing);
+    s.StepOff = s.StepValue == OffValue;
+    s.OffLevel = OffLevel;
+    s.OnLevel = OnLevel;
+    s.GlideTime = GlideFactor * BaseLength;
+    // Off steps and steps before a tie take the swung length too, so the
+    // rhythm of the other steps stays on the grid when the base length changes.
+    s.StepLength = swung;
+    if (s.StepOff) {
+      s.GateLength = BaseLength;
+    } else if (FindTieAhead(c)) {
+      s.GateLength = BaseLength;
+      s.OffLevel = OnLevel;
+    } else {
+      s.GlideTime = GlideFactor * swung;
+      double g = swung;
+      if (GateFraction < FullGateFraction) g = swung * GateFraction * (even ? 1 + (Swing - 0.5) : 1 - (Swing - 0.5));
+      ClampValue(g, MinGateLength, swung);
+      s.GateLength = g;
+    }
+  }
+  BuildOctavePattern();
+}
+
+void TDSPSequencer::BuildOctavePattern() {
+  PatternBuilder p{OctavePattern};
+  if (Mode >= 0 && Mode < SequencerModes::Count) {
+    Modes[Mode].Build(p, OctaveRange);
+  } else {
+    for (int o = 0; o <= OctaveRange; ++o) p.Out[p.Length++] = 0;
+  }
+  PatternLength = p.Length;
+  // A shorter pattern must not leave the read position beyond its end.
+  if (PatternPos >= PatternLength) PatternPos = 0;
+}
+
+void TDSPSequencer::NextOctave() {
+  int octave;
+  if (Mode == SequencerModes::Random) {
+    octave = OctaveRange <= 0 ? 0 : TruncToInt(Random::UniformDouble() * (OctaveRange + 1));
+  } else {
+    octave = OctavePattern[PatternPos];
+  }
+  OctaveOffset = static_cast<float>(SemitonesPerOctave * octave);
+}
+
+void TDSPSequencer::SelectTargets() {
+  const double value = Steps[CurrentStep].StepValue;
+  auto pick = [&](TSeqValueUse use) {
+    switch (use) {
+      case TSeqValueUse::Level:
+        return value;
+      case TSeqValueUse::Octave:
+        return static_cast<double>(OctaveOffset);
+      case TSeqValueUse::LevelAndOctave:
+        return value + OctaveOffset;
+      case TSeqValueUse::None:
+        break;
+    }
+    return 0.0;
+  };
+  PitchTarget = pick(PitchUse);
+  LevelTarget = pick(LevelUse);
+}
+
+void TDSPSequencer::RollSpace() {
+  if (Space <= MinSpace) {
+    SpaceActual = 0;
+  } else {
+    SpaceActual = RandomSpacing ? Space * (Random::UniformDouble() + RandomSpaceOffset) : Space;
+  }
+}
+
+void TDSPSequencer::ClearRunningState() {
+  Clock = StepStart = EnvClock = 0;
+  Cycles = 0;
+  PatternPos = 0;
+  CurrentStep = 0;
+  DelayRamped = false;
+  LastEnv = 1;
+  ReleaseStart = SpaceStart = -1;
+  FadeActive = false;
+  FadePos = 0;
+  NextOctave();
+  PrevPitch = PrevLevel = PlayedValue(Steps[0].StepValue);
+  PrevGateLevel = 0;
+  PrevLevelFactor = 0;
+  Steps[0].GateOpen = true;
+  SelectTargets();
+  LevelMult = GateMult = PitchMult = 1;
+}
+
+void TDSPSequencer::Restart() {
+  Random::SeedFromClock();
+  RollSpace();
+  ClearRunningState();
+}
+
+// ---- processing -----------------------------------------------------------
+
+double TDSPSequencer::EnvelopeSamplesPerUnit() const {
+  const double spm = RateInfo->SamplesPerMs;
+  return LengthUnit == TSeqLengthUnit::Ticks ? spm * MsPerTick : spm;
+}
+
+void TDSPSequencer::StartFade() {
+  FadeActive = true;
+  FadePos = 0;
+  FadeFrom = LastEnv;
+}
+
+float TDSPSequencer::FadeValue(int n) {
+  if (!FadeActive) return 0;
+  const float e = static_cast<float>((1.0 - static_cast<double>(FadePos) / n) * FadeFrom);
+  if (++FadePos >= n) FadeActive = false;
+  return e;
+}
+
+// Delay and space fade from the last value to silence over one millisecond,
+// so an envelope without release (or a restart) does not click.
+float TDSPSequencer::EnvelopeAt(double p, int n) {
+  const double k = EnvelopeSamplesPerUnit();
+  const double a = Attack * k;
+  const double peakEnd = a + Peak * k;
+  const double releaseEnd = peakEnd + Release * k;
+  float e;
+  if (p < 0) {
+    if (!DelayRamped) {
+      DelayRamped = true;
+      StartFade();
+    }
+    e = FadeValue(n);
+  } else if (p < a) {
+    FadeActive = false;
+    e = static_cast<float>(p / a);
+  } else if (Peak < MinPeak || p < peakEnd) {
+    FadeActive = false;
+    e = 1;
+  } else if (p < releaseEnd) {
+    if (ReleaseStart < 0) ReleaseStart = p;
+    e = static_cast<float>(1.0 - (p - ReleaseStart) / (Release * k));
+  } else if (SpaceActual > 0) {
+    if (SpaceStart < 0) {
+      SpaceStart = p;
+      StartFade();
+    }
+    e = FadeValue(n);
+  } else {
+    e = 0;
+  }
+  if (!FadeActive) LastEnv = e;
+  return e;
+}
+
+void TDSPSequencer::ProcessIdle(float* out, int n) {
+  GateLevel = OnLevel;
+  for (int i = 0; i < n; ++i) {
+    const double v = static_cast<double>(i) / n;
+    const double gate = (1 - v) * PrevGateLevel + v * GateLevel;
+    if (out) out[i] = static_cast<float>(((1 - v) * PrevLevelFactor * LevelAmount + 1) * (1 - (1 - gate) * GateAmount));
+  }
+  PrevGateLevel = GateLevel;
+  PrevLevelFactor = 0;
+  LevelFactor = 0;
+  PitchValue = LevelValue = PitchTarget = LevelTarget = 0;
+  LevelOut = PitchOut = EnvOut = 0;
+  GateOut = static_cast<float>(OnLevel);
+}
+
+void TDSPSequencer::Process() {
+  const int n = RateInfo->ChunkSize;
+  float* out = OutputBuffer;
+  if (!Power || (CycleLimit != 0 && CycleLimit <= Cycles)) {
+    ProcessIdle(out, n);
+    return;
+  }
+
+  SeqStep& s = Steps[CurrentStep];
+  if (s.StepOff) {
+    GateLevel = StepOffGate;
+  } else if (s.StepValue != TieValue) {
+    SelectTargets();
+    const double d = Clock - StepStart;
+    if (d >= s.GlideTime || GlideFactor == 0) {
+      LevelValue = LevelTarget;
+      PitchValue = PitchTarget;
+    } else {
+      const double t = d / s.GlideTime;
+      LevelValue = PrevLevel + (LevelTarget - PrevLevel) * t;
+      PitchValue = PrevPitch + (PitchTarget - PrevPitch) * t;
+    }
+    LevelFactor = LevelScale * LevelValue;
+    GateLevel = s.GateOpen ? s.OnLevel : s.OffLevel;
+  }
+
+  const double position = (EnvClock - StartDelay) * EnvelopeSamplesPerUnit();
+  float w0 = 0;
+  for (int i = 0; i < n; ++i) {
+    float w = EnvelopeAt(position + i, n);
+    Curve(w);
+    if (i == 0) w0 = w;
+    const double v = static_cast<double>(i) / n;
+    const double level =
+        ((1 - v) * PrevLevelFactor + v * LevelFactor) * (LevelEnvAmount * w + LevelEnvBase) * LevelAmount + 1;
+    const double gate = ((1 - v) * PrevGateLevel + v * GateLevel) * (GateEnvAmount * w + GateEnvBase);
+    if (out) out[i] = static_cast<float>(level * (1 - (1 - gate) * GateAmount));
+  }
+  EnvOut = w0;
+  GateOut = static_cast<float>((GateEnvAmount * w0 + GateEnvBase) * GateLevel);
+  PitchOut = static_cast<float>((PitchEnvAmount * w0 + PitchEnvBase) * PitchValue);
+  LevelOut = static_cast<float>(LevelValue * (LevelEnvAmount * w0 + LevelEnvBase));
+  PrevGateLevel = GateLevel;
+  PrevLevelFactor = LevelFactor;
+
+  EnvClock += TickRate;
+  if (Peak >= MinPeak && EnvClock - StartDelay >= Attack + Peak + Release + SpaceActual - ClockEpsilon) {
+    EnvClock = 0;
+    ReleaseStart = SpaceStart = -1;
+    FadeActive = false;
+    ++Cycles;
+    RollSpace();
+  }
+
+  Clock += TickRate;
+  const double d = Clock - StepStart;
+  if (!s.StepOff && d >= s.GateLength - ClockEpsilon) s.GateOpen = false;
+  if (d >= s.StepLength - ClockEpsilon) {
+    PrevPitch = PitchValue;
+    PrevLevel = LevelValue;
+    s.GateOpen = false;
+    if (++CurrentStep >= StepCount) CurrentStep = 0;
+    Steps[CurrentStep].GateOpen = true;
+    // Keep the part of the tick that overshot the step, so steps stay on the
+    // tempo grid instead of rounding every step up to whole milliseconds.
+    StepStart += s.StepLength;
+    if (Clock - StepStart >= Steps[CurrentStep].StepLength) StepStart = Clock;
+    if (++PatternPos >= PatternLength) PatternPos = 0;
+    NextOctave();
+  }
+}

@@ -1,0 +1,202 @@
+// Step sequencer of a voice: up to 32 steps in time with the host tempo that
+// gate and scale the voice's gain, with octave patterns, swing, ties, glide
+// between steps and a repeating envelope of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/DSPControl.h"
+#include "dsp/DSPCurves.h"
+
+struct SeqStep {
+  int32_t StepValue = 0;
+  bool StepOff = false;
+  bool GateOpen = false;
+  double OnLevel = 1.0;
+  double OffLevel = 0.0;
+  double GateLength = 30.0;
+  double StepLength = 30.0;
+  double GlideTime = 0.0;
+};
+
+// Octave pattern modes, in list order (stored in programs by index).
+namespace SequencerModes {
+constexpr int Count = 11;
+constexpr int Random = 10;
+// Display name of a mode; "" beyond the list.
+const char* ModeName(int mode);
+}  // namespace SequencerModes
+
+// How the step values and octave offsets feed pitch and level.
+enum class TSeqValueUse : uint8_t { Level = 0, Octave = 1, LevelAndOctave = 2, None = 3 };
+const char* SeqValueUseName(int use);
+
+enum class TSeqLengthUnit : uint8_t { Milliseconds = 0, Ticks = 1 };
+
+class TDSPSequencer : public TDSPControl {
+ public:
+  static constexpr int MaxSteps = 32;
+  static constexpr int OffValue = -64;
+  static constexpr int TieValue = 64;
+  static constexpr int MaxOctaveRange = 6;
+  // Longest pattern a mode builds (four runs of at most MaxOctaveRange + 1).
+  static constexpr int MaxPatternLength = 4 * (MaxOctaveRange + 1);
+  static constexpr int TicksPerBeat = 120;
+
+  TDSPSequencer();
+
+  // One control tick: advances steps and envelope and writes ChunkSize gain values
+  // into the output buffer.
+  void Process() override;
+  void Recalculate() override;
+  void Restart();
+
+  void SetTempo(double bpm);
+  void SetPower(bool on);
+  void SetStepCount(int count);
+  void SetBaseLength(double length);
+  void SetGateFraction(double fraction);
+  void SetSwing(double swing);
+  void SetOnLevel(double level);
+  void SetOffLevel(double level);
+  void SetMode(int mode);
+  void SetOctaveRange(int range);
+  void SetGlideFactor(double factor);
+  void SetResetOnNewNote(bool on) { ResetOnNewNote = on; }
+  void SetRetrigger(bool on) { Retrigger = on; }
+  void SetPitchUse(int use);
+  void SetLevelUse(int use);
+  void SetGateAmount(double amount);
+  void SetLevelAmount(double amount);
+  void SetStepOffGate(double level);
+  void SetStartDelay(double length);
+  void SetAttack(double length);
+  void SetPeak(double length);
+  void SetRelease(double length);
+  void SetSpace(double length);
+  void SetRandomSpacing(bool on);
+  void SetCycleLimit(int cycles);
+  void SetLengthUnit(TSeqLengthUnit unit);
+  void SetEnvelopeCurve(int index);
+  void SetGateEnvAmount(double amount);
+  void SetGateEnvBase(double base);
+  void SetLevelEnvAmount(double amount);
+  void SetLevelEnvBase(double base);
+  void SetPitchEnvAmount(double amount);
+  void SetPitchEnvBase(double base);
+  // step is 0-based; values outside -64 ... 64 are clamped.
+  void SetStepValue(int step, int value);
+
+  bool GetPower() const { return Power; }
+  int GetStepCount() const { return StepCount; }
+  bool GetResetOnNewNote() const { return ResetOnNewNote; }
+  bool GetRetrigger() const { return Retrigger; }
+  double GetTempo() const { return Tempo; }
+  double GetMsPerTick() const { return MsPerTick; }
+  double GetTickRate() const { return TickRate; }
+  double GetClock() const { return Clock; }
+  int GetCurrentStep() const { return CurrentStep; }
+  int GetCycles() const { return Cycles; }
+  double GetGateLevel() const { return GateLevel; }
+  double GetSpaceActual() const { return SpaceActual; }
+  float GetOctaveOffset() const { return OctaveOffset; }
+  const SeqStep& GetStep(int step) const { return Steps[step]; }
+  int GetPatternLength() const { return PatternLength; }
+  int GetPatternPos() const { return PatternPos; }
+  int GetPatternEntry(int pos) const { return OctavePattern[pos]; }
+
+  // Outputs to the modulation matrix, from the last tick.
+  float LevelOut = 0;
+  float GateOut = 0;
+  float PitchOut = 0;
+  float EnvOut = 0;
+  // Modulation of the outputs, set by the voice architecture.
+  float LevelMult = 1;
+  float GateMult = 1;
+  float PitchMult = 1;
+
+ private:
+  bool FindTieAhead(int step) const;
+  void BuildOctavePattern();
+  void NextOctave();
+  void SelectTargets();
+  void RollSpace();
+  void ClearRunningState();
+  void ProcessIdle(float* out, int n);
+  // Envelope value at sample position p of the cycle (0 = end of the start delay).
+  float EnvelopeAt(double p, int n);
+  double EnvelopeSamplesPerUnit() const;
+  void StartFade();
+  float FadeValue(int n);
+
+  SeqStep Steps[MaxSteps];
+
+  // Settings
+  bool Power = false;
+  int StepCount = 8;
+  double BaseLength = 30;
+  double GateFraction = 0.75;
+  double Swing = 0.5;
+  double OnLevel = 1;
+  double OffLevel = 0;
+  int Mode = 0;
+  int OctaveRange = 0;
+  double GlideFactor = 0;
+  bool ResetOnNewNote = true;
+  bool Retrigger = false;
+  TSeqValueUse PitchUse = TSeqValueUse::Level;
+  TSeqValueUse LevelUse = TSeqValueUse::Level;
+  double GateAmount = 1;
+  double LevelAmount = 1;
+  double StepOffGate = 0;
+  double StartDelay = 0;
+  double Attack = 0;
+  double Peak = 0;
+  double Release = 0;
+  double Space = 0;
+  bool RandomSpacing = false;
+  int CycleLimit = 0;
+  TSeqLengthUnit LengthUnit = TSeqLengthUnit::Ticks;
+  int CurveIndex = 0;
+  Curves::CurveProc Curve = Curves::CurveFunction(0);
+  double GateEnvAmount = 0;
+  double GateEnvBase = 1;
+  double LevelEnvAmount = 0;
+  double LevelEnvBase = 1;
+  double PitchEnvAmount = 0;
+  double PitchEnvBase = 1;
+  double Tempo = 120;
+
+  // Running state
+  double Clock = 0;
+  double StepStart = 0;
+  double EnvClock = 0;
+  double TickRate = 0;
+  double MsPerTick = 0;
+  int CurrentStep = 0;
+  int OctavePattern[MaxPatternLength] = {};
+  int PatternLength = 1;
+  int PatternPos = 0;
+  float OctaveOffset = 0;
+  double PitchTarget = 0;
+  double LevelTarget = 0;
+  double PitchValue = 0;
+  double LevelValue = 0;
+  double PrevPitch = 0;
+  double PrevLevel = 0;
+  double LevelFactor = 0;
+  double GateLevel = 0;
+  double PrevGateLevel = 0;
+  double PrevLevelFactor = 0;
+  // Envelope: the release and space markers are sample positions within the
+  // cycle, negative while unset.
+  double ReleaseStart = -1;
+  double SpaceStart = -1;
+  bool DelayRamped = false;
+  bool FadeActive = false;
+  int FadePos = 0;
+  float FadeFrom = 0;
+  float LastEnv = 1;
+  double SpaceActual = 0;
+  int Cycles = 0;
+};
