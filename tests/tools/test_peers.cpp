@@ -5,9 +5,14 @@
 
 #include "VstHost.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
 // Peer instruments keep some allocations until the process ends; their leaks
-// are not ours to find, so this executable runs without leak detection.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// are not ours to find.
+#define IGNORE_PEER_LEAKS() __lsan_disable()
+#else
+#define IGNORE_PEER_LEAKS() (void)0
+#endif
 
 namespace {
 const char* const kPeers[] = {"/usr/lib/vst/amsynth_vst.so", "/usr/lib/x86_64-linux-gnu/vst/amsynth_vst.so"};
@@ -22,6 +27,7 @@ std::string FindAmsynth() {
 TEST(PeerInstrument, AmsynthLoadsAndSounds) {
   const std::string lib = FindAmsynth();
   if (lib.empty()) GTEST_SKIP() << "amsynth's VST 2 library is not installed";
+  IGNORE_PEER_LEAKS();
   TVstHost host(lib);
   host.Start(44100, 512);
   EXPECT_GT(host.Effect()->numParams, 0);
