@@ -297,11 +297,3 @@ void TDSPBasePlugin::SaveBankToStream(TMemoryStream& stream) {
   stream.WriteU32BE(static_cast<uint32_t>(size));
   stream.Seek(end);
 }
-
-void TDSPBasePlugin::LoadRegularBank(TMemoryStream&) {
-  throw TPluginError("regular bank files are not supported by this build");
-}
-
-void TDSPBasePlugin::SaveRegularBank(TMemoryStream&) {
-  throw TPluginError("regular bank files are not supported by this build");
-}

@@ -55,6 +55,18 @@ constexpr uint16_t Version = 2;
 }  // namespace ChunkMarkers
 
 constexpr int kFxbHeaderSize = 164;
+// Regular ("FxBk") bank files: the bank header and one header per program.
+constexpr int kFxBankHeaderSize = 212;
+constexpr int kFxProgramHeaderSize = 56;
+constexpr int kFxProgramNameSize = 28;
+
+// The header values of a regular bank file, handed to BeforeLoadBank.
+struct TFxBankHeader {
+  int32_t Version = 0;
+  int32_t PluginID = 0;
+  int32_t VendorVersion = 0;
+  int32_t NumPrograms = 0;
+};
 
 // Relaxed access to values one host thread writes while another reads.
 inline float LoadRelaxed(const float& v) {
@@ -93,6 +105,7 @@ class TDSPBasePlugin : public TDSPBaseControl {
   // TPluginError and every program stays as it was.
   virtual size_t LoadChunk(TMemoryStream& stream, size_t size, bool isPreset);
   virtual size_t SaveChunk(TMemoryStream& stream, bool isPreset);
+  virtual void BeforeLoadBank(const TFxBankHeader& header) {}
   virtual void SetCurrentProgram(int index);
   virtual void SetProgramNameAt(int index, const std::string& name);
   virtual std::string GetProgramNameAt(int index) const;
@@ -103,6 +116,15 @@ class TDSPBasePlugin : public TDSPBaseControl {
   virtual void ProcessPendingChanges();
   virtual void LoadBankFromStream(TMemoryStream& stream);
   virtual void SaveBankToStream(TMemoryStream& stream);
+  // State stream: current program, bank name, the bank, then the blocks of the
+  // layers above. Answers false (and leaves the stream where it was) for data
+  // that is no state stream; refuses damaged data whole with TPluginError.
+  virtual void SaveStateToStream(TMemoryStream& stream);
+  virtual bool LoadStateFromStream(TMemoryStream& stream);
+  // Flat block of the first n normalised values. Answers false for data that
+  // is no such block and leaves the stream where it was.
+  virtual bool LoadParamsFromStream(TMemoryStream& stream);
+  virtual void SaveParamsToStream(TMemoryStream& stream, int n);
   virtual void OnBankChanged() {}
   virtual void OnProgramChanged() {}
   virtual void ReapplyCurrentProgram() { SetCurrentProgram(CurrentProgram); }
@@ -115,6 +137,13 @@ class TDSPBasePlugin : public TDSPBaseControl {
   void SetParamCount(int n) { NumParams = NumImportParams = n; }
   void LockForUpdate() { Lock(); BeginParamUpdate(); }
   void UnlockAfterUpdate() { EndParamUpdate(); Unlock(); }
+
+  // Bank files on disk. Failures raise TPluginError with the file's name;
+  // the programs stay as they were.
+  void LoadBankFile(const std::string& fileName);
+  void SaveBankFile(const std::string& fileName);
+  // Old patch files: answers false for a file of another kind, which is ignored.
+  bool ImportPatchFile(const std::string& fileName);
 
   bool IsGlobalParam(int index) const { return ParamsInfo[index].IsGlobal; }
   bool ValidProgram(int index) const { return index >= 0 && index < static_cast<int>(Programs.size()); }
@@ -138,9 +167,12 @@ class TDSPBasePlugin : public TDSPBaseControl {
   int32_t VendorVersion = 1100;
 
  protected:
-  // Regular ("FxBk") bank form; refused until that reader exists.
+  // Regular ("FxBk") bank form.
   virtual void LoadRegularBank(TMemoryStream& stream);
   virtual void SaveRegularBank(TMemoryStream& stream);
+  // Blocks that the layers above keep after the bank in the state stream.
+  virtual void SaveStateBlocks(TMemoryStream& stream) {}
+  virtual void LoadStateBlocks(TMemoryStream& stream) {}
 
  private:
   struct ParsedProgram {

@@ -155,6 +155,8 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
 
  protected:
   std::string ParamDisplayText(int32_t index) override;
+  void SaveStateBlocks(TMemoryStream& stream) override;
+  void LoadStateBlocks(TMemoryStream& stream) override;
   void StartRamp(TRamp& ramp, float target);
   ERect EditorRect{};
 };
