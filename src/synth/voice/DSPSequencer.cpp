@@ -352,11 +352,10 @@ float TDSPSequencer::FadeValue(int n) {
 
 // Delay and space fade from the last value to silence over one millisecond,
 // so an envelope without release (or a restart) does not click.
-float TDSPSequencer::EnvelopeAt(double p, int n) {
-  const double k = EnvelopeSamplesPerUnit();
-  const double a = Attack * k;
-  const double peakEnd = a + Peak * k;
-  const double releaseEnd = peakEnd + Release * k;
+float TDSPSequencer::EnvelopeAt(double p, int n, const Stages& st) {
+  const double a = st.AttackEnd;
+  const double peakEnd = st.PeakEnd;
+  const double releaseEnd = st.ReleaseEnd;
   float e;
   if (p < 0) {
     if (!DelayRamped) {
@@ -366,13 +365,13 @@ float TDSPSequencer::EnvelopeAt(double p, int n) {
     e = FadeValue(n);
   } else if (p < a) {
     FadeActive = false;
-    e = static_cast<float>(p / a);
+    e = static_cast<float>(p * st.InvAttack);
   } else if (Peak < MinPeak || p < peakEnd) {
     FadeActive = false;
     e = 1;
   } else if (p < releaseEnd) {
     if (ReleaseStart < 0) ReleaseStart = p;
-    e = static_cast<float>(1.0 - (p - ReleaseStart) / (Release * k));
+    e = static_cast<float>(1.0 - (p - ReleaseStart) * st.InvRelease);
   } else if (SpaceActual > 0) {
     if (SpaceStart < 0) {
       SpaceStart = p;
@@ -427,10 +426,17 @@ void TDSPSequencer::Process() {
     GateLevel = s.GateOpen ? s.OnLevel : s.OffLevel;
   }
 
-  const double position = (EnvClock - StartDelay) * EnvelopeSamplesPerUnit();
+  const double k = EnvelopeSamplesPerUnit();
+  Stages st;
+  st.AttackEnd = Attack * k;
+  st.PeakEnd = st.AttackEnd + Peak * k;
+  st.ReleaseEnd = st.PeakEnd + Release * k;
+  st.InvAttack = st.AttackEnd > 0 ? 1.0 / st.AttackEnd : 0.0;
+  st.InvRelease = Release > 0 ? 1.0 / (Release * k) : 0.0;
+  const double position = (EnvClock - StartDelay) * k;
   float w0 = 0;
   for (int i = 0; i < n; ++i) {
-    float w = EnvelopeAt(position + i, n);
+    float w = EnvelopeAt(position + i, n, st);
     Curve(w);
     if (i == 0) w0 = w;
     const double v = static_cast<double>(i) / n;

@@ -123,8 +123,12 @@ class TDSPSequencer : public TDSPControl {
   void RollSpace();
   void ClearRunningState();
   void ProcessIdle(float* out, int n);
+  // Stage ends of the envelope in samples from the end of the start delay.
+  struct Stages {
+    double AttackEnd, PeakEnd, ReleaseEnd, InvAttack, InvRelease;
+  };
   // Envelope value at sample position p of the cycle (0 = end of the start delay).
-  float EnvelopeAt(double p, int n);
+  float EnvelopeAt(double p, int n, const Stages& st);
   double EnvelopeSamplesPerUnit() const;
   void StartFade();
   float FadeValue(int n);

@@ -1,0 +1,33 @@
+#include <benchmark/benchmark.h>
+
+#include "synth/voice/DSPSequencer.h"
+
+namespace {
+
+// One control tick (one millisecond of gain values at 44.1 kHz) with the
+// repeating envelope, glide and a curve in use.
+void BM_SequencerTick(benchmark::State& state) {
+  TSampleRateInfo rate(44100, 44);
+  TDSPSequencer seq;
+  seq.SetRateInfo(rate);
+  seq.SetPower(true);
+  seq.SetGlideFactor(0.3);
+  seq.SetOctaveRange(2);
+  seq.SetMode(4);
+  for (int s = 0; s < 8; ++s) seq.SetStepValue(s, s * 7 - 20);
+  seq.SetAttack(10);
+  seq.SetPeak(20);
+  seq.SetRelease(30);
+  seq.SetSpace(15);
+  seq.SetEnvelopeCurve(state.range(0));
+  seq.SetGateEnvAmount(1);
+  seq.Restart();
+  for (auto _ : state) {
+    seq.Process();
+    benchmark::DoNotOptimize(seq.OutputBuffer[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * rate.ChunkSize);
+}
+BENCHMARK(BM_SequencerTick)->Arg(0)->Arg(1);
+
+}  // namespace
