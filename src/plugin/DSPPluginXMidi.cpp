@@ -98,7 +98,7 @@ void TDSPPluginX::HandleMidiMessage(const TMidiMessage& m) {
       Notify(NotifyCodes::IoChanged);
       return;
     case MidiTypes::ParamChanged:
-      ParameterChanged(number);
+      if (number >= 0 && number < NumParams) ParameterChanged(number);
       return;
     case MidiTypes::NoteOff:
       if (Enabled) NoteOff(m);

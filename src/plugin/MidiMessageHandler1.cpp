@@ -5,6 +5,10 @@ int32_t Combine(int32_t lsb, int32_t msb) { return (msb << 7) | (lsb & 0xFF); }
 }  // namespace
 
 void TMidiMessageHandler::Parse(uint8_t status, uint8_t data1, uint8_t data2) {
+  // Data bytes carry seven bits; hosts hand over whatever sits in the event, and
+  // a note or controller number beyond 127 must never reach the tables behind it.
+  data1 &= 0x7F;
+  data2 &= 0x7F;
   TEventRecord r;
   if (status == MidiTypes::SongPosition) {
     r.Type = MidiTypes::SongPosition;
