@@ -31,7 +31,13 @@ const char* TDSPXXFilter::InterpolationName(int mode) {
 }
 
 float TDSPXXFilter::Fade(float u) {
-  const int j = std::clamp(RoundToInt(static_cast<double>(FadeSteps) * u), 0, FadeSteps);
+  // Every window of every sample comes here, so the nearest index (ties to
+  // even, as RoundToInt) is taken without a library call.
+  if (!(u > 0)) return 0;
+  if (u >= 1) return 1;
+  const double x = static_cast<double>(FadeSteps) * u;
+  int j = static_cast<int>(x + 0.5);
+  if (j - x == 0.5 && (j & 1)) --j;
   return FadeTable()[j];
 }
 

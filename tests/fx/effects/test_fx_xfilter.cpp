@@ -70,6 +70,11 @@ TEST(XFilterFade, CurveAndNames) {
   EXPECT_FLOAT_EQ(TDSPXXFilter::Fade(1), 1);
   EXPECT_FLOAT_EQ(TDSPXXFilter::Fade(0.5f), 1 - 0.03125f);
   EXPECT_FLOAT_EQ(TDSPXXFilter::Fade(2), 1);
+  EXPECT_FLOAT_EQ(TDSPXXFilter::Fade(-1), 0);
+  // The nearest of the 4001 table steps.
+  const auto step = [](int j) { return 1 - std::pow(1 - j / 4000.0, 5.0); };
+  EXPECT_NEAR(TDSPXXFilter::Fade(0.30004f), step(1200), 1e-7);
+  EXPECT_NEAR(TDSPXXFilter::Fade(0.30014f), step(1201), 1e-7);
   EXPECT_STREQ(TDSPXXFilter::InterpolationName(0), "None");
   EXPECT_STREQ(TDSPXXFilter::InterpolationName(1), "Default");
   EXPECT_STREQ(TDSPXXFilter::InterpolationName(2), "Linear");
