@@ -1,0 +1,121 @@
+// The voice classes: everything one sounding note owns, and the note events
+// (start, release, legato continuation, take-over, reset) the allocator calls.
+// A voice does no signal processing of its own: the synth drives its
+// components once per millisecond and per chunk.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/DSPControl.h"
+#include "dsp/filter/DSPMultiFilter.h"
+#include "dsp/osc/DSPOscillator.h"
+#include "fx/shaper/DSPShaperMulti.h"
+#include "synth/voice/DSPDiatonicTune1.h"
+#include "synth/voice/DSPEnvelopes.h"
+#include "synth/voice/DSPSequencer.h"
+
+class TRivuvIdarSynthBase;
+
+enum class VoiceState : uint8_t { Playing = 0, Releasing = 1, Free = 2 };
+
+class TDSPXVoice : public TDSPControl {
+ public:
+  static constexpr float VelocityScale = 0.007874016f;  // 1/127
+  // TargetNote of the last-started voice when there is no note to glide from.
+  static constexpr float NoPreviousNote = -1000.0f;
+  static constexpr int RestNote = 48;
+
+  TDSPXVoice();
+
+  virtual void ResetVoice();
+  virtual void ReleaseNote();
+  // Continues the envelope phase of `other`, a voice that is already sounding;
+  // `fresh` is clear when this voice was taken from a releasing note.
+  virtual void TakeOver(TDSPXVoice& other, bool fresh) {}
+  virtual void ContinueNote() {}
+  virtual void StartNote() {}
+  virtual void NoteStarted() {}
+  virtual void SetTempo(double bpm) {}
+  // Nothing left to hear: the render pass frees the voice. A voice without
+  // envelopes has nothing that could sound.
+  virtual bool SoundFinished() const { return true; }
+
+  TRivuvIdarSynthBase* Owner = nullptr;
+  int32_t ControlCounter = 0;
+  int32_t VoiceCount = 0;
+  VoiceState State = VoiceState::Playing;
+  int32_t Age = 0;
+  float Velocity = 0;
+  int32_t Note = 0;
+  float GlideFrom = 0;
+  float TargetNote = 0;
+  int16_t VoiceIndex = 0;
+  int32_t ReleaseAge = 0;
+};
+
+class TDSPEnvVoice : public TDSPXVoice {
+ public:
+  static constexpr int TakeOverRampMs = 12;
+  static constexpr int TakeOverFadeMs = 24;
+
+  TDSPEnvVoice();
+
+  void ResetVoice() override;
+  void ReleaseNote() override;
+  void TakeOver(TDSPXVoice& other, bool fresh) override;
+  void StartNote() override;
+  void SetRateInfo(TSampleRateInfo& info) override;
+
+  bool SoundFinished() const override { return Envelope1.Finished && Envelope2.Finished; }
+
+  TDSPADSR Envelope1;
+  TDSPADSR Envelope2;
+
+ private:
+  void TakeOverEnvelope(TDSPADSR& mine, const TDSPADSR& theirs, float rampTarget, bool fresh);
+};
+
+class TDSPSynthVoice : public TDSPEnvVoice {
+ public:
+  static constexpr int LfoCount = 3;
+
+  TDSPSynthVoice();
+
+  void TakeOver(TDSPXVoice& other, bool fresh) override;
+  void ContinueNote() override;
+  void StartNote() override;
+  void SetTempo(double bpm) override;
+  void SetRateInfo(TSampleRateInfo& info) override;
+
+  // Restarts the phase and the delay-attack-hold-release envelope of every LFO
+  // whose reset flag is set; the others run on.
+  void ResetLfos();
+
+  TDSPMultiFilter Filter1L;
+  TDSPMultiFilter Filter1R;
+  TDSPMultiFilter Filter2L;
+  TDSPMultiFilter Filter2R;
+  TDSPMultiShaper1 ShaperL;
+  TDSPMultiShaper1 ShaperR;
+  TDSPSequencer Sequencer1;
+  TDSPSequencer Sequencer2;
+  TDSPOscillator Lfo[LfoCount];
+  bool LfoReset[LfoCount] = {false, false, false};
+  int32_t LfoCycles[LfoCount] = {0, 0, 0};
+  int32_t LfoAge[LfoCount] = {0, 0, 0};
+
+ private:
+  // Restarts the sequencers with reset-on-new-note, or only those that also retrigger.
+  void RestartSequencers(bool retriggerOnly);
+};
+
+class TDSPSynthVoice1 : public TDSPSynthVoice {
+ public:
+  TDSPSynthVoice1();
+
+  void StartNote() override;
+  void SetRateInfo(TSampleRateInfo& info) override;
+
+  TDSPOscillator Oscillator;
+  TDSPDiatonicTune1 Tuning;
+};
