@@ -3,6 +3,7 @@
 // surround cross-mix of the two distorted channels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -30,9 +31,10 @@ class TDSPXDistortion : public TDSPStereoEffect {
   void SetPreFilter(bool b) { PreFilter = b; }
   void SetClipThreshold(float x) { ClipThreshold = x; }
   void SetClipLevel(float x) { ClipLevel = x; }
-  void SetClipMode(int n) { ClipMode = static_cast<uint8_t>(n); }
+  // Modes other than 1 and 2 do not clip.
+  void SetClipMode(int n) { ClipMode = static_cast<uint8_t>(n == ClipBeforeCurve || n == ClipAfterCurve ? n : NoClip); }
   // Kept for the program; processing does not read it.
-  void SetClipType(int n) { ClipType = static_cast<uint8_t>(n); }
+  void SetClipType(int n) { ClipType = static_cast<uint8_t>(std::clamp(n, 0, 255)); }
   void SetFilterOn(FilterSlot slot, bool b) { FilterOn[slot] = b; }
 
   void ProcessStereoChunk(float* left, float* right) override;
