@@ -144,6 +144,7 @@ class TDSPBasePlugin : public TDSPBaseControl {
   void SaveBankFile(const std::string& fileName);
   // Old patch files: answers false for a file of another kind, which is ignored.
   bool ImportPatchFile(const std::string& fileName);
+  bool ImportPatchFromStream(TMemoryStream& stream);
 
   bool IsGlobalParam(int index) const { return ParamsInfo[index].IsGlobal; }
   bool ValidProgram(int index) const { return index >= 0 && index < static_cast<int>(Programs.size()); }

@@ -268,7 +268,16 @@ void TDSPBasePlugin::SaveBankFile(const std::string& fileName) {
 
 bool TDSPBasePlugin::ImportPatchFile(const std::string& fileName) {
   TMemoryStream stream = ReadWholeFile(fs::path(fileName));
-  if (stream.Size() < 8 || std::memcmp(stream.Data(), kPatchMagic, 8) != 0) return false;
+  try {
+    return ImportPatchFromStream(stream);
+  } catch (const TPluginError& e) {
+    throw TPluginError("patch file " + fileName + ": " + e.what());
+  }
+}
+
+bool TDSPBasePlugin::ImportPatchFromStream(TMemoryStream& stream) {
+  const size_t base = stream.Tell();
+  if (stream.Remaining() < 8 || std::memcmp(stream.Data() + base, kPatchMagic, 8) != 0) return false;
 
   struct Preset {
     std::string Name;
@@ -276,14 +285,14 @@ bool TDSPBasePlugin::ImportPatchFile(const std::string& fileName) {
   };
   std::vector<Preset> presets;
   try {
-    stream.Seek(8);
+    stream.Seek(base + 8);
     if (stream.Remaining() >= 8) {
       char style[8];
       stream.Read(style, 8);
       if (TrimBlanks(std::string(style, 8)) == kPatchNewStyle)
         stream.ReadU32LE();  // format number
       else
-        stream.Seek(8);
+        stream.Seek(base + 8);
     }
     stream.Need(kPatchTitleSize);
     stream.Seek(stream.Tell() + kPatchTitleSize);
@@ -306,7 +315,7 @@ bool TDSPBasePlugin::ImportPatchFile(const std::string& fileName) {
       presets.push_back(std::move(preset));
     }
   } catch (const TStreamError& e) {
-    throw TPluginError("patch file " + fileName + " refused: " + e.what());
+    throw TPluginError(std::string("refused: ") + e.what());
   }
 
   for (size_t k = 0; k < presets.size() && k < Programs.size(); ++k) {

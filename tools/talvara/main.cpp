@@ -2,11 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BankText.h"
+#include "Smf.h"
 #include "VstHost.h"
 #include "Wav.h"
 
@@ -17,9 +20,13 @@ int Usage() {
                "usage:\n"
                "  talvara info LIB [--editor]\n"
                "  talvara render LIB OUT.wav [--notes N:START:LEN[:VEL],...] [--length SECONDS]\n"
-               "                 [--rate HZ] [--block FRAMES] [--program N] [--seed N]\n"
-               "Notes are MIDI note numbers; START and LEN in seconds. Without --notes a C major\n"
-               "chord sounds for one second.\n");
+               "                 [--midi FILE.mid] [--rate HZ] [--block FRAMES] [--program N] [--seed N]\n"
+               "  talvara bank LIB IN OUT\n"
+               "Notes are MIDI note numbers; START and LEN in seconds. Without --notes or --midi a\n"
+               "C major chord sounds for one second. --midi plays a Standard MIDI File (format 0\n"
+               "or 1); without --length the render lasts the file and one second more.\n"
+               "bank turns a bank file (FXB in chunk or regular form) or a host chunk into text,\n"
+               "and such text back into the form it names; LIB gives names and display texts.\n");
   return 2;
 }
 
@@ -174,7 +181,12 @@ int Render(const Options& o) {
   };
   const double rate = Number(get("rate", "44100"), "rate");
   const int block = static_cast<int>(Number(get("block", "512"), "block"));
-  const double length = Number(get("length", "2"), "length");
+  if (o.Named.count("midi") && o.Named.count("notes")) throw std::runtime_error("give --notes or --midi, not both");
+  TSmfSequence midi;
+  if (o.Named.count("midi")) midi = ReadSmfFile(o.Named.at("midi"));
+  // A MIDI file sets the length: its last event and a second for the release.
+  const double fallback = o.Named.count("midi") ? midi.LengthSeconds + 1.0 : 2.0;
+  const double length = o.Named.count("length") ? Number(o.Named.at("length"), "length") : fallback;
   if (rate < 8000 || rate > 384000) throw std::runtime_error("rate must lie in 8000..384000");
   if (block < 1 || block > 65536) throw std::runtime_error("block must lie in 1..65536");
   if (length <= 0 || length > 3600) throw std::runtime_error("length must lie in (0, 3600] seconds");
@@ -187,10 +199,56 @@ int Render(const Options& o) {
     if (program < 0 || program >= host.Effect()->numPrograms) throw std::runtime_error("no such program");
     host.Dispatch(effSetProgram, 0, program);
   }
-  const TRenderResult r = host.Render(notes, length);
+  const TRenderResult r = o.Named.count("midi") ? RenderMidiEvents(host, midi.Events, length) : host.Render(notes, length);
   WriteWav(o.Positional[1], r.Left, r.Right, static_cast<int>(rate));
   std::printf("rendered %zu frames at %.0f Hz: peak %.6f rms %.6f cpu %.3f s (%.1fx real time)\n", r.Left.size(), rate,
               r.Peak(), r.Rms(), r.CpuSeconds, r.CpuSeconds > 0 ? length / r.CpuSeconds : 0.0);
+  return 0;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+const char* FormName(TBankForm form) {
+  switch (form) {
+    case TBankForm::FxbChunk: return "FXB bank in chunk form";
+    case TBankForm::FxbRegular: return "FXB bank in regular form";
+    case TBankForm::BankChunk: return "bank chunk";
+    case TBankForm::ProgramChunk: return "program chunk";
+  }
+  return "bank";
+}
+
+// Text in, the binary form it names out; anything else in, text out.
+int Bank(const Options& o) {
+  if (o.Positional.size() != 3) return Usage();
+  const std::vector<uint8_t> in = ReadBytes(o.Positional[1]);
+  if (IsBankText(in.data(), in.size())) {
+    const TBankDocument doc = ReadBankText(std::string(in.begin(), in.end()));
+    const std::vector<uint8_t> out = WriteBankBinary(doc);
+    WriteBytes(o.Positional[2], out.data(), out.size());
+    std::printf("wrote %s of %zu programs, %zu bytes\n", FormName(doc.Form), doc.Programs.size(), out.size());
+    return 0;
+  }
+  const TBankDocument doc = ReadBankBinary(in.data(), in.size());
+  TVstHost host(o.Positional[0]);
+  host.Start(44100, 512);
+  THostParamDescriber describer(host);
+  const std::string text = WriteBankText(doc, &describer);
+  WriteBytes(o.Positional[2], text.data(), text.size());
+  std::printf("read %s of %zu programs into text\n", FormName(doc.Form), doc.Programs.size());
   return 0;
 }
 
@@ -204,6 +262,7 @@ int main(int argc, char** argv) {
     ApplySeed(o);
     if (verb == "info") return Info(o);
     if (verb == "render") return Render(o);
+    if (verb == "bank") return Bank(o);
     return Usage();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "talvara %s: %s\n", verb.c_str(), e.what());
