@@ -1,17 +1,24 @@
 // talvara: a command-line VST 2 host and tool box.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "BankText.h"
+#include "Demo.h"
+#include "Png.h"
 #include "Smf.h"
 #include "VstHost.h"
 #include "Wav.h"
+#include "WavePicture.h"
 
 namespace {
 
@@ -22,11 +29,16 @@ int Usage() {
                "  talvara render LIB OUT.wav [--notes N:START:LEN[:VEL],...] [--length SECONDS]\n"
                "                 [--midi FILE.mid] [--rate HZ] [--block FRAMES] [--program N] [--seed N]\n"
                "  talvara bank LIB IN OUT\n"
+               "  talvara demo LIB OUT.wav [--program N] [--seed N]\n"
+               "  talvara bench LIB [--vs OTHER_LIB] [--program N]\n"
                "Notes are MIDI note numbers; START and LEN in seconds. Without --notes or --midi a\n"
                "C major chord sounds for one second. --midi plays a Standard MIDI File (format 0\n"
                "or 1); without --length the render lasts the file and one second more.\n"
                "bank turns a bank file (FXB in chunk or regular form) or a host chunk into text,\n"
-               "and such text back into the form it names; LIB gives names and display texts.\n");
+               "and such text back into the form it names; LIB gives names and display texts.\n"
+               "demo plays a built-in phrase of chords, bass and lead into OUT.wav and draws its\n"
+               "waveform and spectrum into OUT.png. bench renders that phrase through one or two\n"
+               "libraries, block by block in turn, and compares their CPU time.\n");
   return 2;
 }
 
@@ -252,6 +264,85 @@ int Bank(const Options& o) {
   return 0;
 }
 
+
+// ---- demo and bench: the built-in phrase ----
+
+constexpr double DemoRate = 44100;
+constexpr int DemoBlock = 512;
+
+void SelectProgram(TVstHost& host, const Options& o) {
+  auto it = o.Named.find("program");
+  if (it == o.Named.end()) return;
+  const int program = static_cast<int>(Number(it->second, "program"));
+  if (program < 0 || program >= host.Effect()->numPrograms) throw std::runtime_error("no such program");
+  host.Dispatch(effSetProgram, 0, program);
+}
+
+std::string PictureBeside(const std::string& wav) {
+  const size_t dot = wav.find_last_of('.');
+  const size_t slash = wav.find_last_of("/\\");
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return wav.substr(0, dot) + ".png";
+  return wav + ".png";
+}
+
+int DemoVerb(const Options& o) {
+  if (o.Positional.size() != 2) return Usage();
+  TVstHost host(o.Positional[0]);
+  host.Start(DemoRate, DemoBlock);
+  SelectProgram(host, o);
+  const double seconds = Demo::PhraseSeconds();
+  const TRenderResult r = host.Render(Demo::Phrase(), seconds);
+  WriteWav(o.Positional[1], r.Left, r.Right, static_cast<int>(DemoRate));
+  const std::string png = PictureBeside(o.Positional[1]);
+  const WavePicture::TPicture picture = WavePicture::Draw(r.Left, r.Right, DemoRate);
+  Png::Write(png, picture.Width, picture.Height, picture.Rgb);
+  char name[256] = {};
+  host.Dispatch(effGetProgramName, 0, 0, name);
+  std::printf("demo \"%s\": %.1f s at %.0f Hz, peak %.6f rms %.6f, cpu %.3f s (%.1fx real time); picture %s\n",
+              name, seconds, DemoRate, r.Peak(), r.Rms(), r.CpuSeconds,
+              r.CpuSeconds > 0 ? seconds / r.CpuSeconds : 0.0, png.c_str());
+  return 0;
+}
+
+// Both libraries get the same blocks in turn, so load and clock changes of
+// the machine fall on both alike.
+int BenchVerb(const Options& o) {
+  if (o.Positional.size() != 1) return Usage();
+  std::vector<std::string> paths = {o.Positional[0]};
+  if (o.Named.count("vs")) paths.push_back(o.Named.at("vs"));
+  std::vector<std::unique_ptr<TVstHost>> hosts;
+  std::vector<Demo::TSchedule> schedules;
+  const std::vector<THostNote> phrase = Demo::Phrase();
+  for (const std::string& p : paths) {
+    hosts.push_back(std::make_unique<TVstHost>(p));
+    hosts.back()->Start(DemoRate, DemoBlock);
+    SelectProgram(*hosts.back(), o);
+    schedules.emplace_back(phrase, DemoRate);
+  }
+  const double seconds = Demo::PhraseSeconds();
+  const auto total = static_cast<int64_t>(std::llround(seconds * DemoRate));
+  std::vector<float> left(DemoBlock), right(DemoBlock);
+  std::vector<double> cpu(hosts.size(), 0.0);
+  std::vector<std::array<uint8_t, 3>> messages;
+  std::vector<int> offsets;
+  for (int64_t pos = 0; pos < total; pos += DemoBlock) {
+    const int frames = static_cast<int>(std::min<int64_t>(DemoBlock, total - pos));
+    for (size_t h = 0; h < hosts.size(); ++h) {
+      schedules[h].Take(pos, frames, messages, offsets);
+      const double start = Demo::ThreadCpuSeconds();
+      if (!messages.empty()) hosts[h]->SendMidi(messages, offsets);
+      hosts[h]->ProcessBlock(left.data(), right.data(), frames);
+      cpu[h] += Demo::ThreadCpuSeconds() - start;
+    }
+  }
+  for (size_t h = 0; h < hosts.size(); ++h)
+    std::printf("%s: %.5f cpu s per audio s (%.1fx real time) over %.1f s\n", paths[h].c_str(), cpu[h] / seconds,
+                cpu[h] > 0 ? seconds / cpu[h] : 0.0, seconds);
+  if (hosts.size() == 2)
+    std::printf("ratio %s / %s: %.3f\n", paths[1].c_str(), paths[0].c_str(), cpu[0] > 0 ? cpu[1] / cpu[0] : 0.0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +354,8 @@ int main(int argc, char** argv) {
     if (verb == "info") return Info(o);
     if (verb == "render") return Render(o);
     if (verb == "bank") return Bank(o);
+    if (verb == "demo") return DemoVerb(o);
+    if (verb == "bench") return BenchVerb(o);
     return Usage();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "talvara %s: %s\n", verb.c_str(), e.what());

@@ -1,0 +1,43 @@
+// The built-in phrase of the demo verb, and what the demo and bench verbs
+// need to drive one or more hosts block by block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "VstHost.h"
+
+namespace Demo {
+
+// Tempo of the phrase; its length is Bars bars of four beats.
+constexpr double Tempo = 120;
+constexpr int Bars = 10;
+// The phrase plus a tail for the last release.
+constexpr double TailSeconds = 1.5;
+
+// Chords, a bass line and a lead over Bars bars, about 20 seconds.
+std::vector<THostNote> Phrase();
+double PhraseSeconds();
+
+// Note-ons and note-offs in frame order, handed out one host block at a time.
+class TSchedule {
+ public:
+  TSchedule(const std::vector<THostNote>& notes, double sampleRate);
+  // The events that fall into [position, position + frames), as offsets into that block.
+  void Take(int64_t position, int frames, std::vector<std::array<uint8_t, 3>>& messages, std::vector<int>& offsets);
+  void Rewind() { Next = 0; }
+
+ private:
+  struct TEvent {
+    int64_t Frame;
+    std::array<uint8_t, 3> Bytes;
+  };
+  std::vector<TEvent> Events;
+  size_t Next = 0;
+};
+
+// CPU time of the calling thread in seconds.
+double ThreadCpuSeconds();
+
+}  // namespace Demo
