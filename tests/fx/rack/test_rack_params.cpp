@@ -83,7 +83,8 @@ TEST(RackParams, DeclarationsInTheRegistry) {
 
 TEST(RackParams, EveryValueRowHasATarget) {
   for (int k = 0; k < ParamCount; ++k) {
-    if (Param(k).Role == TRole::Value) EXPECT_NE(Param(k).Set, nullptr) << k;
+    if (Param(k).Role != TRole::Value) continue;
+    EXPECT_NE(Param(k).Set, nullptr) << k;
   }
 }
 
