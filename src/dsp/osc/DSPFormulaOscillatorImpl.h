@@ -1,0 +1,39 @@
+// Bodies of the formula-oscillator paths. Included only by the source files
+// that define waveform classes and instantiate the template for them, so the
+// waveform's Value() is inlined into the chunk loop.
+#pragma once
+
+#include <cmath>
+
+#include "dsp/osc/DSPFormulaOscillator.h"
+
+inline float CycleFractionInline(float phi) {
+  constexpr float Exact = 8388608.0f;  // 2^23: beyond this every float is an integer
+  if (!(std::fabs(phi) < Exact)) return phi - std::floor(phi);
+  float whole = static_cast<float>(static_cast<int32_t>(phi));
+  if (whole > phi) whole -= 1.0f;
+  return phi - whole;
+}
+
+inline float PhaseFracPartInline(float phi) {
+  constexpr float Exact = 8388608.0f;
+  if (!(std::fabs(phi) < Exact)) return phi - std::nearbyint(phi >= 0 ? phi - 0.5 : phi + 0.5);
+  const int32_t whole = static_cast<int32_t>(phi);  // truncates towards zero
+  if (static_cast<float>(whole) == phi) return (whole & 1) ? (phi >= 0 ? 1.0f : -1.0f) : 0.0f;
+  return phi - static_cast<float>(whole);
+}
+
+template <class Wave>
+void TFormulaOscillator<Wave>::Process() {
+  Output = static_cast<Wave*>(this)->Value();
+}
+
+template <class Wave>
+void TFormulaOscillator<Wave>::ProcessChunk(float* values) {
+  Wave& wave = *static_cast<Wave*>(this);
+  const int n = RateInfo->ChunkSize;
+  for (int i = 0; i < n; ++i) {
+    values[i] = wave.Value() * Amplitude;
+    AdvancePhase();
+  }
+}

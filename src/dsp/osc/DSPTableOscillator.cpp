@@ -1,0 +1,96 @@
+#include "dsp/osc/DSPTableOscillator.h"
+
+#include <cmath>
+
+#include "dsp/DSPMath.h"
+
+TDSPTableOscillator::TDSPTableOscillator() { PitchOffset = TablePitchOffset; }
+
+void TDSPTableOscillator::AfterConstruction() { SetTableSize(OwnTableSize); }
+
+void TDSPTableOscillator::SetTableSize(int16_t) {
+  TableSize = OwnTableSize;
+  WrapAt = WrapBy = TableSize;
+  TableScale = TableSize * RateInfo->InvSampleRate;
+  Table.assign(static_cast<size_t>(TableSize) + TableGuard, 0.0f);
+  GenerateTable();
+}
+
+void TDSPTableOscillator::SetRateInfo(TSampleRateInfo& info) {
+  TDSPBaseOscillator::SetRateInfo(info);
+  TableScale = TableSize * RateInfo->InvSampleRate;
+}
+
+void TDSPTableOscillator::SetFrequency(float f) {
+  if (f == Frequency) return;
+  Frequency = f;
+  ClampSingle(Frequency, MinTableFrequency, MaxFrequency);
+  Increment = Frequency * TableScale;
+  CurrentNote = FrequencyToNote(Frequency);
+  HandedNote = CurrentNote;
+}
+
+void TDSPTableOscillator::SetPitch(float p) {
+  Pitch = p;
+  CurrentNote = p;
+  HandedNote = p;
+  float n = p + PitchOffset;
+  ClampSingle(n, MinNote, MaxNote);
+  Frequency = NoteToFrequency(n);
+  ClampSingle(Frequency, MinTableFrequency, MaxFrequency);
+  Increment = Frequency * TableScale;
+}
+
+void TDSPTableOscillator::ShiftPhase(float fraction) {
+  Phase += TableSize * fraction;
+  BringPhaseIntoTable();
+}
+
+void TDSPTableOscillator::BringPhaseIntoTable() {
+  const float size = TableSize;
+  if (Phase >= 0 && Phase < size) return;
+  if (std::fabs(Phase) < 4 * size) {
+    while (Phase >= size) Phase -= size;
+    while (Phase < 0) Phase += size;
+  } else if (std::isfinite(Phase)) {
+    // A phase many tables away (a huge extra increment or shift) would cost
+    // a long loop; whole table lengths are removed in one step instead.
+    Phase = static_cast<float>(std::fmod(double(Phase), double(size)));
+    if (Phase < 0) Phase += size;
+  }
+  // Rounding can land exactly on the table end, and a non-finite phase has
+  // no position at all: both restart at the table start.
+  if (!(Phase >= 0 && Phase < size)) Phase = 0;
+}
+
+float TDSPTableOscillator::ReadAndAdvance() {
+  BringPhaseIntoTable();
+  // Truncation instead of FloorToInt: at an exact integer FloorToInt gives
+  // k - 1 with frac = 1, which reads the very same entry.
+  const int k = static_cast<int>(Phase);
+  const float frac = Phase - static_cast<float>(k);
+  const int next = k + 1 < TableSize ? k + 1 : 0;
+  const float* t = Table.data();
+  const float v = (1.0f - frac) * t[k] + frac * t[next];
+  Phase += Increment + ExtraIncrement;
+  return v;
+}
+
+void TDSPTableOscillator::Process() { Output = ReadAndAdvance(); }
+
+void TDSPTableOscillator::ProcessChunk(float* values) {
+  const int n = RateInfo->ChunkSize;
+  for (int i = 0; i < n; ++i) values[i] = Amplitude * ReadAndAdvance();
+}
+
+void SmoothTable(float* t, int n, int passes) {
+  for (int p = 0; p < passes; ++p) {
+    for (int j = 0; j < n; ++j) {
+      const int k = j + 1 < n ? j + 1 : 0;
+      const double a = t[j];
+      const double b = t[k];
+      t[j] = static_cast<float>(0.9 * a + 0.1 * b);
+      t[k] = static_cast<float>(0.1 * a + 0.9 * b);
+    }
+  }
+}

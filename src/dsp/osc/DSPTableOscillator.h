@@ -1,0 +1,55 @@
+// Oscillators that play a single-cycle table, built once at creation and
+// read with linear interpolation.
+#pragma once
+
+#include <vector>
+
+#include "dsp/osc/DSPBaseOscillator.h"
+
+class TDSPTableOscillator : public TDSPBaseOscillator {
+ public:
+  static constexpr int16_t DefaultTableSize = 256;
+  static constexpr int TableGuard = 10;  // entries past the cycle, never read
+  static constexpr float TablePitchOffset = 0.03f;
+  static constexpr float MinTableFrequency = 1e-7f;
+
+  TDSPTableOscillator();
+
+  void AfterConstruction() override;
+  void SetTableSize(int16_t n) override;
+  void SetFrequency(float f) override;
+  void SetPitch(float p) override;
+  void ShiftPhase(float fraction) override;
+  void SetRateInfo(TSampleRateInfo& info) override;
+  void Process() override;
+  void ProcessChunk(float* values) override;
+
+  // Fills Table[0 ... TableSize - 1].
+  virtual void GenerateTable() = 0;
+
+  const float* TableData() const { return Table.data(); }
+
+  float TableScale = 0;
+
+ protected:
+  // Table size this class asks for (the argument of SetTableSize is ignored).
+  int16_t OwnTableSize = DefaultTableSize;
+  std::vector<float> Table;
+
+ private:
+  // Interpolated value at the current phase, which is first brought into
+  // [0, TableSize); advances the phase afterwards.
+  float ReadAndAdvance();
+  void BringPhaseIntoTable();
+};
+
+// A table waveform class that needs nothing but its table rule.
+#define TALVARA_TABLE_WAVE(Name) \
+  class Name final : public TDSPTableOscillator { \
+   public: \
+    void GenerateTable() override; \
+  }
+
+// Circular smoothing: each pass mixes every entry with its successor 0.9/0.1,
+// in place and in order, so every step sees the previous step's result.
+void SmoothTable(float* t, int n, int passes);

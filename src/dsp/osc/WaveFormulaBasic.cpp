@@ -1,0 +1,156 @@
+#include "dsp/osc/WaveFormulaBasic.h"
+
+#include <cmath>
+
+#include "dsp/osc/DSPFormulaOscillatorImpl.h"
+
+namespace {
+constexpr float TwoPi = 6.2831855f;
+constexpr float FourPi = 12.566371f;
+constexpr float EightPi = 25.132742f;
+constexpr float Pi = 3.1415927f;
+}  // namespace
+
+float TSawOsc1::Value() { return 2.0f * PhaseFracPartInline(Phase) - 1.0f; }
+
+float TSoftsawOsc1::Value() {
+  const float f = CycleFractionInline(Phase);
+  if (f < 0.1f || f > 0.9f) return 1.0f - 2.0f * f;
+  return std::cos(TwoPi * f);
+}
+
+float TAltSawOsc1::Value() {
+  const float f = CycleFractionInline(Phase);
+  return f >= Shape ? 1.0f - 2.0f * f : 2.0f * f;
+}
+
+void TAltSawOsc1::ProcessChunk(float* values) {
+  const int n = RateInfo->ChunkSize;
+  for (int i = 0; i < n; ++i) {
+    const float f = CycleFractionInline(Phase);
+    const float scaled = 2.0f * Amplitude * f;
+    values[i] = f >= Shape ? 1.0f - scaled : scaled;
+    AdvancePhase();
+  }
+}
+
+float TTriangleOsc1::Value() {
+  const float f = PhaseFracPartInline(Phase);
+  return f >= Shape ? 3.0f - 4.0f * f : 4.0f * f - 1.0f;
+}
+
+float TTriangleOsc2::Value() {
+  const float f = PhaseFracPartInline(Phase);
+  return 2.5f * (std::fabs(f - 0.5f) - 0.25f);
+}
+
+float TSquareOsc1::Value() { return CycleFractionInline(Phase) >= Shape ? -1.0f : 1.0f; }
+
+float TSineOsc1::Value() { return std::sin(TwoPi * Phase); }
+
+float TCosineOsc1::Value() { return std::cos(TwoPi * Phase); }
+
+float THexOsc1::Value() {
+  const float f = CycleFractionInline(Phase);
+  if (f < 0.125f) return 8.0f * f;
+  if (f < 0.375f) return 1.0f;
+  if (f < 0.625f) return 4.0f - 8.0f * f;
+  if (f < 0.875f) return -1.0f;
+  return 8.0f * f - 8.0f;
+}
+
+float TBumpsOsc1::Value() {
+  const float f = CycleFractionInline(Phase);
+  const float c = std::cos(FourPi * f);
+  return f >= Shape ? 0.5f * (c - 1.0f) : 0.5f * (1.0f - c);
+}
+
+float TDblBumpsOsc1::Value() {
+  const float f = CycleFractionInline(Phase);
+  const float c = std::cos(EightPi * f);
+  return f >= Shape ? 0.5f * (c - 1.0f) : 0.5f * (1.0f - c);
+}
+
+float TAltBumpsOsc1::Value() {
+  const float a = 6.0f * CycleFractionInline(Phase);
+  const float c = std::cos(Pi * a);
+  if (a < 1) return 0.25f * (1.0f - c);
+  if (a < 2) return 0.25f * (c + 3.0f);
+  if (a < 3) return 0.5f * (c + 1.0f);
+  if (a < 4) return 0.25f * (-c - 1.0f);
+  if (a < 5) return 0.25f * (c - 3.0f);
+  return 0.5f * (c - 1.0f);
+}
+
+float TAltBumpsOsc2::Value() {
+  const float a = 6.0f * CycleFractionInline(Phase);
+  const float c = std::cos(Pi * a);
+  if (a < 1) return 0.25f * (1.0f - c);
+  if (a < 2) return 0.25f * (c + 3.0f);
+  if (a < 3) return 0.5f * (c + 1.0f);
+  if (a < 4) return 0.5f * (-c - 1.0f);
+  if (a < 5) return 0.25f * (-c - 3.0f);
+  return 0.25f * (c - 1.0f);
+}
+
+float TSquareBumpsOsc1::Value() {
+  const float a = 6.0f * CycleFractionInline(Phase);
+  const float c = std::cos(Pi * a);
+  if (a < 1) return 0.5f * (1.0f - c);
+  if (a < 2) return 1.0f;
+  if (a < 3) return 0.5f * (c + 1.0f);
+  if (a < 4) return 0.5f * (-c - 1.0f);
+  if (a < 5) return -1.0f;
+  return 0.5f * (c - 1.0f);
+}
+
+float TMultiOsc1::Value() {
+  const float e = 8.0f * CycleFractionInline(Phase);
+  float v;
+  if (e < 1) v = e;
+  else if (e < 2) v = 2.0f - e;
+  else if (e < 3) v = 0.5f * (e - 2.0f);
+  else if (e < 5) v = 0.5f * (4.0f - e);
+  else if (e < 6) v = 3.0f * e;  // the sixth eighth jumps to 1.5 ... 1.8: part of the sound
+  else if (e < 7) v = 6.0f - e;
+  else v = e - 8.0f;
+  return v * 0.1f;
+}
+
+float TMultiOsc2::Value() {
+  const float e = 8.0f * CycleFractionInline(Phase);
+  if (e < 1) return e;
+  if (e < 2) return 2.0f - e;
+  if (e < 3) return e - 2.0f;
+  if (e < 5) return 4.0f - e;
+  if (e < 6) return e - 6.0f;
+  if (e < 7) return 6.0f - e;
+  return e - 8.0f;
+}
+
+// The phase runs over [-2, 2): wraps once it passes 2, by a whole cycle of 4.
+TParabolaOsc1::TParabolaOsc1() {
+  WrapAt = 2.0f;
+  WrapBy = 4.0f;
+  PitchOffset = 24.0f;
+}
+
+float TParabolaOsc1::Value() { return Phase * (2.0f - std::fabs(Phase)); }
+
+template class TFormulaOscillator<TSawOsc1>;
+template class TFormulaOscillator<TSoftsawOsc1>;
+template class TFormulaOscillator<TAltSawOsc1>;
+template class TFormulaOscillator<TTriangleOsc1>;
+template class TFormulaOscillator<TTriangleOsc2>;
+template class TFormulaOscillator<TSquareOsc1>;
+template class TFormulaOscillator<TSineOsc1>;
+template class TFormulaOscillator<TCosineOsc1>;
+template class TFormulaOscillator<THexOsc1>;
+template class TFormulaOscillator<TBumpsOsc1>;
+template class TFormulaOscillator<TDblBumpsOsc1>;
+template class TFormulaOscillator<TAltBumpsOsc1>;
+template class TFormulaOscillator<TAltBumpsOsc2>;
+template class TFormulaOscillator<TSquareBumpsOsc1>;
+template class TFormulaOscillator<TMultiOsc1>;
+template class TFormulaOscillator<TMultiOsc2>;
+template class TFormulaOscillator<TParabolaOsc1>;

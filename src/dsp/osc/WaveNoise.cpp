@@ -1,0 +1,63 @@
+#include "dsp/osc/WaveNoise.h"
+
+#include <cmath>
+
+#include "dsp/DSPMath.h"
+#include "dsp/osc/DSPFormulaOscillatorImpl.h"
+
+namespace {
+constexpr float TwoPi = 6.2831855f;
+constexpr int GaussianDraws = 8;
+constexpr float JitterDepth = 0.2f;
+}  // namespace
+
+float TNoiseOsc1::Value() { return 2.0f * Random::Uniform() - 1.0f; }
+
+void TNoiseOsc1::ProcessBlock() {
+  for (int i = 0; i <= RateInfo->LastIndex; ++i) OutputBuffer[i] = Value() * Amplitude;
+}
+
+void TNoiseOsc1::ProcessSourceBlock() {
+  for (int i = 0; i <= RateInfo->LastIndex; ++i) OutputBuffer[i] = Value();
+}
+
+void TNoiseOsc1::ProcessSourceSample() { OutputBuffer[CurrentSampleIndex] = Value(); }
+
+float TGaussianNoiseOsc1::Value() {
+  float sum = 0;
+  for (int i = 0; i < GaussianDraws; ++i) sum += Random::Uniform();
+  return sum / GaussianDraws * 2.0f - 1.0f;
+}
+
+float TNoiseOsc2::Value() {
+  const int side = PhaseFracPartInline(Phase) > Shape ? 1 : -1;
+  if (side != Side) {
+    Hold = 2.0f * Random::Uniform() - 1.0f;
+    Side = side;
+  }
+  return Hold;
+}
+
+// The jitter stays in the phase: the pitch wanders rather than the sample.
+float TNoiseOsc4::Value() {
+  const float r1 = Random::Uniform();
+  const float r2 = Random::Uniform();
+  Phase += (2.0f * r1 - 1.0f) * (r2 - 0.5f) * JitterDepth;
+  return std::sin(TwoPi * Phase);
+}
+
+float TNoiseOsc5::Value() {
+  const float r = Random::Uniform();
+  return r * (2.0f - std::fabs(r));
+}
+
+void FillFromNoise(float* table, int size, int start, int passes) {
+  for (int i = 0; i < size; ++i) table[i] = ConstantBuffers::Noise[start + i];
+  SmoothTable(table, size, passes);
+}
+
+template class TFormulaOscillator<TNoiseOsc1>;
+template class TFormulaOscillator<TGaussianNoiseOsc1>;
+template class TFormulaOscillator<TNoiseOsc2>;
+template class TFormulaOscillator<TNoiseOsc4>;
+template class TFormulaOscillator<TNoiseOsc5>;

@@ -1,0 +1,441 @@
+// Phase accumulator, table reader, band-limited saw and the selecting wrapper.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/DSPMath.h"
+#include "dsp/osc/DSPBlitOscillator.h"
+#include "dsp/osc/DSPOscillator.h"
+#include "dsp/osc/DSPTableOscillator.h"
+#include "dsp/osc/DSPWaveforms.h"
+
+namespace {
+
+constexpr int SawIndex = 0;
+constexpr int SineIndex = 6;
+constexpr int XMixIndex = 15;  // range 4, pitch offset 24
+constexpr int Sine2Index = 36;
+constexpr int BlitIndex = 38;
+
+struct Rate {
+  explicit Rate(int sr) : Info(sr, sr / 1000) {}
+  TSampleRateInfo Info;
+};
+
+std::unique_ptr<TDSPBaseOscillator> Make(int index, TSampleRateInfo& info) {
+  auto osc = Waveforms::Create(index);
+  osc->SetRateInfo(info);
+  return osc;
+}
+
+std::vector<float> Render(TDSPOscillator& osc, int chunks) {
+  const int n = osc.RateInfo->ChunkSize;
+  std::vector<float> out(static_cast<size_t>(n) * chunks);
+  for (int c = 0; c < chunks; ++c) osc.ProcessChunk(out.data() + static_cast<size_t>(c) * n);
+  return out;
+}
+
+}  // namespace
+
+TEST(OscillatorPitch, TableNoteCarriesItsSmallOffset) {
+  Rate r(44100);
+  auto osc = Make(Sine2Index, r.Info);
+  osc->SetPitch(69);
+  EXPECT_NEAR(osc->Frequency, NoteToFrequency(69.03), 1e-3);
+  EXPECT_NEAR(osc->Frequency, 440.76f, 0.01f);
+  EXPECT_NEAR(osc->Increment, 2.5587f, 1e-3f);
+  EXPECT_FLOAT_EQ(osc->CurrentNote, 69.0f);  // the note as given, offset not included
+}
+
+TEST(OscillatorPitch, FormulaNoteIncludesItsOffset) {
+  Rate r(48000);
+  auto osc = Make(XMixIndex, r.Info);
+  osc->SetPitch(60);
+  EXPECT_FLOAT_EQ(osc->CurrentNote, 84.0f);
+  EXPECT_FLOAT_EQ(osc->Frequency, NoteToFrequency(84));
+  EXPECT_FLOAT_EQ(osc->Increment, NoteToFrequency(84) / 48000.0f);
+}
+
+TEST(OscillatorPitch, NotesAndFrequenciesAreClamped) {
+  Rate r(44100);
+  struct Case { int index; float note; float frequency; };
+  const Case cases[] = {
+      {SawIndex, 400, NoteToFrequency(256)},
+      {SawIndex, -200, NoteToFrequency(-128)},
+      {Sine2Index, -200, NoteToFrequency(-128)},
+      // A table oscillator's frequency stops at 600 kHz as well.
+      {Sine2Index, 400, 600000.0f},
+  };
+  for (const Case& c : cases) {
+    auto osc = Make(c.index, r.Info);
+    osc->SetPitch(c.note);
+    EXPECT_FLOAT_EQ(osc->Frequency, c.frequency) << c.index << " note " << c.note;
+  }
+}
+
+TEST(OscillatorPitch, SetFrequencyClampsAndDerivesNote) {
+  Rate r(44100);
+  struct Case { int index; float in; float stored; };
+  const Case cases[] = {
+      {SawIndex, 0, 1e-9f}, {SawIndex, 1e6f, 600000}, {Sine2Index, 0, 1e-7f}, {Sine2Index, 1e6f, 600000},
+      {SawIndex, 440, 440}, {Sine2Index, 440, 440},
+  };
+  for (const Case& c : cases) {
+    auto osc = Make(c.index, r.Info);
+    osc->SetFrequency(c.in);
+    EXPECT_FLOAT_EQ(osc->Frequency, c.stored) << c.index << " " << c.in;
+    const float perSample = c.index == Sine2Index ? 256.0f / 44100 : 1.0f / 44100;
+    EXPECT_NEAR(osc->Increment, c.stored * perSample, c.stored * perSample * 1e-6) << c.index;
+    EXPECT_NEAR(osc->CurrentNote, FrequencyToNote(c.stored), 1e-3) << c.index;
+  }
+}
+
+TEST(TableOscillator, ReadsWithLinearInterpolation) {
+  Rate r(44100);
+  auto osc = Make(Sine2Index, r.Info);
+  auto& table = static_cast<TDSPTableOscillator&>(*osc);
+  const float* t = table.TableData();
+  osc->Increment = 0;
+  struct Case { float phase; float expected; };
+  const Case cases[] = {
+      {3.0f, t[3]},                          // exact integer: k = 2, frac = 1
+      {3.25f, 0.75f * t[3] + 0.25f * t[4]},
+      {255.5f, 0.5f * t[255] + 0.5f * t[0]},  // the last point interpolates towards the first
+      {-10.0f, t[246]},                      // brought into the table first
+      {512.0f + 7.0f, t[7]},
+  };
+  for (const Case& c : cases) {
+    osc->Phase = c.phase;
+    osc->Process();
+    EXPECT_NEAR(osc->Output, c.expected, 1e-6f) << c.phase;
+  }
+}
+
+TEST(TableOscillator, FarOrInvalidPhaseStaysInsideTheTable) {
+  Rate r(44100);
+  auto osc = Make(Sine2Index, r.Info);
+  for (float phase : {1e9f, -1e9f, NAN, INFINITY}) {
+    osc->Phase = phase;
+    osc->Increment = 0;
+    osc->Process();
+    EXPECT_TRUE(std::isfinite(osc->Output)) << phase;
+    EXPECT_GE(osc->Phase, 0.0f) << phase;
+    EXPECT_LT(osc->Phase, 256.0f) << phase;
+  }
+}
+
+TEST(TableOscillator, ShiftAndExtraIncrementMoveTheReadPosition) {
+  Rate r(44100);
+  auto osc = Make(Sine2Index, r.Info);
+  osc->Phase = 200;
+  osc->ShiftPhase(0.5f);
+  EXPECT_FLOAT_EQ(osc->Phase, 72.0f);
+  osc->ShiftPhase(-0.75f);  // 72 - 192, wrapped up by one table length
+  EXPECT_FLOAT_EQ(osc->Phase, 136.0f);
+
+  osc->SetExtraIncrement(0.01f);
+  EXPECT_FLOAT_EQ(osc->ExtraIncrement, 2.56f);
+  osc->Increment = 1.0f;
+  osc->Process();
+  EXPECT_FLOAT_EQ(osc->Phase, 136.0f + 1.0f + 2.56f);
+
+  // Formula oscillators have no table position to shift.
+  auto saw = Make(SawIndex, r.Info);
+  saw->Phase = 10;
+  saw->ShiftPhase(0.5f);
+  EXPECT_FLOAT_EQ(saw->Phase, 10.0f);
+}
+
+TEST(FormulaOscillator, PhaseWrapsOnceByWrapBy) {
+  Rate r(44100);
+  auto saw = Make(SawIndex, r.Info);
+  saw->Phase = 95.99f;
+  saw->Increment = 0.02f;
+  std::vector<float> chunk(r.Info.ChunkSize);
+  saw->ProcessChunk(chunk.data());
+  // 44 steps of 0.02 from 95.99, wrapped by 48 after the first.
+  EXPECT_NEAR(saw->Phase, 95.99f + 44 * 0.02f - 48.0f, 1e-4f);
+}
+
+TEST(FormulaOscillator, StepsLongerThanTheRangeKeepThePhaseBounded) {
+  Rate r(44100);
+  for (int index : {SawIndex, 16 /* SinExp, range 1.5 */, 45 /* ParaSine */}) {
+    auto osc = Make(index, r.Info);
+    osc->Increment = 1000.0f;
+    std::vector<float> chunk(r.Info.ChunkSize);
+    for (int c = 0; c < 100; ++c) {
+      osc->ProcessChunk(chunk.data());
+      for (float v : chunk) ASSERT_TRUE(std::isfinite(v)) << index;
+    }
+    EXPECT_LE(osc->Phase, osc->WrapAt) << index;
+    EXPECT_GE(osc->Phase, osc->WrapAt - osc->WrapBy) << index;
+  }
+}
+
+TEST(OscillatorBuffers, DefaultModeAllocatesPhaseModAndShapeOnly) {
+  Rate r(44100);
+  auto osc = Waveforms::Create(SawIndex);
+  osc->SetUseBuffers(true);
+  osc->SetRateInfo(r.Info);
+  EXPECT_NE(osc->AmplitudeBuffer, nullptr);
+  EXPECT_NE(osc->IncrementBuffer, nullptr);
+  EXPECT_NE(osc->WorkBuffer, nullptr);
+  EXPECT_NE(osc->OutputBuffer, nullptr);
+  EXPECT_NE(osc->PhaseModBuffer, nullptr);
+  EXPECT_NE(osc->ShapeBuffer, nullptr);
+  EXPECT_EQ(osc->SyncTriggerBuffer, nullptr);
+  EXPECT_EQ(osc->SyncPhaseBuffer, nullptr);
+  osc->ReleaseResources();
+  EXPECT_EQ(osc->AmplitudeBuffer, nullptr);
+  EXPECT_EQ(osc->OutputBuffer, nullptr);
+}
+
+TEST(OscillatorBuffers, HardSyncFollowsRisingTriggersOnly) {
+  TSampleRateInfo info(10000, 6);  // six-sample blocks keep the trace short
+  auto saw = Waveforms::Create(SawIndex);
+  saw->BufferMode = 0x70000;
+  saw->SetUseBuffers(true);
+  saw->SetRateInfo(info);
+  ASSERT_NE(saw->SyncTriggerBuffer, nullptr);
+  const float trigger[6] = {0, 1, 1, 0, 1, 0};
+  for (int i = 0; i < 6; ++i) {
+    saw->SyncTriggerBuffer[i] = trigger[i];
+    saw->SyncPhaseBuffer[i] = 50.0f + i;
+    saw->PhaseModBuffer[i] = 0;
+    saw->AmplitudeBuffer[i] = 1;
+    saw->IncrementBuffer[i] = 0.1f;
+  }
+  saw->Phase = 49.0f;
+  saw->ProcessBlockSync();
+  // Synced at index 1 (to 51), held while the trigger stays up, re-armed at 3, synced at 4 (to 54).
+  EXPECT_NEAR(saw->Phase, 54.1f, 1e-4f);
+  EXPECT_NEAR(saw->OutputBuffer[2], 2.0f * FracPart(51.0f) - 1.0f, 1e-5f);
+  EXPECT_NEAR(saw->OutputBuffer[3], 2.0f * FracPart(51.1f) - 1.0f, 1e-5f);
+}
+
+TEST(OscillatorBuffers, SourceBlockTakesPitchOncePerBlock) {
+  TSampleRateInfo info(44100, 8);
+  auto saw = Waveforms::Create(SawIndex);
+  saw->SetUseBuffers(true);
+  saw->SetRateInfo(info);
+  std::vector<float> notes(32, 69.0f), gains(32, 0.5f);
+  notes[3] = 20;  // only the first entry of a block counts
+  saw->Sources[0] = notes.data();
+  saw->Sources[1] = gains.data();
+  saw->Phase = 48.25f;
+  saw->ProcessSourceBlock();
+  EXPECT_FLOAT_EQ(saw->Pitch, 69.0f);
+  EXPECT_FLOAT_EQ(saw->OutputBuffer[0], 0.5f * (2.0f * 0.25f - 1.0f));
+  EXPECT_NEAR(saw->Phase, 48.25f + 8 * NoteToFrequency(69) / 44100.0f, 1e-4f);
+}
+
+TEST(BlitOscillator, StoresThreeTimesTheAmplitude) {
+  Rate r(44100);
+  auto blit = Make(BlitIndex, r.Info);
+  blit->SetAmplitude(0.5f);
+  EXPECT_FLOAT_EQ(blit->Amplitude, 1.5f);
+}
+
+TEST(BlitOscillator, PlaysAFallingBandLimitedRamp) {
+  Rate r(44100);
+  TDSPOscillator osc;
+  osc.SetRateInfo(r.Info);
+  osc.SetWaveform(BlitIndex);
+  osc.SetAmplitude(1.0f);
+  osc.SetPitch(48);
+  const std::vector<float> out = Render(osc, 500);
+  // Compare the last few cycles with the ideal falling ramp of the same phase.
+  const double period = 44100.0 / NoteToFrequency(48);
+  const size_t start = out.size() - static_cast<size_t>(period * 20);
+  double sxy = 0, sxx = 0, syy = 0, mean = 0;
+  for (size_t i = start; i < out.size(); ++i) mean += out[i];
+  mean /= double(out.size() - start);
+  for (size_t i = start; i < out.size(); ++i) {
+    const double cycle = std::fmod(double(i) / period, 1.0);
+    const double ramp = 0.5 - cycle;
+    const double x = out[i] - mean;
+    sxy += x * ramp;
+    sxx += x * x;
+    syy += ramp * ramp;
+  }
+  EXPECT_GT(sxy / std::sqrt(sxx * syy), 0.97);
+  // The sum of sin(kθ)/(2πk) peaks near 1/4; the stored amplitude triples it.
+  float peak = 0;
+  for (size_t i = start; i < out.size(); ++i) peak = std::max(peak, std::fabs(out[i] - float(mean)));
+  EXPECT_GT(peak, 0.6f);
+  EXPECT_LT(peak, 1.0f);
+}
+
+TEST(BlitOscillator, PitchChangesWaitForTheNextCycle) {
+  Rate r(44100);
+  auto osc = Make(BlitIndex, r.Info);
+  auto& blit = static_cast<TDSPBlitOscillator&>(*osc);
+  osc->SetPitch(57);
+  const float first = osc->Increment;
+  osc->Process();
+  EXPECT_FLOAT_EQ(blit.State().BlitIncrement, first);  // a fresh BLIT latches at its first step
+  EXPECT_EQ(blit.State().Harmonics, float(TruncToInt(0.5f / first) + 1));
+  osc->SetPitch(69);
+  int steps = 1;
+  while (blit.State().BlitPhase + blit.State().BlitIncrement < 1.0f) {
+    osc->Process();
+    ++steps;
+    ASSERT_FLOAT_EQ(blit.State().BlitIncrement, first) << steps;
+  }
+  osc->Process();  // reaches the end of the cycle
+  osc->Process();  // starts the next one
+  EXPECT_FLOAT_EQ(blit.State().BlitIncrement, osc->Increment);
+  EXPECT_NE(first, osc->Increment);
+}
+
+TEST(BlitOscillator, ExtremePitchesStayFinite) {
+  Rate r(44100);
+  for (float hz : {0.0f, 1e-3f, 1.0f, 20000.0f, 600000.0f}) {
+    auto osc = Make(BlitIndex, r.Info);
+    osc->SetFrequency(hz);
+    std::vector<float> chunk(r.Info.ChunkSize);
+    for (int c = 0; c < 200; ++c) {
+      osc->ProcessChunk(chunk.data());
+      for (float v : chunk) ASSERT_TRUE(std::isfinite(v)) << hz;
+    }
+  }
+}
+
+TEST(OscillatorWrapper, StartsWithTheSaw) {
+  TDSPOscillator osc;
+  EXPECT_EQ(osc.WaveIndex, 0);
+  EXPECT_FLOAT_EQ(osc.WaveValue, 6.0f);
+  EXPECT_TRUE(osc.Ready);
+  osc.Current().Phase = 48.25f;
+  osc.Process();
+  EXPECT_FLOAT_EQ(osc.Output, -0.5f);
+}
+
+TEST(OscillatorWrapper, WaveValueRoundsTiesToEvenAndClamps) {
+  struct Case { float value; int index; };
+  const Case cases[] = {{5.5f, 6}, {6.5f, 6}, {7.5f, 8}, {200, 127}, {-3, 0}, {92.4f, 92}};
+  for (const Case& c : cases) {
+    TDSPOscillator osc;
+    osc.SetWaveform(c.value);
+    EXPECT_EQ(osc.WaveIndex, c.index) << c.value;
+    EXPECT_FLOAT_EQ(osc.WaveValue, c.value);
+  }
+}
+
+TEST(OscillatorWrapper, IndexesBeyondTheListPlayTheSine) {
+  Rate r(44100);
+  TDSPOscillator sine, beyond;
+  for (TDSPOscillator* o : {&sine, &beyond}) {
+    o->SetRateInfo(r.Info);
+    o->SetPitch(60);
+  }
+  sine.SetWaveform(SineIndex);
+  beyond.SetWaveform(127);
+  EXPECT_EQ(Render(sine, 5), Render(beyond, 5));
+  EXPECT_STREQ(Waveforms::Name(127), "");
+}
+
+TEST(OscillatorWrapper, SwitchRestartsPhaseAndCarriesAmplitudeAndNote) {
+  Rate r(48000);
+  TDSPOscillator osc;
+  osc.SetRateInfo(r.Info);
+  osc.SetWaveform(Sine2Index);
+  osc.SetPitch(62);
+  osc.SetAmplitude(0.3f);
+  Render(osc, 3);
+  osc.SetWaveform(SawIndex);
+  EXPECT_FLOAT_EQ(osc.Current().Phase, 0.001f);
+  EXPECT_FLOAT_EQ(osc.GetAmplitude(), 0.3f);
+  EXPECT_FLOAT_EQ(osc.GetFrequency(), NoteToFrequency(62));
+  EXPECT_EQ(osc.Current().RateInfo, &r.Info);
+}
+
+TEST(OscillatorWrapper, LeavingTheBlitRestoresTheAmplitudeGiven) {
+  Rate r(44100);
+  TDSPOscillator osc;
+  osc.SetRateInfo(r.Info);
+  osc.SetWaveform(BlitIndex);
+  osc.SetAmplitude(0.4f);
+  EXPECT_FLOAT_EQ(osc.GetAmplitude(), 1.2f);
+  for (int next : {SawIndex, Sine2Index, BlitIndex}) {
+    osc.SetWaveform(BlitIndex);
+    osc.SetAmplitude(0.4f);
+    osc.SetWaveform(next);
+    EXPECT_FLOAT_EQ(osc.GetAmplitude(), next == BlitIndex ? 1.2f : 0.4f) << next;
+  }
+}
+
+// A waveform's own pitch offset must not be handed on as part of the note:
+// otherwise every switch or rate change would raise "X-Mix" by two octaves.
+TEST(OscillatorWrapper, OffsetWaveformsKeepTheirPitchAcrossRebuilds) {
+  Rate r(44100);
+  TDSPOscillator osc;
+  osc.SetRateInfo(r.Info);
+  osc.SetWaveform(XMixIndex);
+  osc.SetPitch(57);
+  const float before = osc.GetFrequency();
+  osc.SetWaveform(XMixIndex);
+  EXPECT_FLOAT_EQ(osc.GetFrequency(), before);
+  osc.SetRateInfo(r.Info);
+  EXPECT_FLOAT_EQ(osc.GetFrequency(), before);
+  osc.SetWaveform(SawIndex);
+  EXPECT_FLOAT_EQ(osc.GetFrequency(), NoteToFrequency(57));
+}
+
+TEST(OscillatorWrapper, RateChangeRebuildsAtTheNewRate) {
+  Rate slow(44100), fast(96000);
+  TDSPOscillator osc;
+  osc.SetRateInfo(slow.Info);
+  osc.SetWaveform(SawIndex);
+  osc.SetPitch(69);
+  osc.SetAmplitude(0.7f);
+  Render(osc, 10);
+  osc.SetRateInfo(fast.Info);
+  EXPECT_FLOAT_EQ(osc.Current().Phase, 0.001f);
+  EXPECT_FLOAT_EQ(osc.GetAmplitude(), 0.7f);
+  EXPECT_NEAR(osc.Current().Increment, NoteToFrequency(69) / 96000.0f, 1e-9f);
+  EXPECT_EQ(Render(osc, 1).size(), 96u);
+}
+
+TEST(OscillatorWrapper, TableWaveformsAdvanceTwicePerProcessCall) {
+  Rate r(44100);
+  TDSPOscillator osc;
+  osc.SetRateInfo(r.Info);
+  for (int index : {SawIndex, Sine2Index}) {
+    osc.SetWaveform(index);
+    osc.SetPitch(60);
+    const float step = osc.Current().Increment;
+    osc.Process();
+    const float expected = 0.001f + (index == Sine2Index ? 2 * step : step);
+    EXPECT_NEAR(osc.Current().Phase, expected, 1e-5f) << index;
+  }
+}
+
+TEST(OscillatorWrapper, ShapeSurvivesASwitch) {
+  TDSPOscillator osc;
+  osc.SetWaveform(5);  // "Square"
+  osc.SetShape(0.25f);
+  osc.SetWaveform(2);
+  EXPECT_FLOAT_EQ(osc.Current().Shape, 0.25f);
+}
+
+TEST(OscillatorWrapper, BlockPathFillsBuffersAndCopiesTheOutput) {
+  TSampleRateInfo info(44100, 64);
+  TDSPOscillator osc;
+  osc.SetUseBuffers(true);
+  osc.SetRateInfo(info);
+  osc.SetWaveform(SawIndex);
+  osc.SetAmplitude(0.5f);
+  osc.SetPitch(60);
+  osc.SetWaveform(SineIndex);  // the switch fills the new buffers from the carried settings
+  TDSPBaseOscillator& held = osc.Current();
+  ASSERT_NE(held.AmplitudeBuffer, nullptr);
+  EXPECT_FLOAT_EQ(held.AmplitudeBuffer[10], 0.5f);
+  EXPECT_FLOAT_EQ(held.IncrementBuffer[10], held.Increment);
+  osc.ProcessBlock();
+  ASSERT_NE(osc.OutputBuffer, nullptr);
+  for (int i = 0; i < 64; ++i) ASSERT_FLOAT_EQ(osc.OutputBuffer[i], held.OutputBuffer[i]) << i;
+  EXPECT_NEAR(osc.OutputBuffer[1], 0.5f * std::sin(6.2831855f * (0.001f + held.Increment)), 1e-5f);
+}
