@@ -247,6 +247,23 @@ int Postback(const std::string& lib, bool creatorExits) {
   Check(handledBefore + byMessages + afterIdle == posted, "not every postback ran");
   Check(pending == 0, "postbacks left in the queue");
   Check(Query(host, SineQuery::HandledHere) == 1, "postbacks ran on another thread than the plug-in's window thread");
+#ifdef _WIN32
+  if (creatorExits) {
+    // The windows of the ended threads are gone; a postback from this thread,
+    // which runs a message loop, gets a window here that carries it.
+    std::vector<float> left(512), right(512);
+    host.SendMidi({{0x90, 72, 100}}, {0});
+    host.ProcessBlock(left.data(), right.data(), 512, true);
+    const intptr_t before = Query(host, SineQuery::Handled);
+    for (int i = 0; i < 20 && Query(host, SineQuery::Handled) < Query(host, SineQuery::Posted); ++i) {
+      PumpMessages();
+      Sleep(10);
+    }
+    const intptr_t carried = Query(host, SineQuery::Handled) - before;
+    std::printf("after the threads ended: %ld run by a window of this thread\n", static_cast<long>(carried));
+    Check(carried > 0, "no window carries postbacks once the thread that made the first has ended");
+  }
+#endif
   return Failures ? 1 : 0;
 }
 

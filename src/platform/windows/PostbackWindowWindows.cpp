@@ -34,9 +34,18 @@ class TPostbackWindow {
   // Posts one drain message unless one is still on its way.
   void Request() {
     HWND window = Handle.load(std::memory_order_acquire);
-    if (!window && !Create()) return;
-    window = Handle.load(std::memory_order_acquire);
-    if (!window || Posted.exchange(true, std::memory_order_acq_rel)) return;
+    if (window && !IsWindow(window)) {
+      // The thread that made it has ended and taken it along, without a
+      // destroy message; the next window is made on this thread.
+      Forget(window);
+      window = nullptr;
+    }
+    if (!window) {
+      if (!Create()) return;
+      window = Handle.load(std::memory_order_acquire);
+      if (!window) return;
+    }
+    if (Posted.exchange(true, std::memory_order_acq_rel)) return;
     if (!PostMessageA(window, DrainMessage, 0, DrainTag)) Posted.store(false, std::memory_order_release);
   }
 
@@ -75,6 +84,8 @@ class TPostbackWindow {
       Failed = true;
       return false;
     }
+    // A message posted to an earlier window died with it.
+    Posted.store(false, std::memory_order_release);
     Handle.store(window, std::memory_order_release);
     return true;
   }
