@@ -13,10 +13,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Per reader: mutations tried at most, and a wall-clock cap so that slow
-// sanitizer builds still finish; the cap only shortens the run.
+// Per seed: mutations tried at most, and a wall-clock cap so that slow
+// sanitizer builds still finish; the cap only shortens the run. Cuts and
+// inflated counts come first, so they run even when the cap ends it early.
 constexpr int kMutations = 6000;
-constexpr auto kTimeCap = std::chrono::seconds(20);
+constexpr auto kTimeCapPerSeed = std::chrono::seconds(6);
 
 void Mutations(const Bytes& seed, std::mt19937& rng, const std::function<void(const Bytes&)>& run) {
   run(seed);
@@ -61,14 +62,14 @@ TEST_P(FuzzReplay, MutatedInputsAreRefusedOrReadCleanly) {
   const TFuzzTarget* target = FindFuzzTarget(GetParam());
   ASSERT_NE(target, nullptr);
   std::mt19937 rng(20240611);
-  const auto start = std::chrono::steady_clock::now();
   size_t runs = 0;
   const auto seeds = target->Seeds();
   ASSERT_FALSE(seeds.empty());
   for (const Bytes& seed : seeds) {
     ASSERT_FALSE(seed.empty());
+    const auto start = std::chrono::steady_clock::now();
     Mutations(seed, rng, [&](const Bytes& b) {
-      if (std::chrono::steady_clock::now() - start > kTimeCap) return;
+      if (std::chrono::steady_clock::now() - start > kTimeCapPerSeed) return;
       target->Run(b.data(), b.size());
       ++runs;
     });

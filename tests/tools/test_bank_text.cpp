@@ -136,6 +136,7 @@ TEST(BankText, BinaryDataOfOtherKindsOrCutShortIsRefused) {
       {"bank chunk cut in a name", {bankChunk.begin(), bankChunk.begin() + 13}},
       {"bank chunk counting too many programs", inflated},
       {"program chunk cut in its values", {program.begin(), program.begin() + 30}},
+      {"program chunk of its marker alone", {'P', 'g', 'C', 'n'}},
   };
   for (const auto& c : cases) EXPECT_THROW(ReadBankBinary(c.data.data(), c.data.size()), TBankError) << c.what;
 }

@@ -323,7 +323,9 @@ TBankDocument ReadBankBinary(const uint8_t* data, size_t size) {
   }
   if (in.Match(0, "PgCn")) {
     doc.Form = TBankForm::ProgramChunk;
-    doc.ChunkVersion = uint16_t(data[4] | data[5] << 8);
+    TIn version = in;
+    version.Skip(4);
+    doc.ChunkVersion = version.U16LE();
     doc.Programs.push_back(ReadProgramBlock(in));
     const uint8_t* rest = in.Take(in.Remaining());
     doc.Trailer.assign(rest, data + size);
