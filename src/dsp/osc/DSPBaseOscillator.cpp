@@ -16,10 +16,10 @@ void TDSPBaseOscillator::SetPhaseRange(float range, float offset) {
   PitchOffset = offset;
 }
 
-void TDSPBaseOscillator::ReducePhase() {
-  if (!(WrapBy > 0)) return;
+float TDSPBaseOscillator::ReducedPhase(float phase) const {
+  if (!(WrapBy > 0)) return phase;
   const double low = double(WrapAt) - WrapBy;
-  Phase = static_cast<float>(low + std::fmod(double(Phase) - low, double(WrapBy)));
+  return static_cast<float>(low + std::fmod(double(phase) - low, double(WrapBy)));
 }
 
 void TDSPBaseOscillator::SetFrequency(float f) {

@@ -98,12 +98,13 @@ class TDSPBaseOscillator : public TDSPControl {
     }
   }
   void ApplySyncTrigger(int i);
+  // Only reached when one step covers more than a whole wrap: brings the
+  // phase back below WrapAt so no formula sees an unbounded phase.
+  float ReducedPhase(float phase) const;
+  void ReducePhase() { Phase = ReducedPhase(Phase); }
   float HandedNote = 0.05f;
 
  private:
-  // Only reached when one step covers more than a whole wrap: brings the
-  // phase back below WrapAt so no formula sees an unbounded phase.
-  void ReducePhase();
   void ProcessBlockSyncImpl(bool withShape);
   std::vector<float> Store;
 };

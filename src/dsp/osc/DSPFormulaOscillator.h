@@ -1,5 +1,5 @@
 // Oscillators that compute every sample from the phase. Each waveform class
-// supplies only `float Value()`; this template gives it the per-sample and
+// supplies only `float Value(float& phi)`; this template gives it the per-sample and
 // chunk paths without a virtual call per sample.
 #pragma once
 
@@ -16,7 +16,7 @@ class TFormulaOscillator : public TDSPBaseOscillator {
 #define TALVARA_FORMULA_WAVE(Name) \
   class Name final : public TFormulaOscillator<Name> { \
    public: \
-    float Value(); \
+    float Value(float& phi); \
   }
 
 // A waveform whose constructor sets its phase range and pitch offset.
@@ -24,7 +24,7 @@ class TFormulaOscillator : public TDSPBaseOscillator {
   class Name final : public TFormulaOscillator<Name> { \
    public: \
     Name(); \
-    float Value(); \
+    float Value(float& phi); \
   }
 
 // Fraction of the phase within its cycle, φ − ⌊φ⌋ (0 at exact integers).

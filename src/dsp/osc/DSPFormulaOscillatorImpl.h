@@ -23,17 +23,29 @@ inline float PhaseFracPartInline(float phi) {
   return phi - static_cast<float>(whole);
 }
 
+// Value() takes the phase by reference (only the jittered noise moves it)
+// so the chunk loop can keep it in a register rather than in the object.
 template <class Wave>
 void TFormulaOscillator<Wave>::Process() {
-  Output = static_cast<Wave*>(this)->Value();
+  float phi = Phase;
+  Output = static_cast<Wave*>(this)->Value(phi);
+  Phase = phi;
 }
 
 template <class Wave>
 void TFormulaOscillator<Wave>::ProcessChunk(float* values) {
   Wave& wave = *static_cast<Wave*>(this);
+  float* __restrict out = values;
   const int n = RateInfo->ChunkSize;
+  const float amplitude = Amplitude, increment = Increment, wrapAt = WrapAt, wrapBy = WrapBy;
+  float phi = Phase;
   for (int i = 0; i < n; ++i) {
-    values[i] = wave.Value() * Amplitude;
-    AdvancePhase();
+    out[i] = wave.Value(phi) * amplitude;
+    phi += increment;
+    if (phi > wrapAt) {
+      phi -= wrapBy;
+      if (phi > wrapAt) phi = ReducedPhase(phi);
+    }
   }
+  Phase = phi;
 }

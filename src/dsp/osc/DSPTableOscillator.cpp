@@ -79,8 +79,9 @@ float TDSPTableOscillator::ReadAndAdvance() {
 void TDSPTableOscillator::Process() { Output = ReadAndAdvance(); }
 
 void TDSPTableOscillator::ProcessChunk(float* values) {
+  float* __restrict out = values;
   const int n = RateInfo->ChunkSize;
-  for (int i = 0; i < n; ++i) values[i] = Amplitude * ReadAndAdvance();
+  for (int i = 0; i < n; ++i) out[i] = Amplitude * ReadAndAdvance();
 }
 
 void SmoothTable(float* t, int n, int passes) {

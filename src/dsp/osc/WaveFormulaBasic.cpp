@@ -11,16 +11,16 @@ constexpr float EightPi = 25.132742f;
 constexpr float Pi = 3.1415927f;
 }  // namespace
 
-float TSawOsc1::Value() { return 2.0f * PhaseFracPartInline(Phase) - 1.0f; }
+float TSawOsc1::Value(float& phi) { return 2.0f * PhaseFracPartInline(phi) - 1.0f; }
 
-float TSoftsawOsc1::Value() {
-  const float f = CycleFractionInline(Phase);
+float TSoftsawOsc1::Value(float& phi) {
+  const float f = CycleFractionInline(phi);
   if (f < 0.1f || f > 0.9f) return 1.0f - 2.0f * f;
   return std::cos(TwoPi * f);
 }
 
-float TAltSawOsc1::Value() {
-  const float f = CycleFractionInline(Phase);
+float TAltSawOsc1::Value(float& phi) {
+  const float f = CycleFractionInline(phi);
   return f >= Shape ? 1.0f - 2.0f * f : 2.0f * f;
 }
 
@@ -34,24 +34,24 @@ void TAltSawOsc1::ProcessChunk(float* values) {
   }
 }
 
-float TTriangleOsc1::Value() {
-  const float f = PhaseFracPartInline(Phase);
+float TTriangleOsc1::Value(float& phi) {
+  const float f = PhaseFracPartInline(phi);
   return f >= Shape ? 3.0f - 4.0f * f : 4.0f * f - 1.0f;
 }
 
-float TTriangleOsc2::Value() {
-  const float f = PhaseFracPartInline(Phase);
+float TTriangleOsc2::Value(float& phi) {
+  const float f = PhaseFracPartInline(phi);
   return 2.5f * (std::fabs(f - 0.5f) - 0.25f);
 }
 
-float TSquareOsc1::Value() { return CycleFractionInline(Phase) >= Shape ? -1.0f : 1.0f; }
+float TSquareOsc1::Value(float& phi) { return CycleFractionInline(phi) >= Shape ? -1.0f : 1.0f; }
 
-float TSineOsc1::Value() { return std::sin(TwoPi * Phase); }
+float TSineOsc1::Value(float& phi) { return std::sin(TwoPi * phi); }
 
-float TCosineOsc1::Value() { return std::cos(TwoPi * Phase); }
+float TCosineOsc1::Value(float& phi) { return std::cos(TwoPi * phi); }
 
-float THexOsc1::Value() {
-  const float f = CycleFractionInline(Phase);
+float THexOsc1::Value(float& phi) {
+  const float f = CycleFractionInline(phi);
   if (f < 0.125f) return 8.0f * f;
   if (f < 0.375f) return 1.0f;
   if (f < 0.625f) return 4.0f - 8.0f * f;
@@ -59,20 +59,20 @@ float THexOsc1::Value() {
   return 8.0f * f - 8.0f;
 }
 
-float TBumpsOsc1::Value() {
-  const float f = CycleFractionInline(Phase);
+float TBumpsOsc1::Value(float& phi) {
+  const float f = CycleFractionInline(phi);
   const float c = std::cos(FourPi * f);
   return f >= Shape ? 0.5f * (c - 1.0f) : 0.5f * (1.0f - c);
 }
 
-float TDblBumpsOsc1::Value() {
-  const float f = CycleFractionInline(Phase);
+float TDblBumpsOsc1::Value(float& phi) {
+  const float f = CycleFractionInline(phi);
   const float c = std::cos(EightPi * f);
   return f >= Shape ? 0.5f * (c - 1.0f) : 0.5f * (1.0f - c);
 }
 
-float TAltBumpsOsc1::Value() {
-  const float a = 6.0f * CycleFractionInline(Phase);
+float TAltBumpsOsc1::Value(float& phi) {
+  const float a = 6.0f * CycleFractionInline(phi);
   const float c = std::cos(Pi * a);
   if (a < 1) return 0.25f * (1.0f - c);
   if (a < 2) return 0.25f * (c + 3.0f);
@@ -82,8 +82,8 @@ float TAltBumpsOsc1::Value() {
   return 0.5f * (c - 1.0f);
 }
 
-float TAltBumpsOsc2::Value() {
-  const float a = 6.0f * CycleFractionInline(Phase);
+float TAltBumpsOsc2::Value(float& phi) {
+  const float a = 6.0f * CycleFractionInline(phi);
   const float c = std::cos(Pi * a);
   if (a < 1) return 0.25f * (1.0f - c);
   if (a < 2) return 0.25f * (c + 3.0f);
@@ -93,8 +93,8 @@ float TAltBumpsOsc2::Value() {
   return 0.25f * (c - 1.0f);
 }
 
-float TSquareBumpsOsc1::Value() {
-  const float a = 6.0f * CycleFractionInline(Phase);
+float TSquareBumpsOsc1::Value(float& phi) {
+  const float a = 6.0f * CycleFractionInline(phi);
   const float c = std::cos(Pi * a);
   if (a < 1) return 0.5f * (1.0f - c);
   if (a < 2) return 1.0f;
@@ -104,8 +104,8 @@ float TSquareBumpsOsc1::Value() {
   return 0.5f * (c - 1.0f);
 }
 
-float TMultiOsc1::Value() {
-  const float e = 8.0f * CycleFractionInline(Phase);
+float TMultiOsc1::Value(float& phi) {
+  const float e = 8.0f * CycleFractionInline(phi);
   float v;
   if (e < 1) v = e;
   else if (e < 2) v = 2.0f - e;
@@ -117,8 +117,8 @@ float TMultiOsc1::Value() {
   return v * 0.1f;
 }
 
-float TMultiOsc2::Value() {
-  const float e = 8.0f * CycleFractionInline(Phase);
+float TMultiOsc2::Value(float& phi) {
+  const float e = 8.0f * CycleFractionInline(phi);
   if (e < 1) return e;
   if (e < 2) return 2.0f - e;
   if (e < 3) return e - 2.0f;
@@ -135,7 +135,7 @@ TParabolaOsc1::TParabolaOsc1() {
   PitchOffset = 24.0f;
 }
 
-float TParabolaOsc1::Value() { return Phase * (2.0f - std::fabs(Phase)); }
+float TParabolaOsc1::Value(float& phi) { return phi * (2.0f - std::fabs(phi)); }
 
 template class TFormulaOscillator<TSawOsc1>;
 template class TFormulaOscillator<TSoftsawOsc1>;

@@ -23,7 +23,7 @@ TALVARA_FORMULA_WAVE(TCosineOsc1);
 // "XSaw": its chunk path scales only the fraction term by the amplitude.
 class TAltSawOsc1 final : public TFormulaOscillator<TAltSawOsc1> {
  public:
-  float Value();
+  float Value(float& phi);
   void ProcessChunk(float* values) override;
 };
 

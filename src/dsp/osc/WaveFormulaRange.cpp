@@ -18,8 +18,7 @@ inline float SplitAbove(float phi, float a) { return phi >= a ? phi - a : phi - 
 }  // namespace
 
 TMultiOsc3::TMultiOsc3() { SetPhaseRange(4.0f, 24.0f); }
-float TMultiOsc3::Value() {
-  const float phi = Phase;
+float TMultiOsc3::Value(float& phi) {
   const float f = CycleFractionInline(phi);
   float v;
   if (f > 0.9f) v = std::cos(phi);
@@ -34,82 +33,82 @@ float TMultiOsc3::Value() {
 }
 
 TSinExpOsc1::TSinExpOsc1() { SetPhaseRange(1.5f, 7.0f); }
-float TSinExpOsc1::Value() { return 1.2f * std::sin(std::exp(Phase) + 0.1f); }
+float TSinExpOsc1::Value(float& phi) { return 1.2f * std::sin(std::exp(phi) + 0.1f); }
 
 TSinCosOsc1::TSinCosOsc1() { SetPhaseRange(4.0f, 12.0f); }
-float TSinCosOsc1::Value() {
-  const float s = std::sin(Pi * Phase);
-  return CycleFractionInline(Phase) > Shape ? s - std::cos(Pi * Phase) : s;
+float TSinCosOsc1::Value(float& phi) {
+  const float s = std::sin(Pi * phi);
+  return CycleFractionInline(phi) > Shape ? s - std::cos(Pi * phi) : s;
 }
 
 TSinCosTanOsc1::TSinCosTanOsc1() { SetPhaseRange(4.0f, 30.96f); }
-float TSinCosTanOsc1::Value() {
-  const float a = static_cast<float>(RoundToInt(std::tan(std::sin(Phase))));
-  if (SplitAbove(Phase, a) > Shape) return 0.5f * std::sin(0.05488615f * Phase);
-  return 0.5f * std::cos(Pi * Phase);
+float TSinCosTanOsc1::Value(float& phi) {
+  const float a = static_cast<float>(RoundToInt(std::tan(std::sin(phi))));
+  if (SplitAbove(phi, a) > Shape) return 0.5f * std::sin(0.05488615f * phi);
+  return 0.5f * std::cos(Pi * phi);
 }
 
 TSinCosTanOsc2::TSinCosTanOsc2() { SetPhaseRange(TwoPi, 31.73f); }
-float TSinCosTanOsc2::Value() {
-  const float a = static_cast<float>(RoundToInt(std::tan(std::sin(Phase))));
-  if (SplitAbove(Phase, a) > Shape) return std::sin(0.05488615f * Phase);
-  return std::cos(Pi * Phase);
+float TSinCosTanOsc2::Value(float& phi) {
+  const float a = static_cast<float>(RoundToInt(std::tan(std::sin(phi))));
+  if (SplitAbove(phi, a) > Shape) return std::sin(0.05488615f * phi);
+  return std::cos(Pi * phi);
 }
 
 TSinCosSqrtOsc1::TSinCosSqrtOsc1() { SetPhaseRange(4.0f, 24.0f); }
-float TSinCosSqrtOsc1::Value() {
-  const float f = CycleFractionInline(Phase);
+float TSinCosSqrtOsc1::Value(float& phi) {
+  const float f = CycleFractionInline(phi);
   float v;
-  if (f > 0.75f) v = std::sin(Phase);
-  else if (f > 0.25f) v = std::cos(Phase);
-  else v = SafeSqrt(Phase);
+  if (f > 0.75f) v = std::sin(phi);
+  else if (f > 0.25f) v = std::cos(phi);
+  else v = SafeSqrt(phi);
   return v * 0.25f;
 }
 
 TCosExpOsc1::TCosExpOsc1() { SetPhaseRange(TwoPi, 31.82f); }
-float TCosExpOsc1::Value() { return std::cos(std::exp(Phase) - 9.0f); }
+float TCosExpOsc1::Value(float& phi) { return std::cos(std::exp(phi) - 9.0f); }
 
 TCosSqrtTanOsc1::TCosSqrtTanOsc1() { SetPhaseRange(4.0f, 24.0f); }
-float TCosSqrtTanOsc1::Value() {
-  const float f = CycleFractionInline(Phase);
+float TCosSqrtTanOsc1::Value(float& phi) {
+  const float f = CycleFractionInline(phi);
   float v;
-  if (f > 0.75f) v = std::cos(Phase);
-  else if (f > 0.25f) v = SafeSqrt(Phase);
-  else v = std::tan(Phase);
+  if (f > 0.75f) v = std::cos(phi);
+  else if (f > 0.25f) v = SafeSqrt(phi);
+  else v = std::tan(phi);
   return v * 0.25f;
 }
 
 TSqrtExpOsc1::TSqrtExpOsc1() { SetPhaseRange(4.0f, 24.0f); }
-float TSqrtExpOsc1::Value() { return 0.2f * (std::sqrt(std::exp(Phase)) - 4.0f); }
+float TSqrtExpOsc1::Value(float& phi) { return 0.2f * (std::sqrt(std::exp(phi)) - 4.0f); }
 
 TSqrtTanOsc1::TSqrtTanOsc1() { SetPhaseRange(1.0f, 0.0f); }
-float TSqrtTanOsc1::Value() {
-  const float a = static_cast<float>(RoundToInt(std::tan(Phase)));
-  const float v = SplitAbove(Phase, a) > Shape ? SafeSqrt(Pi * Phase) : std::tan(Pi * Phase);
+float TSqrtTanOsc1::Value(float& phi) {
+  const float a = static_cast<float>(RoundToInt(std::tan(phi)));
+  const float v = SplitAbove(phi, a) > Shape ? SafeSqrt(Pi * phi) : std::tan(Pi * phi);
   return v * 0.25f;
 }
 
 TExpOsc1::TExpOsc1() { SetPhaseRange(TwoPi, 31.82f); }
-float TExpOsc1::Value() { return (std::exp(Phase) - 9.0f) * 0.2f * 0.02f; }
+float TExpOsc1::Value(float& phi) { return (std::exp(phi) - 9.0f) * 0.2f * 0.02f; }
 
 TTanExpOsc1::TTanExpOsc1() { SetPhaseRange(1.0f, 0.0f); }
-float TTanExpOsc1::Value() {
-  float t = 0.5f * std::tan(std::exp(Phase) - 0.26f);
+float TTanExpOsc1::Value(float& phi) {
+  float t = 0.5f * std::tan(std::exp(phi) - 0.26f);
   ClampSingle(t, -2.0f, 2.0f);
   return 0.25f * t;
 }
 
 TCoTanExpOsc1::TCoTanExpOsc1() { SetPhaseRange(1.0f, 0.0f); }
-float TCoTanExpOsc1::Value() { return 1.2f / std::tan(std::exp(Phase) + 0.26f); }
+float TCoTanExpOsc1::Value(float& phi) { return 1.2f / std::tan(std::exp(phi) + 0.26f); }
 
-float TSawSinOsc1::Value() {
-  const float b = PhaseFracPartInline(InvTwoPi * Phase);
-  return b > Shape ? -std::sin(Phase) : 2.0f * b - 1.0f;
+float TSawSinOsc1::Value(float& phi) {
+  const float b = PhaseFracPartInline(InvTwoPi * phi);
+  return b > Shape ? -std::sin(phi) : 2.0f * b - 1.0f;
 }
 
 TRoseCurveOsc1::TRoseCurveOsc1() { SetPhaseRange(TwoPi, 0.0f); }
-float TRoseCurveOsc1::Value() {
-  const float u = std::sin(5.0f * Phase) * 57.29578f * 0.017453292f;
+float TRoseCurveOsc1::Value(float& phi) {
+  const float u = std::sin(5.0f * phi) * 57.29578f * 0.017453292f;
   const float cu = std::cos(u);
   const float p = std::sin(u);
   const float q = cu + 2.0f;

@@ -11,26 +11,26 @@ constexpr int GaussianDraws = 8;
 constexpr float JitterDepth = 0.2f;
 }  // namespace
 
-float TNoiseOsc1::Value() { return 2.0f * Random::Uniform() - 1.0f; }
+float TNoiseOsc1::Value(float& phi) { return 2.0f * Random::Uniform() - 1.0f; }
 
 void TNoiseOsc1::ProcessBlock() {
-  for (int i = 0; i <= RateInfo->LastIndex; ++i) OutputBuffer[i] = Value() * Amplitude;
+  for (int i = 0; i <= RateInfo->LastIndex; ++i) OutputBuffer[i] = Value(Phase) * Amplitude;
 }
 
 void TNoiseOsc1::ProcessSourceBlock() {
-  for (int i = 0; i <= RateInfo->LastIndex; ++i) OutputBuffer[i] = Value();
+  for (int i = 0; i <= RateInfo->LastIndex; ++i) OutputBuffer[i] = Value(Phase);
 }
 
-void TNoiseOsc1::ProcessSourceSample() { OutputBuffer[CurrentSampleIndex] = Value(); }
+void TNoiseOsc1::ProcessSourceSample() { OutputBuffer[CurrentSampleIndex] = Value(Phase); }
 
-float TGaussianNoiseOsc1::Value() {
+float TGaussianNoiseOsc1::Value(float& phi) {
   float sum = 0;
   for (int i = 0; i < GaussianDraws; ++i) sum += Random::Uniform();
   return sum / GaussianDraws * 2.0f - 1.0f;
 }
 
-float TNoiseOsc2::Value() {
-  const int side = PhaseFracPartInline(Phase) > Shape ? 1 : -1;
+float TNoiseOsc2::Value(float& phi) {
+  const int side = PhaseFracPartInline(phi) > Shape ? 1 : -1;
   if (side != Side) {
     Hold = 2.0f * Random::Uniform() - 1.0f;
     Side = side;
@@ -39,14 +39,14 @@ float TNoiseOsc2::Value() {
 }
 
 // The jitter stays in the phase: the pitch wanders rather than the sample.
-float TNoiseOsc4::Value() {
+float TNoiseOsc4::Value(float& phi) {
   const float r1 = Random::Uniform();
   const float r2 = Random::Uniform();
-  Phase += (2.0f * r1 - 1.0f) * (r2 - 0.5f) * JitterDepth;
-  return std::sin(TwoPi * Phase);
+  phi += (2.0f * r1 - 1.0f) * (r2 - 0.5f) * JitterDepth;
+  return std::sin(TwoPi * phi);
 }
 
-float TNoiseOsc5::Value() {
+float TNoiseOsc5::Value(float& phi) {
   const float r = Random::Uniform();
   return r * (2.0f - std::fabs(r));
 }

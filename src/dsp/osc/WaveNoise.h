@@ -8,7 +8,7 @@
 // "Noise": its block path scales by Amplitude, its source paths by nothing.
 class TNoiseOsc1 final : public TFormulaOscillator<TNoiseOsc1> {
  public:
-  float Value();
+  float Value(float& phi);
   void ProcessBlock() override;
   void ProcessSourceBlock() override;
   void ProcessSourceSample() override;
@@ -22,7 +22,7 @@ TALVARA_FORMULA_WAVE(TNoiseOsc5);
 // cycle start, so twice per cycle.
 class TNoiseOsc2 final : public TFormulaOscillator<TNoiseOsc2> {
  public:
-  float Value();
+  float Value(float& phi);
 
  private:
   int Side = 0;

@@ -1,0 +1,48 @@
+// Cost of one engine chunk (1 ms) of every waveform at 44100 Hz, grouped by
+// family. Read the ns_per_sample counter.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "dsp/DSPMath.h"
+#include "dsp/osc/DSPOscillator.h"
+#include "dsp/osc/DSPWaveforms.h"
+
+namespace {
+
+constexpr int BlitIndex = 38;
+
+bool IsNoiseDraw(int index) { return index == 28 || index == 29 || index == 31 || index == 43 || index == 44; }
+bool IsTable(int index) { return (index >= 33 && index <= 42 && index != BlitIndex) || index >= 49; }
+
+const char* Family(int index) {
+  if (index == BlitIndex) return "blit";
+  if (IsNoiseDraw(index)) return "noise";
+  return IsTable(index) ? "table" : "formula";
+}
+
+void BM_ProcessChunk(benchmark::State& state) {
+  const int index = static_cast<int>(state.range(0));
+  TSampleRateInfo info(44100, 44);
+  TDSPOscillator osc;
+  osc.SetRateInfo(info);
+  osc.SetWaveform(static_cast<float>(index));
+  osc.SetPitch(57);
+  osc.SetAmplitude(0.8f);
+  osc.ResetPhase();
+  Random::Seed(1);
+  std::vector<float> chunk(info.ChunkSize);
+  for (auto _ : state) {
+    osc.ProcessChunk(chunk.data());
+    benchmark::DoNotOptimize(chunk.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::string(Family(index)) + " " + Waveforms::Name(index));
+  state.counters["ns_per_sample"] = benchmark::Counter(
+      info.ChunkSize * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ProcessChunk)->DenseRange(0, Waveforms::Count - 1);
+
+}  // namespace
