@@ -1,0 +1,204 @@
+#include "fx/effects/DSPXPhaser.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/DSPMath.h"
+
+namespace {
+constexpr float ModulationDepth = 0.25f;
+constexpr float ShiftDeadZone = 0.05f;
+// See the delay: only a loop gain above 1 reaches this level.
+constexpr float RunawayLimit = 1.0e4f;
+const double ExpTwoMinusOne = std::exp(2.0) - 1.0;
+
+void SetClamped(float& field, float x, float lo, float hi) {
+  if (x == field) return;
+  ClampSingle(x, lo, hi);
+  field = x;
+}
+
+// One step of a first-order all-pass (z^-1 - c) / (1 - c z^-1).
+inline float Stage(float& state, float c, float x) {
+  const float v = c * state + x;
+  x = state - c * v;
+  state = v;
+  return x;
+}
+
+// Both channels' chains; the stages they have in common run side by side,
+// since each chain is a sequence of dependent multiply-adds.
+inline void RunStages(float* sl, int nl, float cl, float& xl, float* sr, int nr, float cr, float& xr) {
+  const int common = nl < nr ? nl : nr;
+  int j = 0;
+  for (; j < common; ++j) {
+    xl = Stage(sl[j], cl, xl);
+    xr = Stage(sr[j], cr, xr);
+  }
+  for (int k = j; k < nl; ++k) xl = Stage(sl[k], cl, xl);
+  for (int k = j; k < nr; ++k) xr = Stage(sr[k], cr, xr);
+}
+}  // namespace
+
+TDSPXPhaser::TDSPXPhaser() {
+  for (auto& lfo : Lfos) {
+    lfo = std::make_unique<TDSPOscillator>();
+    lfo->ShareRateInfo();
+    lfo->SetRateInfo(LfoRateInfo);
+  }
+  ClearState();
+}
+
+TDSPXPhaser::~TDSPXPhaser() = default;
+
+void TDSPXPhaser::SetRateInfo(TSampleRateInfo& info) {
+  TDSPStereoEffect::SetRateInfo(info);
+  ClearState();
+  for (auto& lfo : Lfos) lfo->SetRateInfo(LfoRateInfo);
+  Recalculate();
+}
+
+void TDSPXPhaser::RateChanged() {
+  TDSPStereoEffect::RateChanged();
+  Capacity = RoundToInt(static_cast<double>(RateInfo->SamplesPerMs) * CapacityMs);
+  LineLeft.assign(static_cast<size_t>(Capacity + LineSlack), 0.0f);
+  LineRight.assign(static_cast<size_t>(Capacity + LineSlack), 0.0f);
+  Recalculate();
+  ClearState();
+}
+
+void TDSPXPhaser::ReleaseResources() {
+  std::vector<float>().swap(LineLeft);
+  std::vector<float>().swap(LineRight);
+  TDSPStereoEffect::ReleaseResources();
+}
+
+void TDSPXPhaser::ClearResources() {
+  LineLeft.clear();
+  LineRight.clear();
+  TDSPStereoEffect::ClearResources();
+}
+
+void TDSPXPhaser::ClearState() {
+  std::fill(std::begin(StageStateLeft), std::end(StageStateLeft), 0.0f);
+  std::fill(std::begin(StageStateRight), std::end(StageStateRight), 0.0f);
+  FeedbackStateLeft = FeedbackStateRight = 0;
+  PreviousLeft = PreviousRight = 0;
+  std::fill(LineLeft.begin(), LineLeft.end(), 0.0f);
+  std::fill(LineRight.begin(), LineRight.end(), 0.0f);
+}
+
+void TDSPXPhaser::Recalculate() {
+  TDSPStereoEffect::Recalculate();
+  const float s = Shift;
+  if (std::fabs(s) < ShiftDeadZone) {
+    LineLengthLeft = LineLengthRight = 1;
+    PositionLeft = PositionRight = 0;
+    return;
+  }
+  int length = RoundToInt(std::fabs(s) * RateInfo->SamplesPerMs);
+  length = std::clamp(length, 1, std::max(Capacity - 1, 1));
+  // The delayed channel gets the line, the other a single sample.
+  int& delayedLength = s >= 0 ? LineLengthRight : LineLengthLeft;
+  int& delayedPosition = s >= 0 ? PositionRight : PositionLeft;
+  int& directLength = s >= 0 ? LineLengthLeft : LineLengthRight;
+  int& directPosition = s >= 0 ? PositionLeft : PositionRight;
+  directLength = 1;
+  directPosition = 0;
+  delayedLength = length;
+  if (delayedPosition >= delayedLength) delayedPosition = 0;
+}
+
+void TDSPXPhaser::SetPhaseLeft(float x) { SetClamped(PhaseLeft, x, 0, 1); }
+void TDSPXPhaser::SetPhaseRight(float x) { SetClamped(PhaseRight, x, 0, 1); }
+void TDSPXPhaser::SetDepthLeft(float x) { SetClamped(DepthLeft, x, 0, 1); }
+void TDSPXPhaser::SetDepthRight(float x) { SetClamped(DepthRight, x, 0, 1); }
+void TDSPXPhaser::SetFeedbackLeft(float x) { SetClamped(FeedbackLeft, x, -1, 1); }
+void TDSPXPhaser::SetFeedbackRight(float x) { SetClamped(FeedbackRight, x, -1, 1); }
+void TDSPXPhaser::SetLeftToRight(float x) { SetClamped(LeftToRight, x, -1, 1); }
+void TDSPXPhaser::SetRightToLeft(float x) { SetClamped(RightToLeft, x, -1, 1); }
+
+void TDSPXPhaser::SetShift(float ms) {
+  if (ms == Shift) return;
+  ClampSingle(ms, -MaxShiftMs, MaxShiftMs);
+  Shift = ms;
+  Recalculate();
+}
+
+int TDSPXPhaser::FitStages(int n) const {
+  if (n > MaxStages) n = MaxStages;
+  if (n % 2 != 0) --n;
+  if (n < 2) n = 2;
+  return n;
+}
+
+void TDSPXPhaser::SetStagesLeft(int n) {
+  if (n == StagesLeft) return;
+  StagesLeft = FitStages(n);
+  ClearState();
+}
+
+void TDSPXPhaser::SetStagesRight(int n) {
+  if (n == StagesRight) return;
+  StagesRight = FitStages(n);
+  ClearState();
+}
+
+void TDSPXPhaser::TickLfos() {
+  for (int k = 0; k < 2; ++k) {
+    TDSPOscillator& lfo = *Lfos[k];
+    lfo.Process();
+    Modulation[k] = lfo.GetAmplitude() + ModulationDepth * lfo.Output;
+  }
+}
+
+float TDSPXPhaser::Coefficient(float phase, float depth, float m) const {
+  // In double: a large LFO amplitude overflows e^(2m) in float, and with
+  // phase 1 or depth 0 the product 0 * inf would poison the coefficient.
+  const double r = (std::exp(2.0 * m) - 1) / ExpTwoMinusOne;
+  const double a = 1 - (1 - depth) * phase - (1 - phase) * static_cast<double>(depth) * r;
+  return static_cast<float>(std::clamp(a, 0.0, 1.0));
+}
+
+void TDSPXPhaser::ProcessStereoChunk(float* left, float* right) {
+  const int n = ChunkLength();
+  if (n == 0 || LineLeft.empty()) return;
+  if (FirstChunk) {
+    TickLfos();
+    FirstChunk = false;
+  }
+  TickLfos();
+  const float al = Coefficient(PhaseLeft, DepthLeft, Modulation[0]);
+  const float ar = Coefficient(PhaseRight, DepthRight, Modulation[1]);
+  const float* noise = TakeNoise();
+  const float invN = 1.0f / n;
+  float* lineL = LineLeft.data();
+  float* lineR = LineRight.data();
+
+  for (int i = 0; i < n; ++i) {
+    const float k = i * invN;
+    // The coefficient glides from the previous chunk's value to this chunk's target.
+    const float cl = k * al + (1 - k) * PreviousLeft;
+    const float cr = k * ar + (1 - k) * PreviousRight;
+    float xl = left[i] + FeedbackStateLeft + noise[i];
+    float xr = right[i] + FeedbackStateRight + noise[i];
+    RunStages(StageStateLeft, StagesLeft, cl, xl, StageStateRight, StagesRight, cr, xr);
+    const float zl = xl + xr * RightToLeft;
+    const float zr = xr + xl * LeftToRight;
+    FeedbackStateLeft = zl * FeedbackLeft;
+    FeedbackStateRight = zr * FeedbackRight;
+    ClampSingle(FeedbackStateLeft, -RunawayLimit, RunawayLimit);
+    ClampSingle(FeedbackStateRight, -RunawayLimit, RunawayLimit);
+
+    const float ql = lineL[PositionLeft];
+    lineL[PositionLeft] = left[i] * DryLeft + zl * WetLeft;
+    left[i] = ql;
+    const float qr = lineR[PositionRight];
+    lineR[PositionRight] = right[i] * DryRight + zr * WetRight;
+    right[i] = qr;
+    if (++PositionLeft >= LineLengthLeft) PositionLeft = 0;
+    if (++PositionRight >= LineLengthRight) PositionRight = 0;
+  }
+  PreviousLeft = al;
+  PreviousRight = ar;
+}

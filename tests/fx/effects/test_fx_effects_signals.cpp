@@ -1,0 +1,473 @@
+// Every effect at the defaults of its rack parameters and at extreme settings:
+// impulses and noise bursts stay finite, the effects with feedback decay, and
+// Mix 0 passes the dry signal scaled by DryGain.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/DSPMath.h"
+#include "fx/effects/DSPReverbX.h"
+#include "fx/effects/DSPXChorus.h"
+#include "fx/effects/DSPXDelay.h"
+#include "fx/effects/DSPXDistortion.h"
+#include "fx/effects/DSPXEq.h"
+#include "fx/effects/DSPXPhaser.h"
+#include "fx/effects/DSPXXFilter.h"
+
+// Counts allocations while a test has switched counting on, to check that the
+// processing path allocates nothing.
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<int> gAllocations{0};
+}  // namespace
+
+// The replacements pair malloc with free; the compiler cannot see that the
+// replaced new and delete belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr float Cosine = 30;
+
+// Engineering values of the rack parameters' defaults.
+void CommonDefaults(TDSPStereoEffect& fx, float mix = 0.5f) {
+  fx.SetGain(1);
+  fx.SetDryGain(1);
+  fx.SetPan(0.5f);
+  fx.SetMix(mix);
+  fx.SetInvertLeft(false);
+  fx.SetInvertRight(false);
+  fx.SetTempo(120);
+}
+
+void FilterSettings(TDSPMultiFilter& f, int type = 0, float cutoff = 4096, float q = 0.001f,
+                    float bandwidth = 0.001f) {
+  f.SetFilterType(type);
+  f.Filter->SetCutoff(cutoff);
+  f.Filter->SetResonance(q);
+  f.Filter->SetBandwidth(bandwidth);
+}
+
+void LfoSettings(TDSPOscillator& lfo, float rawFrequency, float amplitude = 1, float wave = Cosine) {
+  lfo.SetWaveform(wave);
+  lfo.SetAmplitude(amplitude);
+  lfo.SetFrequency(NoteToFrequency(rawFrequency) * 10);
+}
+
+using Maker = std::function<std::unique_ptr<TDSPStereoEffect>(TSampleRateInfo&)>;
+
+std::unique_ptr<TDSPStereoEffect> Reverb(TSampleRateInfo& info, const std::function<void(TDSPReverbX&)>& tweak) {
+  auto fx = std::make_unique<TDSPReverbX>();
+  Random::Seed(2024);  // mode 0 draws its lengths
+  fx->SetRateInfo(info);
+  CommonDefaults(*fx);
+  fx->SetTime(100);
+  fx->SetDamp(80);
+  fx->SetPreDelay(5);
+  fx->SetPreDelayFeedback(0.5f);
+  fx->SetMode(0);
+  fx->SetSize(100);
+  FilterSettings(fx->Filter1());
+  FilterSettings(fx->Filter2());
+  if (tweak) tweak(*fx);
+  return fx;
+}
+
+std::unique_ptr<TDSPStereoEffect> Distortion(TSampleRateInfo& info,
+                                             const std::function<void(TDSPXDistortion&)>& tweak) {
+  auto fx = std::make_unique<TDSPXDistortion>();
+  fx->SetRateInfo(info);
+  CommonDefaults(*fx);
+  fx->SetDriveLeft(0.2f);
+  fx->SetDriveRight(0.2f);
+  fx->SetSurround(0.1f);
+  fx->SetCurveLeft(1);
+  fx->SetCurveRight(1);
+  fx->SetClipThreshold(1);
+  fx->SetClipLevel(1);
+  FilterSettings(fx->Filter(TDSPXDistortion::Left1), 0);
+  FilterSettings(fx->Filter(TDSPXDistortion::Left2), 1);
+  FilterSettings(fx->Filter(TDSPXDistortion::Right1), 0);
+  FilterSettings(fx->Filter(TDSPXDistortion::Right2), 1);
+  if (tweak) tweak(*fx);
+  return fx;
+}
+
+std::unique_ptr<TDSPStereoEffect> Chorus(TSampleRateInfo& info, const std::function<void(TDSPXChorus&)>& tweak) {
+  auto fx = std::make_unique<TDSPXChorus>();
+  fx->SetRateInfo(info);
+  CommonDefaults(*fx);
+  fx->SetLengthInTicks(false);
+  fx->SetLengthLeft(100);
+  fx->SetLengthRight(100);
+  fx->SetFeedbackLeft(0);
+  fx->SetFeedbackRight(0);
+  fx->SetLeftToRight(0);
+  fx->SetRightToLeft(0);
+  for (int k = 0; k < TDSPXChorus::LfoCount; ++k)
+    LfoSettings(fx->Lfo(static_cast<TDSPXChorus::LfoSlot>(k)), -36);
+  fx->SetSizeLeft(6);
+  fx->SetSizeRight(6);
+  if (tweak) tweak(*fx);
+  return fx;
+}
+
+std::unique_ptr<TDSPStereoEffect> Delay(TSampleRateInfo& info, const std::function<void(TDSPXDelay&)>& tweak) {
+  auto fx = std::make_unique<TDSPXDelay>();
+  fx->SetRateInfo(info);
+  CommonDefaults(*fx);
+  fx->SetLengthInTicks(true);
+  fx->SetLengthLeft(90);
+  fx->SetLengthRight(90);
+  fx->SetLeftToRight(0);
+  fx->SetRightToLeft(0);
+  fx->SetFeedbackLeft(0.45f);
+  fx->SetFeedbackRight(0.45f);
+  FilterSettings(fx->LeftFilter());
+  FilterSettings(fx->RightFilter());
+  if (tweak) tweak(*fx);
+  return fx;
+}
+
+std::unique_ptr<TDSPStereoEffect> Phaser(TSampleRateInfo& info, const std::function<void(TDSPXPhaser&)>& tweak) {
+  auto fx = std::make_unique<TDSPXPhaser>();
+  fx->SetRateInfo(info);
+  CommonDefaults(*fx);
+  fx->SetPhaseLeft(0.9f);
+  fx->SetPhaseRight(0.91f);
+  fx->SetDepthLeft(0.9f);
+  fx->SetDepthRight(0.904f);
+  fx->SetFeedbackLeft(0.475f);
+  fx->SetFeedbackRight(0.475f);
+  fx->SetLeftToRight(0.225f);
+  fx->SetRightToLeft(0.225f);
+  LfoSettings(fx->LfoLeft(), -90);
+  LfoSettings(fx->LfoRight(), -87);
+  fx->SetStagesLeft(6);
+  fx->SetStagesRight(6);
+  fx->SetShift(0);
+  if (tweak) tweak(*fx);
+  return fx;
+}
+
+std::unique_ptr<TDSPStereoEffect> XFilter(TSampleRateInfo& info, const std::function<void(TDSPXXFilter&)>& tweak) {
+  auto fx = std::make_unique<TDSPXXFilter>();
+  fx->SetRateInfo(info);
+  CommonDefaults(*fx, 1);
+  fx->SetStageCount(2);
+  fx->SetLengthInTicks(true);
+  fx->SetShift(0);
+  fx->SetInterpolation(1);
+  for (int ch = 0; ch < 2; ++ch)
+    for (int j = 0; j < TDSPXXFilter::MaxStages; ++j) {
+      fx->SetStageLength(ch, j, 90);
+      FilterSettings(fx->StageFilter(ch, j));
+    }
+  if (tweak) tweak(*fx);
+  return fx;
+}
+
+std::unique_ptr<TDSPStereoEffect> Eq(TSampleRateInfo& info, const std::function<void(TDSPXEq&)>& tweak) {
+  auto fx = std::make_unique<TDSPXEq>();
+  fx->SetRateInfo(info);
+  CommonDefaults(*fx);
+  for (TDSP3BandEQ* eq : {&fx->EqLeft(), &fx->EqRight()}) {
+    eq->SetLowGain(0);
+    eq->SetMidGain(0);
+    eq->SetHighGain(0);
+    eq->SetCenter(1000);
+    eq->SetQ(0.1f);
+  }
+  if (tweak) tweak(*fx);
+  return fx;
+}
+
+struct SignalCase {
+  std::string Name;
+  Maker Make;
+  int DelayLeft;  // samples by which the dry path is delayed
+  int DelayRight;
+  bool Decays;
+  float Seconds;    // length of each run
+};
+
+std::ostream& operator<<(std::ostream& os, const SignalCase& c) { return os << c.Name; }
+
+template <typename T>
+Maker Make(std::unique_ptr<TDSPStereoEffect> (*f)(TSampleRateInfo&, const std::function<void(T&)>&),
+           std::function<void(T&)> tweak = nullptr) {
+  return [f, tweak](TSampleRateInfo& info) { return f(info, tweak); };
+}
+
+std::vector<SignalCase> Cases() {
+  return {
+      {"ReverbDefaults", Make(Reverb), 0, 0, true, 4},
+      {"ReverbLargestSlowestUndamped", Make<TDSPReverbX>(Reverb, [](TDSPReverbX& r) {
+         r.SetMode(1);
+         r.SetSize(127);
+         r.SetTime(127);
+         r.SetDamp(127);
+         r.SetPreDelay(127);
+         r.SetPreDelayFeedback(1);
+       }), 0, 0, false, 3},
+      {"ReverbShortestWithFilters", Make<TDSPReverbX>(Reverb, [](TDSPReverbX& r) {
+         r.SetMode(6);
+         r.SetSize(1);
+         r.SetTime(0);
+         r.SetPreDelay(0);
+         FilterSettings(r.Filter1(), 7, 2000, 0.9f);
+         FilterSettings(r.Filter2(), 20, 8000, 0.7f);
+         r.SetFilter1On(true);
+         r.SetFilter2On(true);
+       }), 0, 0, true, 1},
+      {"DistortionDefaults", Make(Distortion), 0, 0, false, 0.5f},
+      {"DistortionLogisticClipFiltered", Make<TDSPXDistortion>(Distortion, [](TDSPXDistortion& d) {
+         d.SetDriveLeft(1);
+         d.SetDriveRight(1);
+         d.SetCurveLeft(17);
+         d.SetCurveRight(16);
+         d.SetInputInvert(true);
+         d.SetClipMode(2);
+         d.SetClipThreshold(0.001f);
+         d.SetClipLevel(-32);
+         d.SetSurround(1);
+         for (auto s : {TDSPXDistortion::Left1, TDSPXDistortion::Left2, TDSPXDistortion::Right1,
+                        TDSPXDistortion::Right2}) {
+           FilterSettings(d.Filter(s), 13 + s, 1000, 0.999f, 0.999f);
+           d.SetFilterOn(s, true);
+         }
+       }), 0, 0, false, 0.5f},
+      {"DistortionPreFilteredClipBeforeCurve", Make<TDSPXDistortion>(Distortion, [](TDSPXDistortion& d) {
+         d.SetDriveLeft(1);
+         d.SetDriveRight(0);
+         d.SetCurveLeft(13);
+         d.SetCurveRight(8);
+         d.SetPreFilter(true);
+         d.SetClipMode(1);
+       }), 0, 0, false, 0.5f},
+      {"ChorusDefaults", Make(Chorus), 0, 0, true, 1},
+      {"ChorusStrongFeedback", Make<TDSPXChorus>(Chorus, [](TDSPXChorus& c) {
+         c.SetFeedbackLeft(0.99f);
+         c.SetFeedbackRight(-0.99f);
+         c.SetLengthLeft(20);
+         c.SetLengthRight(20);
+       }), 0, 0, true, 4},
+      {"ChorusWidestModulation", Make<TDSPXChorus>(Chorus, [](TDSPXChorus& c) {
+         for (int k = 0; k < TDSPXChorus::LfoCount; ++k)
+           LfoSettings(c.Lfo(static_cast<TDSPXChorus::LfoSlot>(k)), 60, 32, static_cast<float>(k * 20));
+         c.SetLengthInTicks(true);
+         c.SetTempo(20);
+         c.SetLengthLeft(1024);
+         c.SetSizeLeft(512);
+         c.SetFeedbackLeft(1);
+         c.SetFeedbackRight(1);
+         c.SetLeftToRight(1);
+         c.SetRightToLeft(-1);
+       }), 0, 0, false, 2},
+      {"DelayDefaults", Make(Delay), 0, 0, true, 4},
+      {"DelayNearUnityFeedback", Make<TDSPXDelay>(Delay, [](TDSPXDelay& d) {
+         d.SetLengthInTicks(false);
+         d.SetLengthLeft(10);
+         d.SetLengthRight(13);
+         d.SetFeedbackLeft(0.995f);
+         d.SetFeedbackRight(-0.995f);
+       }), 0, 0, true, 4},
+      // The low-pass peaks slightly above 1, so the feedback stays clear of 1.
+      {"DelayStrongFeedbackFiltered", Make<TDSPXDelay>(Delay, [](TDSPXDelay& d) {
+         d.SetLengthInTicks(false);
+         d.SetLengthLeft(10);
+         d.SetLengthRight(13);
+         d.SetFeedbackLeft(0.95f);
+         d.SetFeedbackRight(0.95f);
+         FilterSettings(d.LeftFilter(), 6, 8000);
+         d.SetLeftFilterOn(true);
+         d.SetRightFilterOn(true);
+       }), 0, 0, true, 4},
+      {"DelayLoopGainAboveOne", Make<TDSPXDelay>(Delay, [](TDSPXDelay& d) {
+         d.SetLengthInTicks(false);
+         d.SetLengthLeft(1);
+         d.SetLengthRight(1);
+         d.SetFeedbackLeft(1);
+         d.SetFeedbackRight(-1);
+         d.SetLeftToRight(1);
+         d.SetRightToLeft(1);
+       }), 0, 0, false, 1},
+      {"PhaserDefaults", Make(Phaser), 1, 1, true, 2},
+      {"PhaserDeepFeedback", Make<TDSPXPhaser>(Phaser, [](TDSPXPhaser& p) {
+         p.SetFeedbackLeft(0.99f);
+         p.SetFeedbackRight(-0.99f);
+         p.SetLeftToRight(0);
+         p.SetRightToLeft(0);
+         p.SetStagesLeft(64);
+         p.SetStagesRight(2);
+         p.SetShift(254.5f);
+       }), 1, 11198, true, 3},
+      {"PhaserAllAtLimits", Make<TDSPXPhaser>(Phaser, [](TDSPXPhaser& p) {
+         p.SetPhaseLeft(0);
+         p.SetDepthLeft(1);
+         p.SetPhaseRight(1);
+         p.SetDepthRight(0);
+         p.SetFeedbackLeft(1);
+         p.SetFeedbackRight(1);
+         p.SetLeftToRight(1);
+         p.SetRightToLeft(1);
+         LfoSettings(p.LfoLeft(), 60, 32);
+         LfoSettings(p.LfoRight(), -128, -32);
+         p.SetStagesLeft(64);
+       }), 1, 1, false, 1},
+      {"XFilterDefaults", Make(XFilter), 1, 1, false, 1},
+      {"XFilterFourStagesMixedTypes", Make<TDSPXXFilter>(XFilter, [](TDSPXXFilter& x) {
+         x.SetStageCount(8);
+         x.SetInterpolation(2);
+         x.SetShift(-255);
+         x.SetLengthInTicks(false);
+         const int types[] = {13, 20, 26, 36};
+         for (int ch = 0; ch < 2; ++ch)
+           for (int j = 0; j < 4; ++j) {
+             x.SetStageLength(ch, j, j == 0 ? 1 : 8096);
+             FilterSettings(x.StageFilter(ch, j), types[j], 16384, 0.9f, 0.5f);
+           }
+       }), 44 * 255 - 1, 1, false, 1},
+      {"EqDefaults", Make(Eq), 0, 0, false, 0.5f},
+      {"EqExtremeBands", Make<TDSPXEq>(Eq, [](TDSPXEq& e) {
+         for (TDSP3BandEQ* eq : {&e.EqLeft(), &e.EqRight()}) {
+           eq->SetLowGain(15);
+           eq->SetMidGain(-15);
+           eq->SetHighGain(15);
+           eq->SetCenter(30000);
+           eq->SetQ(0.99f);
+         }
+       }), 0, 0, false, 0.5f},
+  };
+}
+
+class EffectSignals : public ::testing::TestWithParam<SignalCase> {
+ protected:
+  TSampleRateInfo Info{44100, 44};
+  static constexpr int BurstSamples = 4410;  // 100 ms
+
+  // Runs the effect over `total` samples whose first `inputLength` come from
+  // `input` (both channels, the right one reversed in sign), silence after.
+  // Returns the left and right outputs one after the other.
+  std::vector<float> Run(TDSPStereoEffect& fx, const std::vector<float>& input, int total) {
+    const int n = Info.ChunkSize;
+    std::vector<float> out(2 * static_cast<size_t>(total), 0.0f);
+    std::vector<float> l(n), r(n);
+    for (int start = 0; start + n <= total; start += n) {
+      for (int i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(start + i);
+        l[i] = k < input.size() ? input[k] : 0.0f;
+        r[i] = -l[i];
+      }
+      fx.ProcessStereoChunk(l.data(), r.data());
+      std::copy(l.begin(), l.end(), out.begin() + start);
+      std::copy(r.begin(), r.end(), out.begin() + total + start);
+    }
+    return out;
+  }
+
+  static double Rms(const std::vector<float>& v, int total, int from, int to) {
+    double s = 0;
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = from; i < to; ++i) s += static_cast<double>(v[ch * total + i]) * v[ch * total + i];
+    return std::sqrt(s / (2.0 * (to - from)));
+  }
+
+  void CheckRun(const SignalCase& c, const std::vector<float>& input, const char* what) {
+    auto fx = c.Make(Info);
+    const int total = static_cast<int>(c.Seconds * Info.SampleRate) / Info.ChunkSize * Info.ChunkSize;
+    const auto out = Run(*fx, input, total);
+    float peak = 0;
+    for (float v : out) {
+      ASSERT_TRUE(std::isfinite(v)) << what;
+      peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_LT(peak, 1e5f) << what;
+    EXPECT_GT(peak, 0) << what;
+    if (!c.Decays) return;
+    // Compare the loudest of the early windows with the last one.
+    const int window = total / 8;
+    double loudest = 0;
+    for (int w = 0; w < 4; ++w) loudest = std::max(loudest, Rms(out, total, w * window, (w + 1) * window));
+    const double last = Rms(out, total, total - window, total);
+    EXPECT_GT(loudest, 0) << what;
+    EXPECT_LT(last, 0.5 * loudest) << what << ": loudest " << loudest << " last " << last;
+  }
+};
+
+TEST_P(EffectSignals, ImpulseStaysFiniteAndDecays) {
+  SetNoiseCursor(0);
+  CheckRun(GetParam(), {1.0f}, "impulse");
+}
+
+TEST_P(EffectSignals, NoiseBurstStaysFiniteAndDecays) {
+  SetNoiseCursor(0);
+  std::vector<float> burst(ConstantBuffers::Noise, ConstantBuffers::Noise + BurstSamples);
+  CheckRun(GetParam(), burst, "noise burst");
+}
+
+TEST_P(EffectSignals, MixZeroPassesTheDrySignalScaled) {
+  const SignalCase& c = GetParam();
+  auto fx = c.Make(Info);
+  fx->SetMix(0);
+  fx->SetDryGain(-0.7f);
+  const int total = 40 * Info.ChunkSize;
+  std::vector<float> input(ConstantBuffers::Noise + 1000, ConstantBuffers::Noise + 1000 + total);
+  const auto out = Run(*fx, input, total);
+  const auto dry = [&](int i, int delay) { return i >= delay ? input[i - delay] : 0.0f; };
+  for (int i = 0; i < total; ++i) {
+    ASSERT_NEAR(out[i], -0.7f * dry(i, c.DelayLeft), 1e-6f) << "left " << i;
+    ASSERT_NEAR(out[total + i], 0.7f * dry(i, c.DelayRight), 1e-6f) << "right " << i;
+  }
+}
+
+TEST_P(EffectSignals, ProcessingAllocatesNothing) {
+  auto fx = GetParam().Make(Info);
+  std::vector<float> l(Info.ChunkSize, 0.25f), r(Info.ChunkSize, -0.25f);
+  gAllocations = 0;
+  gCounting = true;
+  for (int c = 0; c < 200; ++c) fx->ProcessStereoChunk(l.data(), r.data());
+  gCounting = false;
+  EXPECT_EQ(gAllocations.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEffects, EffectSignals, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.Name; });
+
+}  // namespace
+
+namespace {
+
+TEST(EffectNoise, OneRackPassReadsConsecutiveStretches) {
+  TSampleRateInfo info(44100, 44);
+  std::vector<std::unique_ptr<TDSPStereoEffect>> rack;
+  for (const char* name : {"ReverbDefaults", "DistortionDefaults", "ChorusDefaults", "XFilterDefaults",
+                           "DelayDefaults", "PhaserDefaults", "EqDefaults"})
+    for (const SignalCase& c : Cases())
+      if (c.Name == name) rack.push_back(c.Make(info));
+  ASSERT_EQ(rack.size(), 7u);
+  float l[44] = {}, r[44] = {};
+  SetNoiseCursor(100);
+  for (auto& fx : rack) fx->ProcessStereoChunk(l, r);
+  EXPECT_EQ(NoiseCursorValue(), 100 + 7 * 44);
+  SetNoiseCursor(4000);
+  for (auto& fx : rack) fx->ProcessStereoChunk(l, r);
+  EXPECT_EQ(NoiseCursorValue(), 4 * 44);  // wrapped once it passed 4096
+}
+
+}  // namespace
