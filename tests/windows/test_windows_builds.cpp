@@ -101,6 +101,12 @@ TRun RunNative(const std::string& program, const std::string& args) {
   return RunCommand(Quote((NativeBuild() / program).string()) + " " + args);
 }
 
+// Skips the calling test, which a skip inside a helper function would not do.
+#define REQUIRE_WINE()                                                       \
+  do {                                                                       \
+    if (const std::string why = WineMissing(); !why.empty()) GTEST_SKIP() << why; \
+  } while (0)
+
 class WindowsBuild : public ::testing::TestWithParam<int> {
  protected:
   const TTarget& Target() const { return kTargets[GetParam()]; }
@@ -114,8 +120,9 @@ class WindowsBuild : public ::testing::TestWithParam<int> {
     return RunCommand(env + "timeout 300 wine " + Quote((Dir() / (program + ".exe")).string()) + " " + args);
   }
 
-  // Wine runs this target's programs: the checking host answers its usage.
-  void RequireWine() {
+  // Empty when wine runs this target's programs (the checking host answers
+  // its usage), else why not.
+  std::string WineMissing() const {
     static std::map<int, std::string> verdict;
     if (!verdict.count(GetParam())) {
       if (RunCommand("command -v wine").Exit != 0) {
@@ -127,7 +134,7 @@ class WindowsBuild : public ::testing::TestWithParam<int> {
                                   : "wine cannot run " + std::string(Target().Name) + " programs: " + r.Output.substr(0, 300);
       }
     }
-    if (!verdict[GetParam()].empty()) GTEST_SKIP() << verdict[GetParam()];
+    return verdict[GetParam()];
   }
 
   std::string Objdump(const fs::path& binary) const {
@@ -178,7 +185,7 @@ TEST_P(WindowsBuild, ExportsBothEntriesUndecorated) {
 }
 
 TEST_P(WindowsBuild, InfoMatchesNativeBuild) {
-  RequireWine();
+  REQUIRE_WINE();
   for (const std::string& l : kLibraries) {
     const TRun native = RunNative("talvara", "info " + Quote(NativeLibrary(l).string()));
     const TRun wine = RunWine("talvara", "info " + WinLibrary(l));
@@ -199,7 +206,7 @@ TEST_P(WindowsBuild, InfoMatchesNativeBuild) {
 }
 
 TEST_P(WindowsBuild, RenderMatchesNativeBuild) {
-  RequireWine();
+  REQUIRE_WINE();
   const fs::path out = fs::temp_directory_path() / ("talvara-render-" + std::string(Target().Name));
   fs::create_directories(out);
   const fs::path nativeWav = out / "native.wav", wineWav = out / "wine.wav";
@@ -243,7 +250,7 @@ TEST_P(WindowsBuild, RenderMatchesNativeBuild) {
 }
 
 TEST_P(WindowsBuild, ChunksRoundTripAndMatchNativeBuild) {
-  RequireWine();
+  REQUIRE_WINE();
   for (const std::string& l : kLibraries) {
     const TRun native = RunNative("talvara-check", "chunk " + Quote(NativeLibrary(l).string()));
     const TRun wine = RunWine("talvara-check", "chunk " + WinLibrary(l));
@@ -259,7 +266,7 @@ TEST_P(WindowsBuild, ChunksRoundTripAndMatchNativeBuild) {
 }
 
 TEST_P(WindowsBuild, FloatingPointRuleAtEveryEntry) {
-  RequireWine();
+  REQUIRE_WINE();
   for (const std::string& l : kLibraries) {
     const TRun r = RunWine("talvara-check", "fpu " + WinLibrary(l));
     EXPECT_EQ(r.Exit, 0) << l << "\n" << r.Output;
@@ -271,7 +278,7 @@ TEST_P(WindowsBuild, FloatingPointRuleAtEveryEntry) {
 }
 
 TEST_P(WindowsBuild, PostbacksRunOnTheCreatingThread) {
-  RequireWine();
+  REQUIRE_WINE();
   // Without a window of a live thread (the creating thread has ended) the idle call runs them.
   for (const char* verb : {"postback", "postback-idle"})
     for (const std::string& l : kLibraries) {
