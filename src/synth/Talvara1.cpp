@@ -11,4 +11,10 @@ TTalvara1::TTalvara1() {
   HasEditor = true;
   EditorWidth = 774;
   EditorHeight = 414;
+  PlaceFxParameters(FirstFxParam);
+}
+
+void TTalvara1::RenderBlock() {
+  TRivuvidarGFXSynth::RenderBlock();
+  ProcessEffects();
 }

@@ -1,13 +1,19 @@
-// The instrument: identity, counts and editor size of the plug-in object.
+// The instrument: identity, counts and editor size of the plug-in object, and
+// where the effects rack's parameters sit in its registry.
 #pragma once
 
-#include "plugin/DSPPluginX.h"
+#include "fx/rack/RivuvIdarGFXSynth.h"
 
-class TTalvara1 : public TDSPPluginX {
+class TTalvara1 : public TRivuvidarGFXSynth {
  public:
   static constexpr int ParamCount = 628;
   static constexpr int ProgramCount = 128;
   static constexpr int ImportParamCount = 87;
+  // FX parameter k is host parameter FirstFxParam + k.
+  static constexpr int FirstFxParam = 338;
 
   TTalvara1();
+
+  // Until the voices exist the rack runs over silent mix buffers.
+  void RenderBlock() override;
 };
