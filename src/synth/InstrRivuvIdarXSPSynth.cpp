@@ -1,0 +1,364 @@
+#include "synth/InstrRivuvIdarXSPSynth.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "dsp/DSPMath.h"
+
+namespace VoiceModulation {
+
+namespace {
+const char* const SourceNames[SourceCount] = {"---",     "LFO1",     "LFO2",      "LFO3",    "Seq1Lvl", "Seq1Gate",
+                                              "Seq1Pitch", "Seq1Env", "Seq2Lvl",   "Seq2Gate", "Seq2Pitch", "Seq2Env",
+                                              "Env1",    "Env2",     "Pitch",     "RND"};
+}  // namespace
+
+const char* SourceName(int source) { return source >= 0 && source < SourceCount ? SourceNames[source] : nullptr; }
+
+}  // namespace VoiceModulation
+
+using namespace VoiceModulation;
+
+namespace {
+constexpr float DefaultLfoNote = -36.0f;
+// LFOs are stepped once per millisecond against a 10000 Hz record: ten times
+// the audible rate.
+constexpr float LfoRateFactor = 10.0f;
+
+// Counters of long-held notes stop short of overflowing.
+inline void Advance(int32_t& counter, int32_t by) { counter = counter <= INT32_MAX - by ? counter + by : INT32_MAX; }
+
+enum TSeqOut { Level = 0, Gate = 1, PitchOut = 2, Env = 3 };
+}  // namespace
+
+TRivuvIdarXSPSynth::TRivuvIdarXSPSynth() {
+  for (float& f : LfoFrequency) f = NoteToFrequency(DefaultLfoNote) * LfoRateFactor;
+  VoiceModDestinations.emplace_back(int16_t(-1), "---");
+  // Filter types change from host threads while the audio thread filters.
+  TDSPMultiFilter::SetDefaultTypeLock(&ProcessLock());
+  PrepareModSums();
+}
+
+void TRivuvIdarXSPSynth::AddVoiceModDestination(int paramIndex, const std::string& shortName) {
+  VoiceModDestinations.emplace_back(static_cast<int16_t>(paramIndex), shortName.substr(0, 24));
+  PrepareModSums();
+}
+
+void TRivuvIdarXSPSynth::PrepareModSums() {
+  const TKeys& k = ModKeys;
+  std::vector<int16_t> keys = {k.OscAmount, k.OscPan, k.OscPitch, k.Tune, k.OscScale, k.ShapeAmountL, k.ShapeAmountR};
+  for (const auto& filter : k.Filter)
+    for (const TFilterKeys& side : filter) {
+      keys.insert(keys.end(), {side.Cutoff, side.Resonance, side.Bandwidth, side.Env[0], side.Env[1]});
+      keys.insert(keys.end(), side.Lfo, side.Lfo + LfoCount);
+    }
+  keys.insert(keys.end(), k.LfoFrequency, k.LfoFrequency + LfoCount);
+  keys.insert(keys.end(), k.LfoAmp, k.LfoAmp + LfoCount);
+  for (int s = 0; s < 2; ++s) keys.insert(keys.end(), {k.SeqLevel[s], k.SeqGate[s], k.SeqPitch[s]});
+  for (const auto& d : VoiceModDestinations) keys.push_back(d.first);
+  keys.erase(std::remove_if(keys.begin(), keys.end(), [](int16_t i) { return i < 0; }), keys.end());
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  ModClearList = keys;
+  const size_t size = std::max<size_t>(static_cast<size_t>(std::max(0, NumParams)), keys.empty() ? 0 : keys.back() + 1u);
+  if (VoiceMod.size() < size) VoiceMod.resize(size, 0.0f);
+}
+
+std::unique_ptr<TDSPXVoice> TRivuvIdarXSPSynth::CreateVoice(int index) {
+  auto v = std::make_unique<TDSPSynthVoice1>();
+  v->Envelope1.SetUseBuffers(true);
+  v->Envelope2.SetUseBuffers(true);
+  v->Oscillator.SetUseBuffers(true);
+  return v;
+}
+
+void TRivuvIdarXSPSynth::CreateVoices() {
+  TRivuvIdarArpSynth::CreateVoices();
+  // A rebuild point: the registry has its final size by now.
+  PrepareModSums();
+  SynthVoices.clear();
+  for (auto& v : Voices) SynthVoices.push_back(dynamic_cast<TDSPSynthVoice1*>(v.get()));
+}
+
+void TRivuvIdarXSPSynth::FreeVoices() {
+  SynthVoices.clear();
+  TRivuvIdarArpSynth::FreeVoices();
+}
+
+// ---- control tick -------------------------------------------------------------
+
+void TRivuvIdarXSPSynth::TickLfos(TDSPSynthVoice1& v) {
+  const int32_t spm = RateInfo->SamplesPerMs;
+  for (int k = 0; k < LfoCount; ++k) {
+    int32_t& age = v.LfoAge[k];
+    const int32_t delay = LfoDelay[k], attack = LfoAttack[k], hold = LfoHold[k], release = LfoRelease[k];
+    if (age < delay || (LfoCycleLimit[k] != 0 && v.LfoCycles[k] >= LfoCycleLimit[k])) {
+      LfoOut[k] = 0;
+    } else {
+      v.Lfo[k].Process();
+      float out = v.Lfo[k].Output;
+      if (attack > 0 && age < delay + attack) {
+        out *= static_cast<float>(age - delay) / static_cast<float>(attack);
+      } else if (hold > 0 && delay + attack + hold < age && release > 0) {
+        const int32_t f = age - (delay + attack + hold);
+        if (f < release) {
+          out *= 1.0f - static_cast<float>(f) / static_cast<float>(release);
+        } else {
+          // One delay-attack-hold-release cycle is over; the next starts now.
+          out = 0;
+          ++v.LfoCycles[k];
+          age = -spm;
+        }
+      }
+      LfoOut[k] = out;
+    }
+    Advance(age, spm);
+  }
+}
+
+void TRivuvIdarXSPSynth::ApplyModSlots(const TDSPSynthVoice1& v) {
+  const int destinations = static_cast<int>(VoiceModDestinations.size());
+  for (const TSlot& slot : ModSlots) {
+    if (slot.Source <= None || slot.Source >= SourceCount) continue;
+    if (slot.Destination <= 0 || slot.Destination >= destinations) continue;
+    float x = 0;
+    switch (slot.Source) {
+      case Lfo1:
+      case Lfo1 + 1:
+      case Lfo1 + 2:
+        x = LfoOut[slot.Source - Lfo1];
+        break;
+      case Env1:
+        x = v.Envelope1.Output;
+        break;
+      case Env2:
+        x = v.Envelope2.Output;
+        break;
+      case Pitch:
+        x = (static_cast<float>(std::clamp(v.Note, 0, 127)) * TDSPXVoice::VelocityScale - 0.5f) * 2.0f;
+        break;
+      case Rnd:
+        x = ::Random::Uniform() * 2.0f - 1.0f;
+        break;
+      default: {
+        const int s = slot.Source - Seq1Level;
+        x = SeqOut[s / 4][s % 4];
+        break;
+      }
+    }
+    const int16_t target = VoiceModDestinations[static_cast<size_t>(slot.Destination)].first;
+    if (target >= 0 && static_cast<size_t>(target) < VoiceMod.size()) VoiceMod[static_cast<size_t>(target)] += slot.Amount * x;
+  }
+}
+
+void TRivuvIdarXSPSynth::TickModulation(TDSPSynthVoice1& v) {
+  TickLfos(v);
+
+  TDSPSequencer* seqs[2] = {&v.Sequencer1, &v.Sequencer2};
+  for (int s = 0; s < 2; ++s) {
+    TDSPSequencer& q = *seqs[s];
+    q.Process();
+    SeqOut[s][Level] = q.LevelOut * q.LevelMult;
+    SeqOut[s][Gate] = q.GateOut * q.GateMult;
+    SeqOut[s][PitchOut] = q.PitchOut * q.PitchMult;
+    SeqOut[s][Env] = q.EnvOut;
+  }
+
+  for (int16_t i : ModClearList) VoiceMod[static_cast<size_t>(i)] = 0;
+  if (ModOn) ApplyModSlots(v);
+
+  const TKeys& k = ModKeys;
+  float left = Factor(k.ShapeAmountL) * ShapeAmountL;
+  ClampSingle(left, 0.0f, 1.0f);
+  float right = left;
+  if (ShaperChannelMode != 1) {
+    right = Factor(k.ShapeAmountR) * ShapeAmountR;
+    ClampSingle(right, 0.0f, 1.0f);
+  }
+  v.ShaperL.SetShapeAmount(left);
+  v.ShaperR.SetShapeAmount(right);
+
+  // The sequencers' pitch reaches the tuning whether or not the matrix is on.
+  if (k.Tune >= 0 && static_cast<size_t>(k.Tune) < VoiceMod.size())
+    VoiceMod[static_cast<size_t>(k.Tune)] += SeqOut[0][PitchOut] * SeqToPitch[0] + SeqOut[1][PitchOut] * SeqToPitch[1];
+
+  for (int n = 0; n < LfoCount; ++n) {
+    v.Lfo[n].SetAmplitude(Factor(k.LfoAmp[n]) * LfoAmp[n]);
+    v.Lfo[n].SetFrequency(Factor(k.LfoFrequency[n]) * LfoFrequency[n]);
+  }
+  for (int s = 0; s < 2; ++s) {
+    seqs[s]->LevelMult = Factor(k.SeqLevel[s]);
+    seqs[s]->GateMult = Factor(k.SeqGate[s]);
+    seqs[s]->PitchMult = Factor(k.SeqPitch[s]);
+  }
+}
+
+void TRivuvIdarXSPSynth::TickFilter(TDSPSynthVoice1& v, int filter) {
+  TDSPMultiFilter* sides[2] = {filter == 0 ? &v.Filter1L : &v.Filter2L, filter == 0 ? &v.Filter1R : &v.Filter2R};
+  const float d1 = v.Envelope1.Level - v.Envelope1.Output;
+  const float d2 = v.Envelope2.Level - v.Envelope2.Output;
+  float cutoff = 0, resonance = 0, bandwidth = 0;
+  for (int side = 0; side < 2; ++side) {
+    // Linked channels: the right filter gets exactly the left results.
+    if (side == 0 || FilterChannelMode[filter] != 1) {
+      const TFilterSettings& s = FilterSettings[filter][side];
+      const TFilterKeys& m = ModKeys.Filter[filter][side];
+      float lfo = 0;
+      for (int k = 0; k < LfoCount; ++k) lfo += Factor(m.Lfo[k]) * s.LfoAmount[k] * LfoOut[k];
+      const float env = d1 * s.Cutoff * Factor(m.Env[0]) * s.EnvAmount[0] + d2 * s.Cutoff * Factor(m.Env[1]) * s.EnvAmount[1];
+      cutoff = Factor(m.Cutoff) * (s.Cutoff - env * 0.5f + lfo);
+      resonance = Factor(m.Resonance) * s.Resonance;
+      bandwidth = Factor(m.Bandwidth) * s.Bandwidth;
+    }
+    TDSPFilter& f = *sides[side]->Filter;
+    f.BeginUpdate();
+    f.SetCutoff(cutoff);
+    f.SetResonance(resonance);
+    f.SetBandwidth(bandwidth);
+    f.EndUpdate();
+  }
+}
+
+void TRivuvIdarXSPSynth::FillGain(TDSPSynthVoice1& v) {
+  float* g = v.Sequencer1.OutputBuffer;
+  const float* s2 = v.Sequencer2.OutputBuffer;
+  if (!g) return;
+  const float level = v.Velocity * MasterGain;
+  const bool on1 = v.Sequencer1.GetPower(), on2 = v.Sequencer2.GetPower() && s2;
+  const int n = RateInfo->ChunkSize;
+  for (int j = 0; j < n; ++j) {
+    if (on1 && on2)
+      g[j] = level * (g[j] + s2[j]);
+    else if (on1)
+      g[j] = level * g[j];
+    else if (on2)
+      g[j] = level * s2[j];
+    else
+      g[j] = level;
+  }
+}
+
+void TRivuvIdarXSPSynth::ControlTick(TDSPXVoice& voice) {
+  TDSPSynthVoice1* sv = voice.VoiceIndex < static_cast<int>(SynthVoices.size()) ? SynthVoice(voice.VoiceIndex) : nullptr;
+  if (!sv) {
+    TRivuvIdarArpSynth::ControlTick(voice);
+    return;
+  }
+  TDSPSynthVoice1& v = *sv;
+  const int32_t spm = RateInfo->SamplesPerMs;
+  const TKeys& k = ModKeys;
+
+  if (v.ControlCounter != -1) {
+    Advance(v.Age, spm);
+    v.Envelope1.SetElapsed(v.Age);
+    v.Envelope2.SetElapsed(v.Age);
+  }
+
+  TickModulation(v);
+
+  float amp = OscAmount;
+  for (int n = 0; n < LfoCount; ++n) amp += AmpLfo[n] * LfoOut[n];
+  v.Oscillator.SetAmplitude(amp * Factor(k.OscAmount));
+
+  float t = Factor(k.OscPan) * OscPan;
+  ClampSingle(t, 0.0f, 1.0f);
+  PanR = t;
+  PanL = 1.0f - t;
+
+  const float age = static_cast<float>(v.Age);
+  const float note = static_cast<float>(v.Note);
+  const float a = age >= GlideLength ? note : v.GlideFrom + age * GlideStep * (note - v.GlideFrom);
+  float b = age >= AttackPitchLength ? AttackPitchEnd
+                                     : AttackPitchStart + age * AttackPitchStep * (AttackPitchEnd - AttackPitchStart);
+  if (v.State == VoiceState::Releasing) {
+    const float released = static_cast<float>(v.ReleaseAge);
+    b += released >= ReleasePitchLength ? ReleasePitchEnd : ReleasePitchEnd * released * ReleasePitchStep;
+    Advance(v.ReleaseAge, spm);
+  }
+
+  v.Tuning.Input = a + Mod(k.OscPitch) + Mod(k.Tune) + b + MasterTune;
+  v.TargetNote = note;
+  v.Tuning.Process();
+
+  // Zero while an envelope sits at its sustain.
+  const float e1 = v.Envelope1.Output - v.Envelope1.SustainLevel * v.Envelope1.Level;
+  const float e2 = v.Envelope2.Output - v.Envelope2.SustainLevel * v.Envelope2.Level;
+  const float p = v.Tuning.Output + BendAmount + e1 * PitchEnv1 + e2 * PitchEnv2;
+  const float q = Factor(k.OscScale) * ScaleTune * (p - ScalePivot) + RootKey;
+
+  float r = 0;
+  for (int n = 0; n < LfoCount; ++n) r += LfoOut[n] * PitchLfo[n];
+  if (PitchModMode == 1) {
+    v.Oscillator.SetPitch(q + r);
+  } else {
+    v.Oscillator.SetPitch(q);
+    v.Oscillator.SetFrequency(v.Oscillator.GetFrequency() + r * LfoHzPerUnit);
+  }
+
+  if (FilterOn[0]) TickFilter(v, 0);
+  if (FilterOn[1]) TickFilter(v, 1);
+
+  FillGain(v);
+  v.ControlCounter = 0;
+}
+
+// ---- chunk chain --------------------------------------------------------------
+
+void TRivuvIdarXSPSynth::RunShapers(TDSPSynthVoice1& v, int route, float* left, float* right) {
+  if (!ShapeOn) return;
+  auto run = [](TDSPMultiShaper1& s, float* x) { s.ProcessChunk(x); };
+  if (ShaperChannelMode == 0) {
+    if (ShapeRouteL == route) run(v.ShaperL, left);
+    if (ShapeRouteR == route) run(v.ShaperR, right);
+  } else if (ShapeRouteL == route) {
+    run(v.ShaperL, left);
+    run(v.ShaperR, right);
+  }
+}
+
+void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
+  TDSPSynthVoice1* sv = voice.VoiceIndex < static_cast<int>(SynthVoices.size()) ? SynthVoice(voice.VoiceIndex) : nullptr;
+  if (!sv) return;
+  TDSPSynthVoice1& v = *sv;
+  float* e1 = v.Envelope1.OutputBuffer;
+  float* e2 = v.Envelope2.OutputBuffer;
+  float* o = v.Oscillator.OutputBuffer;
+  const float* g = v.Sequencer1.OutputBuffer;
+  float* left = VoiceScratchL;
+  float* right = VoiceScratchR;
+  if (!e1 || !e2 || !o || !g || !left || !right) return;
+  const int n = RateInfo->ChunkSize;
+
+  v.Envelope1.ProcessChunk(e1);
+  if (v.Envelope2.Elapsed < v.Envelope2.DelayLength)
+    std::fill(e2, e2 + n, 0.0f);
+  else
+    v.Envelope2.ProcessChunk(e2);
+  v.Oscillator.ProcessChunk(o);
+
+  for (int j = 0; j < n; ++j) {
+    const float x = (OscEnv1 * e1[j] + OscEnv2 * e2[j]) * o[j];
+    left[j] = x * PanL;
+    right[j] = x * PanR;
+  }
+  RunShapers(v, 0, left, right);
+  if (FilterOn[0]) {
+    v.Filter1L.ProcessChunk(left);
+    v.Filter1R.ProcessChunk(right);
+  }
+  RunShapers(v, 1, left, right);
+  if (FilterOn[1]) {
+    v.Filter2L.ProcessChunk(left);
+    v.Filter2R.ProcessChunk(right);
+  }
+
+  float* mixL = MixL + position;
+  float* mixR = MixR + position;
+  for (int j = 0; j < n; ++j) {
+    Curve1(e1[j]);
+    Curve2(e2[j]);
+    const float u = (1.0f - (1.0f - e1[j]) * AmpEnv1) * (1.0f - (1.0f - e2[j]) * AmpEnv2) * g[j];
+    mixL[j] += left[j] * u;
+    mixR[j] += right[j] * u;
+  }
+}

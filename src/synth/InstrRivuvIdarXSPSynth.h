@@ -1,0 +1,187 @@
+// The voice architecture: what a voice does with its components. The chunk
+// chain (oscillator, envelopes, pan, shapers, two filters, amplitude), the
+// control tick that recomputes pitch, amplitude, pan, filters, LFOs and the
+// 22-slot modulation matrix once per millisecond, and the control values the
+// parameter handlers write and every voice reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dsp/DSPCurves.h"
+#include "synth/RivuvIdarArpSynth.h"
+
+namespace VoiceModulation {
+
+constexpr int SlotCount = 22;
+constexpr int LfoCount = TDSPSynthVoice::LfoCount;
+
+// Modulation sources by list number; 0 is "---".
+enum TSource : int {
+  None = 0,
+  Lfo1 = 1,  // 1 ... 3
+  Seq1Level = 4, Seq1Gate, Seq1Pitch, Seq1Env,
+  Seq2Level = 8, Seq2Gate, Seq2Pitch, Seq2Env,
+  Env1 = 12, Env2 = 13,
+  Pitch = 14,
+  Rnd = 15,
+  SourceCount = 16,
+};
+
+// Display names of the sources, list order; null outside the list.
+const char* SourceName(int source);
+
+// Parameter indices whose modulation sums the engine reads. The defaults are
+// this instrument's registry layout.
+struct TFilterKeys {
+  int16_t Cutoff, Resonance, Bandwidth, Env[2], Lfo[LfoCount];
+};
+struct TKeys {
+  int16_t OscAmount = 25;
+  int16_t OscPan = 26;
+  int16_t OscPitch = 28;
+  int16_t Tune = 11;
+  int16_t OscScale = 92;
+  // [filter][side]: filter 1 and 2, left and right.
+  TFilterKeys Filter[2][2] = {{{33, 34, 35, {36, 37}, {38, 39, 40}}, {110, 111, 112, {113, 114}, {115, 116, 117}}},
+                              {{43, 44, 45, {46, 47}, {48, 49, 50}}, {120, 121, 122, {123, 124}, {125, 126, 127}}}};
+  int16_t ShapeAmountL = 64;
+  int16_t ShapeAmountR = 129;
+  int16_t LfoFrequency[LfoCount] = {51, 55, 59};
+  int16_t LfoAmp[LfoCount] = {53, 57, 61};
+  // [sequencer]: level, gate and pitch.
+  int16_t SeqLevel[2] = {206, 275};
+  int16_t SeqGate[2] = {205, 274};
+  int16_t SeqPitch[2] = {208, 277};
+};
+
+// One slot of the matrix: source number, destination list position and the
+// tapered amount (GainTaper of the raw amount / 1000).
+struct TSlot {
+  int Source = None;
+  int Destination = 0;
+  float Amount = 1.0f;
+};
+
+}  // namespace VoiceModulation
+
+struct TFilterSettings {
+  float Cutoff = 4096;
+  float Resonance = 0.001f;
+  float Bandwidth = 0.001f;
+  float EnvAmount[2] = {0, 0};
+  float LfoAmount[VoiceModulation::LfoCount] = {0, 0, 0};
+};
+
+class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
+ public:
+  // Frequency modulation: Hz per unit of LFO output.
+  static constexpr float LfoHzPerUnit = 164.0f;
+  // Note that the scale tuning keeps in place (it lands on RootKey).
+  static constexpr float ScalePivot = 64.0f;
+
+  TRivuvIdarXSPSynth();
+
+  void AddVoiceModDestination(int paramIndex, const std::string& shortName);
+
+  // A synth voice with the buffers of its envelopes and oscillator, which the
+  // chunk chain works in.
+  std::unique_ptr<TDSPXVoice> CreateVoice(int index) override;
+  void CreateVoices() override;
+  void FreeVoices() override;
+  void ControlTick(TDSPXVoice& voice) override;
+  void RenderVoiceChunk(TDSPXVoice& voice, int position) override;
+
+  TDSPSynthVoice1* SynthVoice(int index) const { return SynthVoices[static_cast<size_t>(index)]; }
+  // The voices as synth voices, in index order; rebuilt with the voice set.
+  std::vector<TDSPSynthVoice1*> SynthVoices;
+
+  // ---- control values, written by the parameter handlers ----
+  // Master
+  float MasterGain = 1.0f;
+  float MasterTune = 0;           // semitones
+  float GlideLength = 0;          // samples
+  float GlideStep = 0;            // 1 / GlideLength, 0 without glide
+  int32_t PitchModMode = 1;       // 1: LFOs move the pitch, 0: the frequency
+  // Amplitude
+  float AmpEnv1 = 1.0f;
+  float AmpEnv2 = 0;
+  Curves::CurveProc Curve1 = Curves::CurveFunction(1);
+  Curves::CurveProc Curve2 = Curves::CurveFunction(1);
+  // Oscillator
+  float OscAmount = 1.0f;
+  float OscPan = 64 * TDSPXVoice::VelocityScale;
+  float OscEnv1 = 1.0f;
+  float OscEnv2 = 0;
+  float AmpLfo[VoiceModulation::LfoCount] = {0, 0, 0};
+  float PitchLfo[VoiceModulation::LfoCount] = {0, 0, 0};
+  float PitchEnv1 = 0;
+  float PitchEnv2 = 0;
+  float AttackPitchStart = 0;
+  float AttackPitchEnd = 0;
+  float AttackPitchLength = 0;    // samples
+  float AttackPitchStep = 0;
+  float ReleasePitchEnd = 0;
+  float ReleasePitchLength = 0;   // samples
+  float ReleasePitchStep = 0;
+  float ScaleTune = 1.0f;
+  float RootKey = 64;
+  // Filters, [filter][side] with side 0 left and 1 right.
+  TFilterSettings FilterSettings[2][2];
+  bool FilterOn[2] = {false, false};
+  // 0: left and right apart; 1: the right filter uses the left settings.
+  int32_t FilterChannelMode[2] = {1, 1};
+  // Shaping
+  bool ShapeOn = false;
+  int32_t ShapeRouteL = 0;        // 0 before filter 1, 1 after it
+  int32_t ShapeRouteR = 0;
+  float ShapeAmountL = 0.5f;
+  float ShapeAmountR = 0.5f;
+  int32_t ShaperChannelMode = 1;
+  // LFOs; the frequency is ten times the audible rate (they step once per ms at 10000 Hz).
+  float LfoAmp[VoiceModulation::LfoCount] = {1, 1, 1};
+  float LfoFrequency[VoiceModulation::LfoCount];
+  int32_t LfoDelay[VoiceModulation::LfoCount] = {0, 0, 0};    // samples
+  int32_t LfoAttack[VoiceModulation::LfoCount] = {0, 0, 0};
+  int32_t LfoHold[VoiceModulation::LfoCount] = {0, 0, 0};
+  int32_t LfoRelease[VoiceModulation::LfoCount] = {0, 0, 0};
+  int32_t LfoCycleLimit[VoiceModulation::LfoCount] = {0, 0, 0};  // 0: endless
+  // Sequencers
+  float SeqToPitch[2] = {0, 0};
+  // Modulation
+  bool ModOn = true;
+  VoiceModulation::TSlot ModSlots[VoiceModulation::SlotCount];
+  VoiceModulation::TKeys ModKeys;
+  // (parameter index, short name); entry 0 is "---" with no parameter.
+  std::vector<std::pair<int16_t, std::string>> VoiceModDestinations;
+  // Modulation sums of the voice ticked last, by parameter index.
+  std::vector<float> VoiceMod;
+
+  // ---- tick scratch, from the voice ticked last ----
+  float LfoOut[VoiceModulation::LfoCount] = {0, 0, 0};
+  float PanL = 0.5f;
+  float PanR = 0.5f;
+  // [sequencer]: level, gate, pitch (each times its multiplier) and envelope.
+  float SeqOut[2][4] = {};
+
+ protected:
+  float Mod(int16_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < VoiceMod.size() ? VoiceMod[static_cast<size_t>(index)] : 0.0f;
+  }
+  float Factor(int16_t index) const { return 1.0f + Mod(index); }
+
+ private:
+  void TickModulation(TDSPSynthVoice1& v);
+  void TickLfos(TDSPSynthVoice1& v);
+  void ApplyModSlots(const TDSPSynthVoice1& v);
+  void TickFilter(TDSPSynthVoice1& v, int filter);
+  void FillGain(TDSPSynthVoice1& v);
+  void RunShapers(TDSPSynthVoice1& v, int route, float* left, float* right);
+  // Sizes the modulation sums so every key and destination has a slot.
+  void PrepareModSums();
+
+  // Parameter indices cleared at every tick: the listed destinations and the keys.
+  std::vector<int16_t> ModClearList;
+};

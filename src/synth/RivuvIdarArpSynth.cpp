@@ -1,0 +1,3 @@
+#include "synth/RivuvIdarArpSynth.h"
+
+TRivuvIdarArpSynth::TRivuvIdarArpSynth() = default;

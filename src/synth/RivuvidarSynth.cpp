@@ -1,0 +1,3 @@
+#include "synth/RivuvidarSynth.h"
+
+TRivuvidarSynth::TRivuvidarSynth() = default;
