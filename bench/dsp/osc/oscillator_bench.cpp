@@ -45,4 +45,20 @@ void BM_ProcessChunk(benchmark::State& state) {
 
 BENCHMARK(BM_ProcessChunk)->DenseRange(0, Waveforms::Count - 1);
 
+// A waveform switch builds a new oscillator; table waveforms generate and
+// smooth their table then. The heaviest smoothing is "Bass8" (3000 passes).
+void BM_SetWaveform(benchmark::State& state) {
+  const int index = static_cast<int>(state.range(0));
+  TSampleRateInfo info(44100, 44);
+  TDSPOscillator osc;
+  osc.SetRateInfo(info);
+  for (auto _ : state) {
+    osc.SetWaveform(static_cast<float>(index));
+    benchmark::DoNotOptimize(osc.Current().Increment);
+  }
+  state.SetLabel(std::string(Family(index)) + " " + Waveforms::Name(index));
+}
+
+BENCHMARK(BM_SetWaveform)->Arg(0)->Arg(36)->Arg(38)->Arg(72)->Arg(80)->Arg(92)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -12,7 +12,12 @@ void TDSPTableOscillator::SetTableSize(int16_t) {
   TableSize = OwnTableSize;
   WrapAt = WrapBy = TableSize;
   TableScale = TableSize * RateInfo->InvSampleRate;
-  Table.assign(static_cast<size_t>(TableSize) + TableGuard, 0.0f);
+  const size_t length = static_cast<size_t>(TableSize) + TableGuard;
+  if (SharedTable && SharedTable->size() == length) {
+    Table = *SharedTable;
+    return;
+  }
+  Table.assign(length, 0.0f);
   GenerateTable();
 }
 

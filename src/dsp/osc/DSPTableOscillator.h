@@ -28,6 +28,10 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
   virtual void GenerateTable() = 0;
 
   const float* TableData() const { return Table.data(); }
+  // Every instance of a class builds the same table, and the smoothing of
+  // some takes milliseconds: a class may hand its instances a table computed
+  // once, which SetTableSize then copies instead of generating.
+  void UseSharedTable(const std::vector<float>* shared) { SharedTable = shared; }
 
   float TableScale = 0;
 
@@ -37,6 +41,7 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
   std::vector<float> Table;
 
  private:
+  const std::vector<float>* SharedTable = nullptr;
   // Interpolated value at the current phase, which is first brought into
   // [0, TableSize); advances the phase afterwards.
   float ReadAndAdvance();

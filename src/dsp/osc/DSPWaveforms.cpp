@@ -1,5 +1,8 @@
 #include "dsp/osc/DSPWaveforms.h"
 
+#include <type_traits>
+#include <vector>
+
 #include "dsp/osc/DSPBlitOscillator.h"
 #include "dsp/osc/WaveFormulaBasic.h"
 #include "dsp/osc/WaveFormulaRange.h"
@@ -13,9 +16,22 @@ namespace {
 
 using Factory = std::unique_ptr<TDSPBaseOscillator> (*)();
 
+// The table of a table class, computed by one private instance.
+template <class T>
+std::vector<float> BuildTable() {
+  T first;
+  first.AfterConstruction();
+  return std::vector<float>(first.TableData(), first.TableData() + first.TableSize + TDSPTableOscillator::TableGuard);
+}
+
 template <class T>
 std::unique_ptr<TDSPBaseOscillator> Make() {
   auto osc = std::make_unique<T>();
+  if constexpr (std::is_base_of_v<TDSPTableOscillator, T>) {
+    // Built on the first request (or by PrepareTables at load), then shared.
+    static const std::vector<float> shared = BuildTable<T>();
+    osc->UseSharedTable(&shared);
+  }
   osc->AfterConstruction();
   return osc;
 }
@@ -124,6 +140,10 @@ const TWaveformEntry Catalogue[Count] = {
 }  // namespace
 
 const char* Name(int index) { return index >= 0 && index < Count ? Catalogue[index].Name : ""; }
+
+void PrepareTables() {
+  for (const TWaveformEntry& entry : Catalogue) entry.Create();
+}
 
 std::unique_ptr<TDSPBaseOscillator> Create(int index) {
   if (index < 0 || index >= Count) index = FallbackIndex;

@@ -15,5 +15,9 @@ constexpr int FallbackIndex = 6;  // "Sine"
 const char* Name(int index);
 // A new, fully constructed oscillator of a list index.
 std::unique_ptr<TDSPBaseOscillator> Create(int index);
+// Builds the shared tables of all table waveforms (some 35 ms of smoothing),
+// so that no later waveform switch pays for it. Meant for library start-up;
+// without it each table class builds its table on its first use.
+void PrepareTables();
 
 }  // namespace Waveforms

@@ -13,7 +13,10 @@
 #include "dsp/osc/DSPOscillator.h"
 #include "dsp/osc/DSPTableOscillator.h"
 #include "dsp/osc/DSPWaveforms.h"
+#include "dsp/osc/WaveNoise.h"
 #include "dsp/osc/WaveRotation.h"
+#include "dsp/osc/WaveShapedTables.h"
+#include "dsp/osc/WaveTables.h"
 
 namespace {
 
@@ -264,4 +267,23 @@ TEST(WaveformRobustness, SqrtTanTangentStaysFinite) {
   for (float phase : {0.4999f, 0.5f, 0.50001f}) EXPECT_TRUE(std::isfinite(ValueAt(*osc, phase))) << phase;
   osc->SetPitch(256);
   for (float v : RenderChunks(*osc, 300)) ASSERT_TRUE(std::isfinite(v));
+}
+
+// Instances share one computed table per class; a copy must equal what the
+// class builds on its own, and classes must not get each other's table.
+TEST(TableWaveforms, SharedTablesEqualOwnBuilds) {
+  struct Case { int index; std::unique_ptr<TDSPTableOscillator> own; };
+  std::vector<Case> cases;
+  cases.push_back({72, std::make_unique<TBassSaw8Osc>()});
+  cases.push_back({71, std::make_unique<TBassSaw7Osc>()});
+  cases.push_back({42, std::make_unique<TNoiseOsc3>()});
+  cases.push_back({81, std::make_unique<TSawOrgan1Osc>()});
+  for (Case& c : cases) {
+    c.own->AfterConstruction();
+    auto first = Make(c.index), second = Make(c.index);
+    const size_t bytes = size_t(c.own->TableSize) * sizeof(float);
+    EXPECT_EQ(0, std::memcmp(TableOf(*first), c.own->TableData(), bytes)) << c.index;
+    EXPECT_EQ(0, std::memcmp(TableOf(*second), c.own->TableData(), bytes)) << c.index;
+  }
+  EXPECT_NE(0, std::memcmp(TableOf(*Make(72)), TableOf(*Make(71)), 256 * sizeof(float)));
 }
