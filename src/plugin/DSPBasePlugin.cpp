@@ -147,8 +147,11 @@ void TDSPBasePlugin::StoreProgram(int index, const ParsedProgram& parsed) {
   TDSPPluginProgram& p = Programs[index];
   p.Name = parsed.Name;
   for (size_t i = 0; i < parsed.Values.size(); ++i) {
-    StoreRelaxed(p.Values[i], parsed.Values[i]);
-    if (ParamsInfo[i].IsGlobal) StoreRelaxed(ParamsInfo[i].GlobalValue, parsed.Values[i]);
+    // A value that is not a number would reach every engineering value derived
+    // from it; such a value loads as 0. Finite values are kept as stored.
+    const float v = std::isfinite(parsed.Values[i]) ? parsed.Values[i] : 0.0f;
+    StoreRelaxed(p.Values[i], v);
+    if (ParamsInfo[i].IsGlobal) StoreRelaxed(ParamsInfo[i].GlobalValue, v);
   }
 }
 

@@ -214,3 +214,18 @@ TEST(Programs, NameLists) {
   p.ListBankNames(lines);
   EXPECT_EQ(lines.at(0), "0-Default Bank");
 }
+
+TEST(ProgramChunk, NonFiniteValuesLoadAsZero) {
+  TTestPlugin p;
+  p.SetProgramNameAt(0, "Odd");
+  TMemoryStream s;
+  p.SaveChunk(s, true);
+  auto b = s.Buffer();
+  const size_t first = 4 + 2 + 4 + 3 + 4;  // value 0 (Volume, a global)
+  const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  for (int k = 0; k < 2; ++k) std::memcpy(b.data() + first + 4 * (k == 0 ? 0 : TTestPlugin::Plain), &values[k], 4);
+  TMemoryStream in(b.data(), b.size());
+  p.LoadChunk(in, b.size(), true);
+  EXPECT_EQ(p.GetParamNormalized(FrameworkParams::Volume), 0.0f);
+  EXPECT_EQ(p.GetParamNormalized(TTestPlugin::Plain), 0.0f);
+}
