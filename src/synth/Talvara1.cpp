@@ -13,8 +13,3 @@ TTalvara1::TTalvara1() {
   EditorHeight = 414;
   PlaceFxParameters(FirstFxParam);
 }
-
-void TTalvara1::RenderBlock() {
-  TRivuvidarGFXSynth::RenderBlock();
-  ProcessEffects();
-}

@@ -2,9 +2,9 @@
 // where the effects rack's parameters sit in its registry.
 #pragma once
 
-#include "fx/rack/RivuvIdarGFXSynth.h"
+#include "synth/InstrRivuvIdarXSPSynth.h"
 
-class TTalvara1 : public TRivuvidarGFXSynth {
+class TTalvara1 : public TRivuvIdarXSPSynth {
  public:
   static constexpr int ParamCount = 628;
   static constexpr int ProgramCount = 128;
@@ -13,7 +13,4 @@ class TTalvara1 : public TRivuvidarGFXSynth {
   static constexpr int FirstFxParam = 338;
 
   TTalvara1();
-
-  // Until the voices exist the rack runs over silent mix buffers.
-  void RenderBlock() override;
 };
