@@ -48,45 +48,48 @@ void TDSPTableOscillator::SetPitch(float p) {
 
 void TDSPTableOscillator::ShiftPhase(float fraction) {
   Phase += TableSize * fraction;
-  BringPhaseIntoTable();
+  BringIntoTable(Phase);
 }
 
-void TDSPTableOscillator::BringPhaseIntoTable() {
+void TDSPTableOscillator::BringIntoTable(float& phase) const {
   const float size = TableSize;
-  if (Phase >= 0 && Phase < size) return;
-  if (std::fabs(Phase) < 4 * size) {
-    while (Phase >= size) Phase -= size;
-    while (Phase < 0) Phase += size;
-  } else if (std::isfinite(Phase)) {
+  if (phase >= 0 && phase < size) return;
+  if (std::fabs(phase) < 4 * size) {
+    while (phase >= size) phase -= size;
+    while (phase < 0) phase += size;
+  } else if (std::isfinite(phase)) {
     // A phase many tables away (a huge extra increment or shift) would cost
     // a long loop; whole table lengths are removed in one step instead.
-    Phase = static_cast<float>(std::fmod(double(Phase), double(size)));
-    if (Phase < 0) Phase += size;
+    phase = static_cast<float>(std::fmod(double(phase), double(size)));
+    if (phase < 0) phase += size;
   }
   // Rounding can land exactly on the table end, and a non-finite phase has
   // no position at all: both restart at the table start.
-  if (!(Phase >= 0 && Phase < size)) Phase = 0;
+  if (!(phase >= 0 && phase < size)) phase = 0;
 }
 
-float TDSPTableOscillator::ReadAndAdvance() {
-  BringPhaseIntoTable();
+float TDSPTableOscillator::ReadAndAdvance(float& phase) const {
+  BringIntoTable(phase);
   // Truncation instead of FloorToInt: at an exact integer FloorToInt gives
   // k - 1 with frac = 1, which reads the very same entry.
-  const int k = static_cast<int>(Phase);
-  const float frac = Phase - static_cast<float>(k);
+  const int k = static_cast<int>(phase);
+  const float frac = phase - static_cast<float>(k);
   const int next = k + 1 < TableSize ? k + 1 : 0;
   const float* t = Table.data();
   const float v = (1.0f - frac) * t[k] + frac * t[next];
-  Phase += Increment + ExtraIncrement;
+  phase = phase + Increment + ExtraIncrement;
   return v;
 }
 
-void TDSPTableOscillator::Process() { Output = ReadAndAdvance(); }
+void TDSPTableOscillator::Process() { Output = ReadAndAdvance(Phase); }
 
+// The phase stays in a register across the chunk; the output never overlaps the oscillator.
 void TDSPTableOscillator::ProcessChunk(float* values) {
   float* __restrict out = values;
   const int n = RateInfo->ChunkSize;
-  for (int i = 0; i < n; ++i) out[i] = Amplitude * ReadAndAdvance();
+  float phase = Phase;
+  for (int i = 0; i < n; ++i) out[i] = Amplitude * ReadAndAdvance(phase);
+  Phase = phase;
 }
 
 void SmoothTable(float* t, int n, int passes) {

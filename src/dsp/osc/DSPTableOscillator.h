@@ -42,10 +42,10 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
 
  private:
   const std::vector<float>* SharedTable = nullptr;
-  // Interpolated value at the current phase, which is first brought into
+  // Interpolated value at a phase, which is first brought into
   // [0, TableSize); advances the phase afterwards.
-  float ReadAndAdvance();
-  void BringPhaseIntoTable();
+  float ReadAndAdvance(float& phase) const;
+  void BringIntoTable(float& phase) const;
 };
 
 // A table waveform class that needs nothing but its table rule.
