@@ -5,12 +5,14 @@
 // parameter handlers write and every voice reads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dsp/DSPCurves.h"
+#include "synth/InstrRivuvIdarXSPSynthParams.h"
 #include "synth/RivuvIdarArpSynth.h"
 
 namespace VoiceModulation {
@@ -166,6 +168,26 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   // [sequencer]: level, gate, pitch (each times its multiplier) and envelope.
   float SeqOut[2][4] = {};
 
+  // ---- parameters: declarations, handlers and display texts of this
+  // layer's roles (InstrRivuvIdarXSPSynthParams.cpp) ----
+  void CreateParamInfos() override;
+  void ParameterChanged(int index) override;
+  void GetParamDisplay(int mode, int index, std::string& text, float value) override;
+  // Places a role at a registry index and marks its section mapped; the
+  // instrument maps every role before the registry is built.
+  void MapRole(int role, int index);
+  int RoleOf(int index) const;
+  bool RoleActive(int role) const;
+  // Runs the handler of every mapped role in first ... last.
+  void ReapplyRoles(int first, int last);
+  // The handlers whose values are counted in samples, after a rate change.
+  void ReapplyTimeRoles();
+
+  std::array<int16_t, SynthParams::RoleCount> RoleParamIndex = SynthParams::UnmappedRoles();
+  std::vector<int16_t> RoleOfParam;
+  std::array<bool, static_cast<size_t>(SynthParams::TSection::Count)> SectionMapped{};
+  int VoiceCountParam = -1;
+
  protected:
   float Mod(int16_t index) const {
     return index >= 0 && static_cast<size_t>(index) < VoiceMod.size() ? VoiceMod[static_cast<size_t>(index)] : 0.0f;
@@ -179,6 +201,9 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   void TickFilter(TDSPSynthVoice1& v, int filter);
   void FillGain(TDSPSynthVoice1& v);
   void RunShapers(TDSPSynthVoice1& v, int route, float* left, float* right);
+  void ApplyRole(int role);
+  float RoleValue(int role) const;
+  int RoleInt(int role) const;
   // Sizes the modulation sums so every key and destination has a slot.
   void PrepareModSums();
 

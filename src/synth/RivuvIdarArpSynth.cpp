@@ -1,3 +1,65 @@
 #include "synth/RivuvIdarArpSynth.h"
 
-TRivuvIdarArpSynth::TRivuvIdarArpSynth() = default;
+#include "fx/shaper/DSPShaperCatalogue.h"
+#include "dsp/filter/FilterTypes.h"
+#include "dsp/osc/DSPWaveforms.h"
+
+namespace {
+
+// Choice lists of the display kinds that the synth layers declare. The names
+// are static data, so registering them once per process is enough.
+struct TListRegistration {
+  TListRegistration() {
+    TDSPPluginX::RegisterDisplayList(12, [](int i) -> const char* { return Waveforms::Name(i); });
+    TDSPPluginX::RegisterDisplayList(38, [](int i) -> const char* { return Shapes::ShapeName(i); });
+    TDSPPluginX::RegisterDisplayList(39, [](int i) -> const char* { return FilterTypeName(i); });
+    TDSPPluginX::RegisterDisplayList(62, [](int i) -> const char* { return SequencerModes::ModeName(i); });
+    TDSPPluginX::RegisterDisplayList(64, [](int i) -> const char* { return SeqValueUseName(i); });
+  }
+};
+
+}  // namespace
+
+TRivuvIdarArpSynth::TRivuvIdarArpSynth() {
+  static const TListRegistration lists;
+  SeqParamIndex.fill(-1);
+}
+
+void TRivuvIdarArpSynth::PlaceSeqParameters(int first) {
+  for (int r = 0; r < SeqParams::RoleCount; ++r) SeqParamIndex[r] = static_cast<int16_t>(first + r);
+  SeqMapped = true;
+}
+
+int TRivuvIdarArpSynth::SeqRoleOf(int index) const {
+  if (index < 0 || index >= static_cast<int>(SeqRoleOfParam.size())) return -1;
+  return SeqRoleOfParam[static_cast<size_t>(index)];
+}
+
+void TRivuvIdarArpSynth::CreateParamInfos() {
+  TRivuvidarSynth::CreateParamInfos();
+  SeqRoleOfParam.assign(static_cast<size_t>(std::max(0, NumParams)), int16_t(-1));
+  if (!SeqMapped) return;
+  for (int r = 0; r < SeqParams::RoleCount; ++r) {
+    const int index = SeqParamIndex[r];
+    if (index < 0 || index >= static_cast<int>(ParamsInfo.size())) continue;
+    SeqParams::Declare(ParamsInfo[static_cast<size_t>(index)], r);
+    SeqRoleOfParam[static_cast<size_t>(index)] = static_cast<int16_t>(r);
+  }
+}
+
+void TRivuvIdarArpSynth::ParameterChanged(int index) {
+  TRivuvidarSynth::ParameterChanged(index);
+  if (!SeqMapped) return;
+  const int role = SeqRoleOf(index);
+  if (role >= 0) ApplySeqRole(role);
+}
+
+void TRivuvIdarArpSynth::ApplySeqRole(int role) {
+  const float value = GetParamValue(SeqParamIndex[role]);
+  const int n = SeqParams::SequencerOf(role);
+  for (auto& voice : Voices) {
+    auto* v = dynamic_cast<TDSPSynthVoice*>(voice.get());
+    if (!v) continue;
+    SeqParams::Apply(n == 0 ? v->Sequencer1 : v->Sequencer2, role, value);
+  }
+}

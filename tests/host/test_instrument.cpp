@@ -1,0 +1,238 @@
+// The instrument as a host plays it: the built library, loaded through its
+// exported entry, on the registry defaults.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "VstHost.h"
+
+namespace {
+
+const char* kLibrary = TALVARA_PLUGIN_PATH;
+constexpr double Rate = 44100;
+constexpr int EngineBlock = 44;  // one millisecond at 44100 Hz
+constexpr double Lead = 0.02;
+
+constexpr int GainParam = 10;
+constexpr int VoicesParam = 14;
+constexpr int Filter1Param = 31;
+constexpr int Filter1TypeParam = 32;
+constexpr int OscWaveParam = 27;
+constexpr int OscTuneParam = 28;
+constexpr int FilterTypeMax = 50;
+constexpr int WaveformMax = 127;
+
+class Instrument : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(512); }
+  void Start(int block) {
+    host = std::make_unique<TVstHost>(kLibrary);
+    host->Start(Rate, block);
+  }
+  // Normalised value of an engineering value for a parameter of range min ... max.
+  void SetValue(int index, double value, double min, double max) {
+    host->SetParameter(index, static_cast<float>((value - min) / (max - min)));
+  }
+  // Notes start after the first processing call, which builds the voices.
+  TRenderResult Play(int note, int velocity, double length, double seconds) {
+    return host->Render({{note, Lead, length, velocity, 0}}, seconds);
+  }
+  std::string Name(int i) { return host->DispatchString(effGetParamName, i); }
+  std::string Display(int i) { return host->DispatchString(effGetParamDisplay, i); }
+  std::unique_ptr<TVstHost> host;
+};
+
+// Frequency from the rising zero crossings, interpolated between samples.
+double MeasureFrequency(const std::vector<float>& x, size_t from, size_t to) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = from + 1; i < to && i < x.size(); ++i) {
+    if (x[i - 1] < 0 && x[i] >= 0) {
+      const double t = double(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0 : (crossings - 1) * Rate / (last - first);
+}
+
+double Peak(const std::vector<float>& x, size_t from, size_t to) {
+  double p = 0;
+  for (size_t i = from; i < to && i < x.size(); ++i) p = std::max(p, double(std::fabs(x[i])));
+  return p;
+}
+
+bool AllFinite(const TRenderResult& r) {
+  for (size_t i = 0; i < r.Left.size(); ++i)
+    if (!std::isfinite(r.Left[i]) || !std::isfinite(r.Right[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(Instrument, RegistryNamesAndDisplayTexts) {
+  const struct {
+    int index;
+    const char* name;
+    const char* display;
+  } rows[] = {
+      {0, "Volume", "1.000"},
+      {10, "Gain", "1.000"},
+      {11, "Tune", "0"},
+      {14, "Voices", "3"},
+      {15, "Glide Time", "0.100"},
+      {17, "ENV1 Attack", "0.056"},
+      {19, "ENV1 Sustain", "0.866"},
+      {20, "ENV1 Release", "0.192"},
+      {25, "OSC1 Amount", "1.000"},
+      {26, "OSC1 Pan", "0.01 L"},
+      {27, "OSC1 Waveform", "Sine"},
+      {31, "Filter1", "Off"},
+      {32, "Filter Type", "BW LP"},
+      {33, "Cutoff", "4.10 khz"},
+      {51, "LFO1 Frequency", "1.02 Hz"},
+      {63, "Shape", "Off"},
+      {65, "Shape Type", "Shape Off"},
+      {66, "Shape Route", "Pre-Filter"},
+      {67, "PM METHOD", "Pitch"},
+      {75, "OSC1.PATT TIME", "0.100"},
+      {83, "Amp->Env1", "1.00"},
+      {85, "Env1DB", "DB Log"},
+      {87, "Env2ScaleBy", "To-Vel"},
+      {89, "Env2Delay", "0.000"},
+      {92, "Osc1ScaleTune", "100"},
+      {93, "Osc1RootKey", "64"},
+      {96, "LFO1 Atk", "0.000"},
+      {118, "Chn", "Left"},
+      {132, "ShpChnMode", "Left"},
+      {133, "MOn", "On"},
+      {134, "MSrc1", "---"},
+      {135, "MDst1", "---"},
+      {199, "MAmt22", "1.000"},
+      {200, "Seq1", "Off"},
+      {202, "Seq1Len", "30"},
+      {207, "Seq1Mode", "Up"},
+      {211, "Sq1PtchM", "Lvl"},
+      {222, "Seq1Unit", "Tick"},
+      {225, "Seq1EnvType", "DB Log"},
+      {237, "Seq1Step1", "0"},
+      {268, "Seq1Step32", "0"},
+      {269, "Seq2", "Off"},
+      {280, "Sq1PtchM", "Lvl"},
+      {295, "Seq2GtEnvAmt", "1.00"},
+      {306, "Seq2Step1", "0"},
+      {337, "Seq2Step32", "0"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(Name(r.index), r.name) << "parameter " << r.index;
+    EXPECT_EQ(Display(r.index), r.display) << "parameter " << r.index;
+  }
+  for (int i = 0; i < host->Effect()->numParams; ++i) {
+    EXPECT_FALSE(Name(i).empty()) << "parameter " << i;
+    EXPECT_NE(Display(i), "Unknown") << "parameter " << i;
+  }
+}
+
+TEST_F(Instrument, ChoiceTextsFollowTheValue) {
+  const struct {
+    int index;
+    double value, min, max;
+    const char* display;
+  } rows[] = {
+      {27, 0, 0, 127, "Saw"},               {27, 100, 0, 127, ""},
+      {32, 34, 0, 50, "Vocal1"},            {32, 45, 0, 50, ""},
+      {134, 15, 0, 64, "RND"},              {134, 40, 0, 64, ""},
+      {135, 1, 0, 256, "Tune"},             {135, 51, 0, 256, "Seq2Pitch"},
+      {135, 52, 0, 256, ""},                {118, 0, 0, 5, "LR"},
+      {118, 3, 0, 5, ""},                   {207, 10, 0, 128, "RND"}   ,
+      {207, 11, 0, 128, ""},                {211, 2, 0, 3, "Lvl+Oct"},
+      {237, -64, -64, 64, "Off"},           {237, 64, -64, 64, "Tie"},
+      {222, 0, 0, 1, "ms"},                 {67, 0, 0, 1, "Frq"},
+      {10, 1502, 0, 1502, "32.063"},        {17, 12000, -13160, 12000, "1024.0"},
+  };
+  for (const auto& r : rows) {
+    SetValue(r.index, r.value, r.min, r.max);
+    EXPECT_EQ(Display(r.index), r.display) << "parameter " << r.index << " at " << r.value;
+  }
+}
+
+TEST_F(Instrument, Note69OnTheDefaultsSoundsAt440Hz) {
+  const TRenderResult r = Play(69, 100, 1.0, 1.0);
+  ASSERT_TRUE(AllFinite(r));
+  // The sustained part, after the attack.
+  EXPECT_NEAR(MeasureFrequency(r.Left, 11025, 44100), 440.0, 0.5);
+  EXPECT_GT(Peak(r.Left, 11025, 44100), 0.01);
+}
+
+TEST_F(Instrument, VelocityNoteOffReleaseAndIdleCutOff) {
+  const TRenderResult loud = Play(60, 127, 0.5, 0.5);
+  Start(512);
+  const TRenderResult soft = Play(60, 40, 0.5, 0.5);
+  const double loudPeak = Peak(loud.Left, 0, loud.Left.size());
+  EXPECT_GT(loudPeak, 2 * Peak(soft.Left, 0, soft.Left.size()));
+
+  // A 0.5 s note, then the 192 ms release; well after it nothing is left.
+  Start(512);
+  const TRenderResult r = Play(60, 127, 0.5, 4.0);
+  const auto off = size_t((Lead + 0.5) * Rate);
+  const double sustain = Peak(r.Left, off - 4410, off);
+  EXPECT_GT(sustain, 0.1 * loudPeak);
+  EXPECT_NEAR(Peak(r.Left, off - 8820, off - 4410), sustain, 0.05 * sustain) << "held at sustain until the note-off";
+  EXPECT_GT(Peak(r.Left, off + 441, off + 2205), 0.0) << "the release sounds on";
+  EXPECT_LT(Peak(r.Left, off + 8820, off + 13230), 0.01 * loudPeak) << "the release has ended";
+  // The idle cut-off stops the engine: the last second is exact silence.
+  EXPECT_EQ(Peak(r.Left, r.Left.size() - 44100, r.Left.size()), 0.0);
+  EXPECT_EQ(Peak(r.Right, r.Right.size() - 44100, r.Right.size()), 0.0);
+}
+
+TEST_F(Instrument, ParameterChangeReachesTheSoundAtTheNextMillisecond) {
+  // Host blocks of one engine block: the change lands between two of them.
+  Start(EngineBlock);
+  const int blocks = 400;
+  std::vector<float> l(size_t(blocks) * EngineBlock), r(l.size());
+  const int noteAt = 20, changeAt = 300;
+  for (int b = 0; b < blocks; ++b) {
+    if (b == noteAt) host->SendMidi({{0x90, 69, 100}}, {0});
+    if (b == changeAt) SetValue(OscTuneParam, 12, -36, 36);
+    host->ProcessBlock(l.data() + size_t(b) * EngineBlock, r.data() + size_t(b) * EngineBlock, EngineBlock);
+  }
+  const size_t at = size_t(changeAt) * EngineBlock;
+  EXPECT_NEAR(MeasureFrequency(l, at - 4400, at), 440.0, 1.0);
+  // The engine runs up to two blocks ahead of the host: from the third block
+  // after the change the note sounds an octave up.
+  EXPECT_NEAR(MeasureFrequency(l, at + 3 * EngineBlock, l.size()), 880.0, 2.0);
+}
+
+TEST_F(Instrument, EveryWaveformPlaysFinite) {
+  for (int w = 0; w <= WaveformMax; ++w) {
+    SetValue(OscWaveParam, w, 0, 127);
+    const TRenderResult r = Play(60, 100, 0.04, 0.05);
+    EXPECT_TRUE(AllFinite(r)) << "waveform " << w;
+  }
+}
+
+TEST_F(Instrument, EveryFilterTypePlaysFinite) {
+  SetValue(Filter1Param, 1, 0, 1);
+  SetValue(OscWaveParam, 0, 0, 127);  // a sawtooth, rich in partials
+  SetValue(GainParam, 1502, 0, 1502);
+  for (int type = 0; type <= FilterTypeMax; ++type) {
+    SetValue(Filter1TypeParam, type, 0, 50);
+    const TRenderResult r = Play(36, 127, 0.04, 0.05);
+    EXPECT_TRUE(AllFinite(r)) << "filter type " << type;
+  }
+}
+
+TEST_F(Instrument, MorePolyphonyKeepsAChordWhole) {
+  SetValue(VoicesParam, 12, 1, 32);
+  const std::vector<THostNote> chord = {{48, Lead, 1, 100, 0}, {55, Lead, 1, 100, 0}, {60, Lead, 1, 100, 0},
+                                        {64, Lead, 1, 100, 0}, {67, Lead, 1, 100, 0}};
+  const TRenderResult five = host->Render(chord, 1.0);
+  Start(512);
+  const TRenderResult three = host->Render(chord, 1.0);
+  ASSERT_TRUE(AllFinite(five));
+  // With the default three voices two of the five notes are stolen.
+  EXPECT_GT(five.Rms(), 1.2 * three.Rms());
+}
