@@ -1,5 +1,6 @@
 #include "dsp/DSPMath.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
@@ -10,11 +11,15 @@ uint32_t& State() {
   return state;
 }
 
-// Tests and the command-line host pin renders with TALVARA_SEED; then the
-// clock never reseeds the generator.
+// Tests and the command-line host pin renders with TALVARA_SEED: the first
+// call seeds from it and later calls (every sequencer restart) leave the
+// stream running, so a render repeats bit for bit without every note
+// replaying the same numbers. The variable is read once, not on the audio thread.
 void SeedFromClock() {
-  if (const char* fixed = std::getenv("TALVARA_SEED")) {
-    State() = static_cast<uint32_t>(std::strtoul(fixed, nullptr, 0));
+  static const char* const fixed = std::getenv("TALVARA_SEED");
+  if (fixed) {
+    static std::atomic<bool> seeded{false};
+    if (!seeded.exchange(true)) State() = static_cast<uint32_t>(std::strtoul(fixed, nullptr, 0));
     return;
   }
   const auto now = std::chrono::system_clock::now().time_since_epoch();

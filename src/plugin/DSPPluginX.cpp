@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/DSPMath.h"
 #include "platform/Platform.h"
 
 void TChannelSum::RateChanged() {
@@ -13,6 +14,8 @@ void TChannelSum::RateChanged() {
 void TChannelSum::Clear() { std::fill(Buffer.begin(), Buffer.end(), 0.0f); }
 
 TDSPPluginX::TDSPPluginX() {
+  // Noise sources draw from the process-wide generator; seeded once at start-up.
+  Random::SeedFromClock();
   SetParamCount(FrameworkParams::Count);
   RpnMap.assign(RpnMapSize, -1);
   CcMap.fill(-1);

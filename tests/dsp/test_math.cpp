@@ -142,3 +142,16 @@ TEST(Interpolation, Names) {
   EXPECT_STREQ(Interpolation::ModeName(4), "Cubic");
   EXPECT_STREQ(Interpolation::ModeName(9), "2 Point");
 }
+
+TEST(Random, FixedSeedFromTheEnvironmentSeedsOnce) {
+  // The first reseed of the process takes the fixed seed; later reseeds (each
+  // sequencer restart) keep the stream running instead of replaying it.
+  setenv("TALVARA_SEED", "77", 1);
+  Random::SeedFromClock();
+  const uint32_t first = Random::Next();
+  Random::SeedFromClock();
+  const uint32_t second = Random::Next();
+  Random::Seed(77);
+  EXPECT_EQ(Random::Next(), first);
+  EXPECT_EQ(Random::Next(), second);
+}
