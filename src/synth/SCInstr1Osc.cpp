@@ -165,6 +165,8 @@ void TSCInstr1Osc::UpdateTuning() {
 
 void TSCInstr1Osc::RateChanged() {
   TRivuvIdarXSPSynth::RateChanged();
+  // Before the registry exists there are no values to recount.
+  if (!Built) return;
   // Lengths counted in samples follow the new rate.
   ReapplyTimeRoles();
   for (int index : {75, 77})

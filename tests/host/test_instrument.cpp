@@ -183,9 +183,12 @@ TEST_F(Instrument, VelocityNoteOffReleaseAndIdleCutOff) {
   EXPECT_NEAR(Peak(r.Left, off - 8820, off - 4410), sustain, 0.05 * sustain) << "held at sustain until the note-off";
   EXPECT_GT(Peak(r.Left, off + 441, off + 2205), 0.0) << "the release sounds on";
   EXPECT_LT(Peak(r.Left, off + 8820, off + 13230), 0.01 * loudPeak) << "the release has ended";
-  // The idle cut-off stops the engine: the last second is exact silence.
+  // A freed voice leaves exact silence; past 2048 silent blocks the engine
+  // stops rendering, and the next note starts it again.
   EXPECT_EQ(Peak(r.Left, r.Left.size() - 44100, r.Left.size()), 0.0);
   EXPECT_EQ(Peak(r.Right, r.Right.size() - 44100, r.Right.size()), 0.0);
+  const TRenderResult again = Play(69, 127, 0.5, 0.5);
+  EXPECT_NEAR(MeasureFrequency(again.Left, 11025, 22050), 440.0, 0.5);
 }
 
 TEST_F(Instrument, ParameterChangeReachesTheSoundAtTheNextMillisecond) {
