@@ -26,12 +26,24 @@ void TStateVariableFilter1::Recalculate() {
   C.InputGain = G != 0 ? static_cast<float>(std::sqrt(G * 0.5 + 0.01)) : 0.0f;
 }
 
+namespace {
+// The band path saturates through b - 0.001 b^3, which rises to its maximum at
+// b = sqrt(1000 / 3) and beyond that bends back and, past sqrt(2000), grows
+// without bound with alternating sign. Holding the band state at the maximum
+// keeps the saturation monotonic, so loud input (a resonant peak driven by a
+// full-velocity voice) cannot make the filter run away.
+constexpr float kBandLimit = 18.257418f;
+}  // namespace
+
 float TStateVariableFilter1::Core::Step(float x) {
   float v = InputGain * x;
   float out = 0;
   for (int pass = 0; pass < 2; ++pass) {
     FlushDenormal(v);
     FlushDenormal(Low);
+    if (Band > kBandLimit) Band = kBandLimit;
+    else if (Band < -kBandLimit) Band = -kBandLimit;
+    else if (!(Band == Band)) Band = 0;
     Band = Band - Band * Band * Band * 0.001f;
     High = v - Low - Q * Band;
     Band = Band + F * High;

@@ -581,3 +581,23 @@ TEST(FilterGraphVariants, ResonantButterworthTakesBothParametersFromSources) {
   EXPECT_EQ(f.Resonance, 0.7f);
   EXPECT_EQ(f.OutputBuffer[0], f.Section()->b0);
 }
+
+TEST(FilterStability, StateVariableTypesSurviveLoudInput) {
+  // A resonant state-variable peak driven hard, and two of them in series as a
+  // voice runs them, used to leave the band path's saturation and run to infinity.
+  for (int type = 13; type <= 17; ++type)
+    for (float amplitude : {1.0f, 8.0f, 100.0f}) {
+      auto first = Make(type, 44100, 800, 0.95f);
+      auto second = Make(type, 44100, 800, 0.95f);
+      std::vector<float> chunk(44);
+      double peak = 0;
+      for (int k = 0; k < 200; ++k) {
+        for (int i = 0; i < 44; ++i)
+          chunk[i] = amplitude * ConstantBuffers::Noise[(k * 44 + i) % ConstantBuffers::Length];
+        first->ProcessChunk(chunk.data());
+        second->ProcessChunk(chunk.data());
+        for (float y : chunk) peak = std::max(peak, double(std::fabs(y)));
+      }
+      EXPECT_TRUE(std::isfinite(peak)) << type << " at " << amplitude;
+    }
+}
