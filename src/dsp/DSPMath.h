@@ -115,8 +115,12 @@ inline uint32_t Next() {
   s = s * 134775813u + 1u;
   return s;
 }
-// Uniform in [0, 1).
-inline float Uniform() { return static_cast<float>(Next() * (1.0 / 4294967296.0)); }
+// Uniform in [0, 1). States within 128 of the top would round to 1.0 as a
+// float; they give the largest float below 1 instead, so the range holds.
+inline float Uniform() {
+  const float u = static_cast<float>(Next() * (1.0 / 4294967296.0));
+  return u < 1.0f ? u : 0.99999994f;
+}
 // Uniform in [0, 1) as a double, before rounding to float.
 inline double UniformDouble() { return Next() * (1.0 / 4294967296.0); }
 inline void Seed(uint32_t seed) { State() = seed; }

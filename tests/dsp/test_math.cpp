@@ -155,3 +155,18 @@ TEST(Random, FixedSeedFromTheEnvironmentSeedsOnce) {
   EXPECT_EQ(Random::Next(), first);
   EXPECT_EQ(Random::Next(), second);
 }
+
+TEST(Random, UniformNeverReachesOne) {
+  // Seeds whose next state lies at the very top of the 32-bit range, where
+  // the product with 2^-32 rounds to 1.0 as a float.
+  uint32_t inverse = 134775813u;  // Newton iteration for the inverse of the multiplier mod 2^32
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 134775813u * inverse;
+  ASSERT_EQ(inverse * 134775813u, 1u);
+  for (uint32_t target : {0xFFFFFFFFu, 0xFFFFFFC0u, 0xFFFFFF81u}) {
+    Random::Seed((target - 1u) * inverse);
+    const float u = Random::Uniform();
+    EXPECT_EQ(Random::State(), target);
+    EXPECT_LT(u, 1.0f) << target;
+    EXPECT_GT(u, 0.9999f) << target;
+  }
+}
