@@ -114,6 +114,9 @@ void TRivuvIdarSynthBase::StartVoice(int index) {
 }
 
 void TRivuvIdarSynthBase::NoteOn(const TMidiMessage& message) {
+  // The voices are first built at the start of a render pass, which comes after
+  // the events of that block: a note in the very first block would find none.
+  if (VoiceTotal < 1) ApplyVoiceCount();
   if (VoiceTotal < 1) return;
   std::lock_guard<std::recursive_mutex> g(ProcessLock());
   const int note = static_cast<int16_t>(message.Number);

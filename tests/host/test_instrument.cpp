@@ -239,3 +239,11 @@ TEST_F(Instrument, MorePolyphonyKeepsAChordWhole) {
   // With the default three voices two of the five notes are stolen.
   EXPECT_GT(five.Rms(), 1.2 * three.Rms());
 }
+
+TEST_F(Instrument, ANoteInTheVeryFirstBlockSounds) {
+  // The voices are built by the first render pass; a note the host sends with
+  // the first block of audio must not be lost to that.
+  const TRenderResult r = host->Render({{69, 0.0, 0.3, 100, 0}}, 0.4);
+  EXPECT_GT(r.Peak(), 0.01);
+  EXPECT_NEAR(MeasureFrequency(r.Left, 2205, 11025), 440.0, 0.5);
+}
