@@ -30,7 +30,8 @@ int Usage() {
                "                 [--midi FILE.mid] [--rate HZ] [--block FRAMES] [--program N] [--seed N]\n"
                "  talvara bank LIB IN OUT\n"
                "  talvara demo LIB OUT.wav [--program N] [--seed N]\n"
-               "  talvara bench LIB [--vs OTHER_LIB] [--program N]\n"
+               "  talvara bench LIB [--vs OTHER_LIB] [--program N] [--voices N [--seconds S]]\n"
+               "                [--set I=V,...] [--vs-set I=V,...]\n"
                "Notes are MIDI note numbers; START and LEN in seconds. Without --notes or --midi a\n"
                "C major chord sounds for one second. --midi plays a Standard MIDI File (format 0\n"
                "or 1); without --length the render lasts the file and one second more.\n"
@@ -312,14 +313,43 @@ int BenchVerb(const Options& o) {
   if (o.Named.count("vs")) paths.push_back(o.Named.at("vs"));
   std::vector<std::unique_ptr<TVstHost>> hosts;
   std::vector<Demo::TSchedule> schedules;
-  const std::vector<THostNote> phrase = Demo::Phrase();
-  for (const std::string& p : paths) {
-    hosts.push_back(std::make_unique<TVstHost>(p));
+  // --voices N holds N different notes for --seconds instead of playing the phrase.
+  std::vector<THostNote> notes = Demo::Phrase();
+  double seconds = Demo::PhraseSeconds();
+  if (o.Named.count("voices")) {
+    const int voices = static_cast<int>(Number(o.Named.at("voices"), "voices"));
+    seconds = o.Named.count("seconds") ? Number(o.Named.at("seconds"), "seconds") : 10.0;
+    if (voices < 1 || voices > 64) throw std::runtime_error("voices must lie in 1..64");
+    if (seconds <= 0 || seconds > 600) throw std::runtime_error("seconds must lie in (0, 600]");
+    notes.clear();
+    for (int v = 0; v < voices; ++v) notes.push_back({36 + v, 0.0, seconds + 1.0, 100, 0});
+  }
+  for (size_t h = 0; h < paths.size(); ++h) {
+    hosts.push_back(std::make_unique<TVstHost>(paths[h]));
     hosts.back()->Start(DemoRate, DemoBlock);
     SelectProgram(*hosts.back(), o);
-    schedules.emplace_back(phrase, DemoRate);
+    // --set applies to the first library, --vs-set to the second: I=V,... with
+    // normalised values, since parameter numbers belong to each library.
+    const char* key = h == 0 ? "set" : "vs-set";
+    if (o.Named.count(key)) {
+      const std::string& list = o.Named.at(key);
+      size_t pos = 0;
+      while (pos < list.size()) {
+        size_t comma = list.find(',', pos);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string item = list.substr(pos, comma - pos);
+        pos = comma + 1;
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos) throw std::runtime_error("a setting is INDEX=VALUE, not " + item);
+        const int index = static_cast<int>(Number(item.substr(0, eq), "parameter index"));
+        const double value = Number(item.substr(eq + 1), "parameter value");
+        if (index < 0 || index >= hosts.back()->Effect()->numParams || value < 0 || value > 1)
+          throw std::runtime_error("setting out of range: " + item);
+        hosts.back()->SetParameter(index, static_cast<float>(value));
+      }
+    }
+    schedules.emplace_back(notes, DemoRate);
   }
-  const double seconds = Demo::PhraseSeconds();
   const auto total = static_cast<int64_t>(std::llround(seconds * DemoRate));
   std::vector<float> left(DemoBlock), right(DemoBlock);
   std::vector<double> cpu(hosts.size(), 0.0);

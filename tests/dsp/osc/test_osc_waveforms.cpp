@@ -75,8 +75,8 @@ TEST(FractionHelpers, MatchTheRoundingDefinitions) {
   for (float x : values) {
     EXPECT_EQ(PhaseFracPart(x), FracPart(x)) << x;
     const double r = std::nearbyint(double(x));
-    const float spec = static_cast<float>(x >= r ? x - r : x - (r - 1));
-    EXPECT_EQ(CycleFraction(x), spec) << x;
+    const float expected = static_cast<float>(x >= r ? x - r : x - (r - 1));
+    EXPECT_EQ(CycleFraction(x), expected) << x;
   }
 }
 
