@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One entry for setting up, building, running and testing.
-#   ./dev.sh run        install what is missing, build, run the main job
+#   ./dev.sh run        install what is missing, build, render the demo phrase (build/demo.wav, .png)
 #   ./dev.sh test       install what is missing, build, run every test
 #   ./dev.sh sanitize   the tests again, built with address and undefined-behaviour sanitizers
 #   ./dev.sh bench      build and run the benchmarks
@@ -55,7 +55,7 @@ case "${1:-}" in
   run)
     install_missing
     configure_and_build build
-    ./build/talvara info build/Talvara1vst.so
+    ./build/talvara demo build/Talvara1vst.so build/demo.wav --seed 1
     ;;
   test)
     install_missing
