@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The library whose renders are compared. The instrument makes no sound yet;
-// once it does, this names "Talvara1vst".
-const std::string kRenderLibrary = "TalvaraSineTest";
+// The libraries whose renders are compared: the instrument itself, and the
+// sine test instrument, whose few code paths make a fault easy to place.
+const std::vector<std::string> kRenderLibraries = {"Talvara1vst", "TalvaraSineTest"};
 const std::vector<std::string> kLibraries = {"Talvara1vst", "TalvaraSineTest"};
 const std::vector<std::string> kPrograms = {"talvara", "talvara-check"};
 
@@ -39,8 +39,10 @@ const char* kRenderArgs = "--notes 57:0:0.5,60:0.1013:0.6,64:0.2502:0.5,69:0.4:0
 // differs from the native one in the last place of a few samples (measured
 // 3.0e-8). 32-bit: the runtime's math is x87 code, which runs under the entry
 // word's 24-bit precision, so the double pitch computation comes out at float
-// precision and the phase drifts (measured 4.1e-6 over this phrase). A note one
-// sample late or another noise seed is off by more than 1e-3.
+// precision and the phase drifts (measured 4.1e-6 over this phrase for the sine
+// test instrument; the instrument itself, whose oscillators keep their own
+// phase in floats, measured 1.5e-8 on both targets). A note one sample late or
+// another noise seed is off by more than 1e-3.
 constexpr double kAudible = 0.05;
 
 struct TTarget {
@@ -207,7 +209,9 @@ TEST_P(WindowsBuild, InfoMatchesNativeBuild) {
 
 TEST_P(WindowsBuild, RenderMatchesNativeBuild) {
   REQUIRE_WINE();
-  const fs::path out = fs::temp_directory_path() / ("talvara-render-" + std::string(Target().Name));
+  for (const std::string& kRenderLibrary : kRenderLibraries) {
+  SCOPED_TRACE(kRenderLibrary);
+  const fs::path out = fs::temp_directory_path() / ("talvara-render-" + std::string(Target().Name) + "-" + kRenderLibrary);
   fs::create_directories(out);
   const fs::path nativeWav = out / "native.wav", wineWav = out / "wine.wav";
   const TRun native = RunNative("talvara", "render " + Quote(NativeLibrary(kRenderLibrary).string()) + " " +
@@ -247,6 +251,7 @@ TEST_P(WindowsBuild, RenderMatchesNativeBuild) {
   EXPECT_GT(peakNative, kAudible);
   EXPECT_GT(peakWine, kAudible);
   EXPECT_LE(maxDiff, Target().RenderTolerance) << "at frame " << where;
+  }
 }
 
 TEST_P(WindowsBuild, ChunksRoundTripAndMatchNativeBuild) {
