@@ -7,6 +7,8 @@
 class TSineCososc1 : public TDSPBaseOscillator {
  public:
   static constexpr float SeedLevel = 0.5f;
+  // Largest step: 2·sin(0.49π), a pitch 1 % of the sample rate below half of it.
+  static constexpr float MaxStep = 1.99901312f;
 
   void SetPitch(float p) override;
   void ResetPhase() override;

@@ -185,6 +185,35 @@ TEST(RotationWaveforms, SetFrequencyKeepsTheOldStep) {
   EXPECT_EQ(RenderChunks(*osc, 10), before);
 }
 
+// Pitch moved every millisecond around half the sample rate (a vibrato on a
+// note pushed up by envelopes or modulation), and a pitch held there. The
+// level must stay bounded and return to the seeded 0.5 once the pitch is
+// back in the keyboard range.
+TEST(RotationWaveforms, PitchNearHalfTheRateKeepsTheLevelBounded) {
+  struct Case { float centre, depth; };
+  const float nyquist = FrequencyToNote(22050);
+  const Case cases[] = {{137, 3}, {140, 6}, {nyquist, 0}};
+  for (int index : {Sine3, Cosine2}) {
+    for (const Case& c : cases) {
+      auto osc = Make(index);
+      osc->SetPitch(c.centre);
+      osc->ResetPhase();
+      std::vector<float> chunk(44);
+      float peak = 0;
+      for (int ms = 0; ms < 40000; ++ms) {
+        osc->SetPitch(c.centre + c.depth * std::sin(6.2831853f * 5 * ms / 1000.0f));
+        osc->ProcessChunk(chunk.data());
+        for (float v : chunk) peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : INFINITY;
+      }
+      EXPECT_LT(peak, 20.0f) << index << " around note " << c.centre;
+      osc->SetPitch(60);
+      peak = 0;
+      for (float v : RenderChunks(*osc, 50)) peak = std::isfinite(v) ? std::max(peak, std::fabs(v)) : INFINITY;
+      EXPECT_NEAR(peak, 0.5f, 0.01f) << index << " after note " << c.centre;
+    }
+  }
+}
+
 TEST(NoiseWaveforms, DrawFromTheSeededProcessGenerator) {
   for (int index : {Noise, Gaussian, PNoise1, Noise4, Noise5}) {
     auto a = Make(index), b = Make(index);
