@@ -65,6 +65,23 @@ double Peak(const std::vector<float>& x, size_t from, size_t to) {
   return p;
 }
 
+// Amplitude of the partial at `hz` in x[from, to), by a Hann-windowed
+// correlation; a full-scale sine gives about 1, one default voice about 0.03.
+double PartialLevel(const std::vector<float>& x, size_t from, size_t to, double hz) {
+  double re = 0, im = 0, w = 0;
+  const double n = double(to - from);
+  for (size_t i = from; i < to && i < x.size(); ++i) {
+    const double hann = 0.5 - 0.5 * std::cos(2 * M_PI * double(i - from) / n);
+    const double phase = 2 * M_PI * hz * double(i) / Rate;
+    re += x[i] * hann * std::cos(phase);
+    im += x[i] * hann * std::sin(phase);
+    w += hann;
+  }
+  return 2 * std::sqrt(re * re + im * im) / w;
+}
+
+double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
 bool AllFinite(const TRenderResult& r) {
   for (size_t i = 0; i < r.Left.size(); ++i)
     if (!std::isfinite(r.Left[i]) || !std::isfinite(r.Right[i])) return false;
@@ -238,6 +255,67 @@ TEST_F(Instrument, MorePolyphonyKeepsAChordWhole) {
   ASSERT_TRUE(AllFinite(five));
   // With the default three voices two of the five notes are stolen.
   EXPECT_GT(five.Rms(), 1.2 * three.Rms());
+}
+
+TEST_F(Instrument, ThirtyTwoVoicesSoundTogetherAndTheStealingRulesPickTheVictim) {
+  // 32 notes a whole tone apart, started 10 ms after each other, so voice k
+  // holds note 36 + 2k and voice 0 is the oldest. A 33rd note (35) comes at
+  // 0.6 s; before it one voice may have been released.
+  constexpr int Voices = 32;
+  constexpr double Extra = 0.6;
+  const struct {
+    const char* what;
+    int released;  // voice released at 0.5 s, or -1
+    int stolen;    // the voice whose note the 33rd takes
+  } cases[] = {
+      {"all held: the oldest held voice", -1, 0},
+      {"the oldest voice releasing: that voice", 0, 0},
+      // A releasing voice younger than a held one before it is not picked.
+      {"the youngest voice releasing: still the oldest held one", Voices - 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(512);
+    SetValue(VoicesParam, Voices, 1, 32);
+    std::vector<THostNote> notes;
+    for (int k = 0; k < Voices; ++k)
+      notes.push_back({36 + 2 * k, Lead + 0.01 * k, k == c.released ? 0.5 - Lead - 0.01 * k : 2.0, 100, 0});
+    notes.push_back({35, Extra, 1.0, 100, 0});
+    const TRenderResult r = host->Render(notes, 1.4);
+    ASSERT_TRUE(AllFinite(r));
+    const auto before = size_t(0.4 * Rate), extraAt = size_t(Extra * Rate), end = size_t(1.4 * Rate);
+    // Held a while after the 33rd note: past the 192 ms release of any released voice.
+    const size_t after = extraAt + size_t(0.25 * Rate);
+    for (int k = 0; k < Voices; ++k) {
+      const double hz = NoteHz(36 + 2 * k);
+      EXPECT_GT(PartialLevel(r.Left, before, extraAt, hz), 0.015) << "voice " << k << " sounds among 32";
+      const double later = PartialLevel(r.Left, after, end, hz);
+      if (k == c.stolen || k == c.released)
+        EXPECT_LT(later, 0.003) << "voice " << k << " is gone";
+      else
+        EXPECT_GT(later, 0.015) << "voice " << k << " still sounds";
+    }
+    EXPECT_GT(PartialLevel(r.Left, after, end, NoteHz(35)), 0.015) << "the 33rd note sounds";
+  }
+}
+
+TEST_F(Instrument, FirstNoteAfterAVoiceRebuildDoesNotGlide) {
+  // The default glide takes 100 ms; a note after another one glides from it,
+  // the first note of a rebuilt voice set starts on its own pitch.
+  Start(EngineBlock);
+  std::vector<float> l(44100), r(l.size());
+  const int blocks = int(l.size()) / EngineBlock;
+  const int firstAt = 10, firstOff = 200, rebuildAt = 300, secondAt = 500;
+  for (int b = 0; b < blocks; ++b) {
+    if (b == firstAt) host->SendMidi({{0x90, 45, 100}}, {0});
+    if (b == firstOff) host->SendMidi({{0x80, 45, 0}}, {0});
+    if (b == rebuildAt) SetValue(VoicesParam, 4, 1, 32);
+    if (b == secondAt) host->SendMidi({{0x90, 69, 100}}, {0});
+    host->ProcessBlock(l.data() + size_t(b) * EngineBlock, r.data() + size_t(b) * EngineBlock, EngineBlock);
+  }
+  // 10 to 60 ms into the note, well inside the glide time.
+  const size_t at = size_t(secondAt) * EngineBlock;
+  EXPECT_NEAR(MeasureFrequency(l, at + 441, at + 2646), 440.0, 1.0);
 }
 
 TEST_F(Instrument, ANoteInTheVeryFirstBlockSounds) {
