@@ -67,8 +67,16 @@ bool TDSPBasePlugin::LoadStateFromStream(TMemoryStream& stream) {
   } before{Programs, {}, CurrentProgram, BankName};
   before.Globals.reserve(ParamsInfo.size());
   for (const auto& r : ParamsInfo) before.Globals.push_back(LoadRelaxed(r.GlobalValue));
+  // Put back value by value into the storage that rendering and the host's
+  // getParameter read: replacing the programs would free it under their feet.
   auto restore = [&] {
-    Programs = std::move(before.Programs);
+    std::lock_guard<std::recursive_mutex> g(ProcessLock());
+    for (size_t k = 0; k < Programs.size() && k < before.Programs.size(); ++k) {
+      Programs[k].Name = std::move(before.Programs[k].Name);
+      auto& values = Programs[k].Values;
+      const auto& kept = before.Programs[k].Values;
+      for (size_t i = 0; i < values.size() && i < kept.size(); ++i) StoreRelaxed(values[i], kept[i]);
+    }
     for (size_t i = 0; i < ParamsInfo.size(); ++i) StoreRelaxed(ParamsInfo[i].GlobalValue, before.Globals[i]);
     CurrentProgram = before.Current;
     BankName = std::move(before.BankName);

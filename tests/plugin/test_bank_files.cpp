@@ -2,11 +2,15 @@
 // parameter block and the import of old patch files.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "plugin/PluginFixture.h"
 
@@ -570,6 +574,44 @@ TEST(StateStream, DamagedStreamsAreRefusedWhole) {
     EXPECT_EQ(in.Tell(), 0u) << c.what;
     target.ExpectUntouched(c.what);
   }
+}
+
+TEST(StateStream, RefusedStreamRestoresInPlaceWhileProcessingHoldsTheLock) {
+  // The bank is stored before the block behind it turns out cut short, so the
+  // refusal has to put the old programs back. The processing thread and the
+  // host's getParameter read the program values meanwhile: the values must
+  // stay where they are, and the rendering in progress must not see them change.
+  TTestPlugin source;
+  Fill(source);
+  TMemoryStream s;
+  source.SaveStateToStream(s);
+  const std::vector<uint8_t> cut(s.Buffer().begin(), s.Buffer().end() - 2);
+
+  Guarded target;
+  std::vector<const float*> storage;
+  for (const auto& p : target.Programs) storage.push_back(p.Values.data());
+
+  std::atomic<bool> done{false};
+  bool refused = false;
+  std::thread loader;
+  {
+    std::lock_guard<std::recursive_mutex> rendering(TDSPBasePlugin::ProcessLock());
+    loader = std::thread([&] {
+      TMemoryStream in(cut.data(), cut.size());
+      try {
+        target.LoadStateFromStream(in);
+      } catch (const TPluginError&) {
+        refused = true;
+      }
+      done = true;
+    });
+    for (int i = 0; i < 50 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    EXPECT_FALSE(done) << "the refused state was put back while the processing lock was held";
+  }
+  loader.join();
+  EXPECT_TRUE(refused);
+  target.ExpectUntouched("restored in place");
+  for (size_t k = 0; k < storage.size(); ++k) EXPECT_EQ(target.Programs[k].Values.data(), storage[k]) << k;
 }
 
 TEST(ParamBlock, RoundTripAndWhatIsRefused) {
