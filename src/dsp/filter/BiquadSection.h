@@ -2,6 +2,8 @@
 // algorithm is a single biquad.
 #pragma once
 
+#include <cmath>
+
 struct TBiquadSection {
   float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
   float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -51,5 +53,24 @@ struct TBiquadSection {
     b2 = static_cast<float>(nb2);
     a1 = static_cast<float>(na1);
     a2 = static_cast<float>(na2);
+    KeepPolesInside();
+  }
+
+  // Stable in the stored floats: |a2| < 1 and |a1| < 1 + a2.
+  bool PolesInside() const {
+    const double d1 = a1, d2 = a2;
+    return d2 < 1.0 && d2 > -1.0 && 1.0 + d1 + d2 > 0.0 && 1.0 - d1 + d2 > 0.0;
+  }
+
+ private:
+  // Designs with poles close to z = 1 (a cutoff of a few Hz) have a1 near -2 and
+  // a2 near 1; rounding them to float independently can put a pole on or just
+  // outside the unit circle, and the filter then grows until it overflows. Moving
+  // the rounded values towards the stable side by a few units in the last place
+  // is far below any audible change.
+  void KeepPolesInside() {
+    for (int k = 0; k < 64 && !(a2 < 1.0f); ++k) a2 = std::nextafter(a2, 0.0f);
+    for (int k = 0; k < 64 && !(a2 > -1.0f); ++k) a2 = std::nextafter(a2, 0.0f);
+    for (int k = 0; k < 64 && !PolesInside(); ++k) a1 = std::nextafter(a1, 0.0f);
   }
 };

@@ -18,6 +18,10 @@ class TDSPFilter : public TDSPControl {
   static constexpr float InvCutoffLimit = 0.000045351473f;
   static constexpr float Pi = 3.1415927f;
   static constexpr int WorkBufferCount = 3;
+  // Bound of the recursive state of the feedback designs. A resonant design whose
+  // cutoff is swept every millisecond can pump energy in faster than it decays;
+  // held here it saturates instead of running to infinity.
+  static constexpr float StateLimit = 900000.0f;
 
   TDSPFilter();
   ~TDSPFilter() override;
@@ -102,6 +106,12 @@ class TDSPFilter : public TDSPControl {
 // Identity and flushing steps for TBiquadSection::Run.
 struct KeepValue {
   float operator()(float y) const { return y; }
+};
+struct HoldValue {
+  float operator()(float y) const {
+    ClampSingle(y, -TDSPFilter::StateLimit, TDSPFilter::StateLimit);
+    return y;
+  }
 };
 struct FlushValue {
   float operator()(float y) const {

@@ -112,8 +112,8 @@ class TXResonantFilter1 : public TDSPFilter {
     float F = 0, Feedback = 0;
     float B0 = 0, B1 = 0;
     float Step(float x) {
-      B0 += F * (x - B0 + Feedback * (B0 - B1));
-      B1 += F * (B0 - B1);
+      B0 = HoldValue()(B0 + F * (x - B0 + Feedback * (B0 - B1)));
+      B1 = HoldValue()(B1 + F * (B0 - B1));
       return B1;
     }
   } C;

@@ -18,7 +18,7 @@ void TIIRNotchFilter1::Recalculate() {
 void TIIRNotchFilter1::Process() { Output = Step(Input); }
 
 void TIIRNotchFilter1::ProcessChunk(float* values) {
-  BiquadChunk(*this, Biquad, values, KeepValue(), [](float y) {
+  BiquadChunk(*this, Biquad, values, HoldValue(), [](float y) {
     ClampSingle(y, OutputFloor, OutputLimit);
     FlushDenormal(y);
     return y;

@@ -16,7 +16,8 @@ class TIIRNotchFilter1 : public TSingleBiquadFilter {
 
  private:
   float Step(float x) {
-    float y = Biquad.Step(x);
+    float y = HoldValue()(Biquad.Peek(x));
+    Biquad.Push(x, y);
     ClampSingle(y, OutputFloor, OutputLimit);
     return y;
   }

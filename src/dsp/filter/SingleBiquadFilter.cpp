@@ -1,9 +1,13 @@
 #include "dsp/filter/SingleBiquadFilter.h"
 
-void TSingleBiquadFilter::Process() { Output = Biquad.Step(Input); }
+void TSingleBiquadFilter::Process() {
+  const float y = HoldValue()(Biquad.Peek(Input));
+  Biquad.Push(Input, y);
+  Output = y;
+}
 
 void TSingleBiquadFilter::ProcessChunk(float* values) {
-  BiquadChunk(*this, Biquad, values, KeepValue(), FlushValue());
+  BiquadChunk(*this, Biquad, values, HoldValue(), FlushValue());
 }
 
 void TSingleBiquadFilter::Reset() {

@@ -601,3 +601,68 @@ TEST(FilterStability, StateVariableTypesSurviveLoudInput) {
       EXPECT_TRUE(std::isfinite(peak)) << type << " at " << amplitude;
     }
 }
+
+TEST(FilterStability, PolesStayInsideInFloatAtTheBottomOfTheCutoffRange) {
+  // A cutoff of a few Hz puts the poles within rounding of z = 1; rounded to float
+  // they sat on or outside the circle and the output grew until it overflowed.
+  const float cutoffs[] = {0.001f, 0.5f, 1, 2, 4, 8, 16, 27, 38};
+  for (int t = 0; t < FilterTypes::Count; ++t)
+    for (float c : cutoffs)
+      for (float q = 0.001f; q < 1.0f; q += 0.0415f)
+        for (float b = 0.001f; b < 1.0f; b += 0.083f) {
+          auto f = Make(t, 44100, c, q, b);
+          const TBiquadSection* s = f->Section();
+          if (!s) break;
+          const double a1 = s->a1, a2 = s->a2;
+          ASSERT_TRUE(std::fabs(a2) < 1 && 1 + a1 + a2 > 0 && 1 - a1 + a2 > 0)
+              << FilterTypeName(t) << " cutoff " << c << " res " << q << " bw " << b << " a1 " << a1 << " a2 " << a2;
+        }
+}
+
+TEST(FilterStability, LongRunsAtTheBottomOfTheCutoffRangeStayFinite) {
+  struct Case {
+    int type;
+    int sr;
+    float res, bw;
+  };
+  const Case cases[] = {{RbjLp, 44100, 0.5f, 0.5f},     {RbjHp, 44100, 0.5f, 0.5f},
+                        {RbjBpfp, 96000, 0.5f, 0.999f}, {PeakEq, 96000, 0.001f, 0.999f},
+                        {LowShelf, 96000, 0.5f, 0.999f}, {HighShelf, 96000, 0.999f, 0.5f},
+                        {BwLp2, 44100, 0.5f, 0.001f}};
+  for (const Case& c : cases) {
+    auto f = Make(c.type, c.sr, 0.001f, c.res, c.bw);
+    const int n = Rate(c.sr).ChunkSize;
+    std::vector<float> chunk(n);
+    double peak = 0;
+    bool finite = true;
+    for (int k = 0; k < 6000 && finite; ++k) {
+      for (int i = 0; i < n; ++i) chunk[i] = ConstantBuffers::Noise[(k * n + i) % ConstantBuffers::Length];
+      f->ProcessChunk(chunk.data());
+      for (float y : chunk) {
+        finite = finite && std::isfinite(y);
+        peak = std::max(peak, double(std::fabs(y)));
+      }
+    }
+    EXPECT_TRUE(finite) << FilterTypeName(c.type);
+    // The largest design gain is the shelves' 78 dB.
+    EXPECT_LT(peak, 1e5) << FilterTypeName(c.type);
+  }
+}
+
+TEST(FilterStability, CutoffSweptEveryMillisecondStaysFinite) {
+  // A voice sets the cutoff once per millisecond; a fast full-range sweep at high
+  // resonance pumps energy into the feedback designs faster than it decays.
+  for (int t = 0; t < FilterTypes::Count; ++t)
+    for (float q : {0.99f, 0.999f}) {
+      auto f = Make(t, 44100, 11025, q, 0.5f);
+      std::vector<float> chunk(44);
+      bool finite = true;
+      for (int k = 0; k < 3000 && finite; ++k) {
+        f->SetCutoff(static_cast<float>(11025 + 11000 * std::sin(2 * M_PI * 50 * k / 1000.0)));
+        for (int i = 0; i < 44; ++i) chunk[i] = ConstantBuffers::Noise[(k * 44 + i) % ConstantBuffers::Length];
+        f->ProcessChunk(chunk.data());
+        for (float y : chunk) finite = finite && std::isfinite(y);
+      }
+      EXPECT_TRUE(finite) << FilterTypeName(t) << " res " << q;
+    }
+}
