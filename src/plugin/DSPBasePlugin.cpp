@@ -1,5 +1,6 @@
 #include "plugin/DSPBasePlugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/DSPMath.h"
@@ -148,8 +149,11 @@ void TDSPBasePlugin::StoreProgram(int index, const ParsedProgram& parsed) {
   p.Name = parsed.Name;
   for (size_t i = 0; i < parsed.Values.size(); ++i) {
     // A value that is not a number would reach every engineering value derived
-    // from it; such a value loads as 0. Finite values are kept as stored.
-    const float v = std::isfinite(parsed.Values[i]) ? parsed.Values[i] : 0.0f;
+    // from it; such a value loads as 0. A finite value outside 0..1 would give
+    // engineering values no parameter can take, so it loads as the nearest end
+    // of the range, exactly as setParameter stores it.
+    const float raw = parsed.Values[i];
+    const float v = std::isfinite(raw) ? std::clamp(raw, 0.0f, 1.0f) : 0.0f;
     StoreRelaxed(p.Values[i], v);
     if (ParamsInfo[i].IsGlobal) StoreRelaxed(ParamsInfo[i].GlobalValue, v);
   }

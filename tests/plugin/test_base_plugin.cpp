@@ -229,3 +229,26 @@ TEST(ProgramChunk, NonFiniteValuesLoadAsZero) {
   EXPECT_EQ(p.GetParamNormalized(FrameworkParams::Volume), 0.0f);
   EXPECT_EQ(p.GetParamNormalized(TTestPlugin::Plain), 0.0f);
 }
+
+TEST(ProgramChunk, OutOfRangeValuesLoadClampedToTheNormalisedRange) {
+  // A normalised value outside 0..1 would reach engineering values no
+  // parameter can take (a waveform index past the list, a gain beyond its
+  // taper); such a value loads as the nearest end of the range, as it would
+  // through setParameter.
+  const struct { float stored, loaded; } cases[] = {
+      {7.0f, 1.0f}, {1.0001f, 1.0f}, {1e30f, 1.0f}, {-3.0f, 0.0f}, {-1e-7f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}};
+  for (const auto& c : cases) {
+    TTestPlugin p;
+    p.SetProgramNameAt(0, "Odd");
+    TMemoryStream s;
+    p.SaveChunk(s, true);
+    auto b = s.Buffer();
+    const size_t first = 4 + 2 + 4 + 3 + 4;
+    for (int i : {int(FrameworkParams::Volume), int(TTestPlugin::Plain)})
+      std::memcpy(b.data() + first + 4 * i, &c.stored, 4);
+    TMemoryStream in(b.data(), b.size());
+    p.LoadChunk(in, b.size(), true);
+    EXPECT_EQ(p.GetParamNormalized(FrameworkParams::Volume), c.loaded) << c.stored;
+    EXPECT_EQ(p.GetParamNormalized(TTestPlugin::Plain), c.loaded) << c.stored;
+  }
+}
