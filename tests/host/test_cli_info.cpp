@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -20,7 +21,73 @@ std::string RunInfo() {
   return out;
 }
 
+// Runs the tool with the given arguments; answers its output (both streams) and exit code.
+std::string RunTool(const std::string& args, int& exitCode) {
+  // A peer library's own leaks are not the tool's to report.
+  const std::string command =
+      "ASAN_OPTIONS=detect_leaks=0 \"" + std::string(TALVARA_TOOL_PATH) + "\" " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    exitCode = -1;
+    return {};
+  }
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string FindAmsynth() {
+  for (const char* p : {"/usr/lib/vst/amsynth_vst.so", "/usr/lib/x86_64-linux-gnu/vst/amsynth_vst.so"})
+    if (std::filesystem::exists(p)) return p;
+  return {};
+}
+
 }  // namespace
+
+TEST(CliPeer, InfoAndRenderOnAnInstrumentNoOneHereWrote) {
+  const std::string lib = FindAmsynth();
+  if (lib.empty()) GTEST_SKIP() << "amsynth's VST 2 library is not installed";
+  int code = 0;
+  const std::string info = RunTool("info \"" + lib + "\"", code);
+  EXPECT_EQ(code, 0) << info;
+  EXPECT_NE(info.find("effect name: amsynth\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("param 0: name \""), std::string::npos) << info;
+  EXPECT_NE(info.find("program 0: \""), std::string::npos) << info;
+
+  const std::string wav = (std::filesystem::temp_directory_path() / "talvara_cli_peer.wav").string();
+  const std::string render = RunTool("render \"" + lib + "\" \"" + wav + "\" --length 1", code);
+  EXPECT_EQ(code, 0) << render;
+  const size_t at = render.find("peak ");
+  ASSERT_NE(at, std::string::npos) << render;
+  EXPECT_GT(std::stod(render.substr(at + 5)), 0.01) << render;
+  EXPECT_GT(std::filesystem::file_size(wav), 44100u * 2 * 2) << "a second of stereo samples";
+  std::filesystem::remove(wav);
+}
+
+TEST(CliRender, RefusesValuesThatAreNoNumbers) {
+  const std::string wav = (std::filesystem::temp_directory_path() / "talvara_cli_refused.wav").string();
+  const struct { const char* args; const char* message; } cases[] = {
+      {"--length nan", "not a number for length: nan"},
+      {"--rate nan", "not a number for rate: nan"},
+      {"--length inf", "not a number for length: inf"},
+      {"--notes 60:nan:1", "not a number for start: nan"},
+      {"--block 1e20", "block must lie in 1..65536"},
+      {"--notes 1e20:0:1", "note out of range"},
+      {"--program 1e20", "no such program"},
+  };
+  for (const auto& c : cases) {
+    int code = 0;
+    const std::string out =
+        RunTool(std::string("render \"" TALVARA_PLUGIN_PATH "\" \"") + wav + "\" " + c.args, code);
+    EXPECT_EQ(code, 1) << c.args << ": " << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+  }
+  std::filesystem::remove(wav);
+}
 
 TEST(CliInfo, PrintsTheInstrumentsIdentity) {
   const std::string out = RunInfo();

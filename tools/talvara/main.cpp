@@ -76,7 +76,9 @@ Options Parse(int argc, char** argv, int first) {
 double Number(const std::string& text, const char* what) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end) throw std::runtime_error(std::string("not a number for ") + what + ": " + text);
+  // strtod takes "nan" and "inf" too; no option means either.
+  if (text.empty() || *end || !std::isfinite(v))
+    throw std::runtime_error(std::string("not a number for ") + what + ": " + text);
   return v;
 }
 
@@ -99,13 +101,14 @@ std::vector<THostNote> ParseNotes(const std::string& text) {
     }
     if (parts.size() < 3 || parts.size() > 4) throw std::runtime_error("a note is N:START:LEN[:VEL], not " + item);
     THostNote n;
-    n.Note = static_cast<int>(Number(parts[0], "note"));
+    const double note = Number(parts[0], "note");
+    const double velocity = parts.size() == 4 ? Number(parts[3], "velocity") : n.Velocity;
     n.StartSeconds = Number(parts[1], "start");
     n.LengthSeconds = Number(parts[2], "length");
-    if (parts.size() == 4) n.Velocity = static_cast<int>(Number(parts[3], "velocity"));
-    if (n.Note < 0 || n.Note > 127 || n.Velocity < 1 || n.Velocity > 127 || n.StartSeconds < 0 ||
-        n.LengthSeconds < 0)
+    if (note < 0 || note > 127 || velocity < 1 || velocity > 127 || n.StartSeconds < 0 || n.LengthSeconds < 0)
       throw std::runtime_error("note out of range: " + item);
+    n.Note = static_cast<int>(note);
+    n.Velocity = static_cast<int>(velocity);
     notes.push_back(n);
   }
   return notes;
@@ -193,7 +196,10 @@ int Render(const Options& o) {
     return it == o.Named.end() ? std::string(fallback) : it->second;
   };
   const double rate = Number(get("rate", "44100"), "rate");
-  const int block = static_cast<int>(Number(get("block", "512"), "block"));
+  // Range checks come before the conversion to int, which is undefined beyond its range.
+  const double blockValue = Number(get("block", "512"), "block");
+  if (blockValue < 1 || blockValue > 65536) throw std::runtime_error("block must lie in 1..65536");
+  const int block = static_cast<int>(blockValue);
   if (o.Named.count("midi") && o.Named.count("notes")) throw std::runtime_error("give --notes or --midi, not both");
   TSmfSequence midi;
   if (o.Named.count("midi")) midi = ReadSmfFile(o.Named.at("midi"));
@@ -201,16 +207,15 @@ int Render(const Options& o) {
   const double fallback = o.Named.count("midi") ? midi.LengthSeconds + 1.0 : 2.0;
   const double length = o.Named.count("length") ? Number(o.Named.at("length"), "length") : fallback;
   if (rate < 8000 || rate > 384000) throw std::runtime_error("rate must lie in 8000..384000");
-  if (block < 1 || block > 65536) throw std::runtime_error("block must lie in 1..65536");
   if (length <= 0 || length > 3600) throw std::runtime_error("length must lie in (0, 3600] seconds");
   const std::vector<THostNote> notes = ParseNotes(get("notes", "60:0:1,64:0:1,67:0:1"));
 
   TVstHost host(o.Positional[0]);
   host.Start(rate, block);
   if (o.Named.count("program")) {
-    const int program = static_cast<int>(Number(o.Named.at("program"), "program"));
+    const double program = Number(o.Named.at("program"), "program");
     if (program < 0 || program >= host.Effect()->numPrograms) throw std::runtime_error("no such program");
-    host.Dispatch(effSetProgram, 0, program);
+    host.Dispatch(effSetProgram, 0, static_cast<intptr_t>(program));
   }
   const TRenderResult r = o.Named.count("midi") ? RenderMidiEvents(host, midi.Events, length) : host.Render(notes, length);
   WriteWav(o.Positional[1], r.Left, r.Right, static_cast<int>(rate));
