@@ -19,12 +19,12 @@ void SeedFromClock() {
   static const char* const fixed = std::getenv("TALVARA_SEED");
   if (fixed) {
     static std::atomic<bool> seeded{false};
-    if (!seeded.exchange(true)) State() = static_cast<uint32_t>(std::strtoul(fixed, nullptr, 0));
+    if (!seeded.exchange(true)) Seed(static_cast<uint32_t>(std::strtoul(fixed, nullptr, 0)));
     return;
   }
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-  State() = static_cast<uint32_t>(ms % 86400000);
+  Seed(static_cast<uint32_t>(ms % 86400000));
 }
 
 }  // namespace Random

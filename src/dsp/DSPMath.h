@@ -2,6 +2,7 @@
 // elementary functions, pitch and level conversions, the process-wide random generator.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -108,12 +109,17 @@ inline float DecibelToGain(double d) { return static_cast<float>(std::exp(d * 0.
 
 // The process-wide random generator. One 32-bit linear congruential state;
 // every noise source draws from it.
+//
+// Instances rendered in parallel draw from it at the same time. The state is
+// read and written as one relaxed atomic word, without a lock: simultaneous
+// draws may repeat a value but never race.
 namespace Random {
 uint32_t& State();
 inline uint32_t Next() {
-  uint32_t& s = State();
-  s = s * 134775813u + 1u;
-  return s;
+  std::atomic_ref<uint32_t> s(State());
+  const uint32_t next = s.load(std::memory_order_relaxed) * 134775813u + 1u;
+  s.store(next, std::memory_order_relaxed);
+  return next;
 }
 // Uniform in [0, 1). States within 128 of the top would round to 1.0 as a
 // float; they give the largest float below 1 instead, so the range holds.
@@ -123,7 +129,7 @@ inline float Uniform() {
 }
 // Uniform in [0, 1) as a double, before rounding to float.
 inline double UniformDouble() { return Next() * (1.0 / 4294967296.0); }
-inline void Seed(uint32_t seed) { State() = seed; }
+inline void Seed(uint32_t seed) { std::atomic_ref<uint32_t>(State()).store(seed, std::memory_order_relaxed); }
 // Seeds from the time of day (start-up of the framework, the sequencer).
 void SeedFromClock();
 }  // namespace Random
