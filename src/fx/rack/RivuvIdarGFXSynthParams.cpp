@@ -76,6 +76,17 @@ template <int N>
 TDSPOscillator& RackLfo(R& r) {
   return r.FxLfoAt(N);
 }
+// The FX LFOs may modulate their own and one another's amplitude; a loop gain
+// above 1 would grow the amplitude without bound until it is infinite and the
+// targets turn into NaN. Modulation therefore takes an FX LFO's amplitude no
+// further than its parameter reaches (raw +-1502, about +-32).
+constexpr int MaxTaperRaw = 1502;
+template <int N>
+void RackLfoAmp(R& r, float v) {
+  static const float limit = GainTaper(MaxTaperRaw * 0.001f);
+  ClampSingle(v, -limit, limit);
+  r.FxLfoAt(N).SetAmplitude(v);
+}
 
 // ---- row builders --------------------------------------------------------------
 constexpr TParamRow Row(const char* name, const char* hint, int kind, int min, int max, int def, TConv conv,
@@ -178,7 +189,7 @@ template <int N>
 constexpr void AddRackLfo(Table& t, const char* freq, const char* amp, const char* wave) {
   using L = Lfo<&RackLfo<N>>;
   t[224 + N] = LfoFreq(freq, -36, NoEffect, &L::Freq);
-  t[230 + N] = Taper(amp, "", NoEffect, &L::Amp);
+  t[230 + N] = Taper(amp, "", NoEffect, &RackLfoAmp<N>);
   t[236 + N] = Wave(wave, NoEffect, &L::Wave);
 }
 

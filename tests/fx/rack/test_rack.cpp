@@ -353,6 +353,27 @@ TEST(RackModulation, LfosModulateEachOther) {
   EXPECT_EQ(p.FxLfoAt(0).GetAmplitude(), Base(p, Fx::Lfo1Amp));
 }
 
+TEST(RackModulation, AnLfoModulatingItsOwnAmplitudeStaysFinite) {
+  // Loop gains above 1, the LFO's amplitude fed back through its own output.
+  for (float amount : {1502.0f, -1502.0f, 1100.0f}) {
+    TRackPlugin p;
+    p.Signal = RackSignals::Sine;
+    RouteSlotOne(p, 123);  // "LFO1Amp"
+    p.SetFx(Fx::MAmt1, amount);
+    p.SetFx(Fx::MSrc2, 1);
+    p.SetFx(Fx::MDst2, 4);  // "RvbPan"
+    p.SetFx(Fx::RvbOn, 1);
+    p.Run(44 * 500);
+    const float amp = p.FxLfoAt(0).GetAmplitude();
+    EXPECT_TRUE(std::isfinite(amp)) << amount;
+    // (The oscillator hands its amplitude back within a few parts per million.)
+    EXPECT_LE(std::fabs(amp), GainTaper(1.502f) * 1.00001f) << amount << ": no further than the parameter reaches";
+    EXPECT_TRUE(std::isfinite(p.ReverbFx().Pan)) << amount;
+    EXPECT_TRUE(std::all_of(p.Left.begin(), p.Left.end(), [](float x) { return std::isfinite(x); })) << amount;
+    EXPECT_TRUE(std::all_of(p.Right.begin(), p.Right.end(), [](float x) { return std::isfinite(x); })) << amount;
+  }
+}
+
 TEST(RackLinking, LinkedRightChannelFollowsTheLeft) {
   struct Case {
     int Mode, Left, Right;
