@@ -3,6 +3,7 @@
 // events applied at the engine block that holds their frame offset.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -51,8 +52,9 @@ class TDSPVSTBase : public AudioEffectX {
   bool FirstProcessDone() const { return FirstProcess; }
 
   std::string LibraryFilePath;
-  bool Suspended = false;
-  bool TimeInfoFetched = false;
+  // Written by the host's dispatcher thread (suspend, resume) while processing reads them.
+  std::atomic<bool> Suspended{false};
+  std::atomic<bool> TimeInfoFetched{false};
   bool FirstProcess = false;
   std::vector<TAudioRing> InputRings;
   std::vector<TAudioRing> OutputRings;

@@ -1,7 +1,9 @@
 // The audio path: engine blocks, rings, events at their offsets, idle cut-off.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "plugin/PluginFixture.h"
 
@@ -175,4 +177,27 @@ TEST(Processing, ImpossibleSampleRatesAreIgnored) {
   EXPECT_EQ(h.plugin.RateInfo->SampleRate, 44100);
   h.Run(64);
   EXPECT_EQ(h.plugin.Blocks, 3);
+}
+
+// Hosts may switch the plug-in off and on from their dispatcher thread while
+// the audio thread processes; a thread-sanitizer build of this test sees any
+// flag the two share without synchronisation.
+TEST(Processing, SuspendAndResumeFromAnotherThreadWhileProcessing) {
+  Host h;
+  h.plugin.Level = 0.5f;
+  std::atomic<bool> stop{false};
+  std::thread dispatcher([&] {
+    while (!stop) {
+      h.plugin.dispatcher(effMainsChanged, 0, 0, nullptr, 0);
+      h.plugin.dispatcher(effMainsChanged, 0, 1, nullptr, 0);
+    }
+  });
+  std::vector<float> l(256), r(256);
+  float* outs[2] = {l.data(), r.data()};
+  for (int i = 0; i < 500; ++i) h.plugin.processReplacing(nullptr, outs, 256);
+  stop = true;
+  dispatcher.join();
+  // The last switch was a resume: processing runs again.
+  h.Run(256);
+  EXPECT_EQ(h.left[255], 0.5f);
 }
