@@ -4,6 +4,7 @@
 #   ./dev.sh test       install what is missing, build, run every test
 #   ./dev.sh sanitize   the tests again, built with address and undefined-behaviour sanitizers
 #   ./dev.sh bench      build and run the benchmarks
+#   ./dev.sh fuzz       coverage-guided fuzzing of every reader with clang's libFuzzer, FUZZ_SECONDS each
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -67,6 +68,35 @@ case "${1:-}" in
     configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVARA_SANITIZE=ON -DTALVARA_BENCH=OFF
     UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
+    ;;
+  fuzz)
+    install_missing
+    if ! command -v clang++ >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed"; then
+      export DEBIAN_FRONTEND=noninteractive
+      as_root apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null 2>&1 || true
+    fi
+    if ! command -v clang++ >/dev/null; then
+      echo "note: clang is not available; the readers are fuzzed only by the replay test"
+      exit 0
+    fi
+    [ -f build-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVARA_SANITIZE=ON -DTALVARA_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+    readers=(chunk fxb state params patch smf banktext)
+    cmake --build build-fuzz -j "$JOBS" --target "${readers[@]/#/fuzz_}"
+    for r in "${readers[@]}"; do
+      echo "fuzzing the $r reader for ${FUZZ_SECONDS:-20} s"
+      log=build-fuzz/fuzz_"$r".log
+      status=0
+      (cd build-fuzz && ./tests/fuzz/fuzz_"$r" -max_total_time="${FUZZ_SECONDS:-20}" -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1) > "$log" 2>&1 || status=$?
+      grep -E "^(stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" "$log" || true
+      if [ "$status" -ne 0 ]; then
+        tail -40 "$log"
+        echo "fuzzing found a fault in the $r reader (crash input saved in build-fuzz/)"
+        exit 1
+      fi
+    done
     ;;
   bench)
     install_missing
