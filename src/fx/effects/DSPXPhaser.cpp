@@ -11,6 +11,8 @@ constexpr float ShiftDeadZone = 0.05f;
 // See the delay: only a loop gain above 1 reaches this level.
 constexpr float RunawayLimit = 1.0e4f;
 const double ExpTwoMinusOne = std::exp(2.0) - 1.0;
+// e^700 is about 1e304, still finite in a double.
+constexpr double MaxExponent = 700.0;
 
 void SetClamped(float& field, float x, float lo, float hi) {
   if (x == field) return;
@@ -153,9 +155,11 @@ void TDSPXPhaser::TickLfos() {
 }
 
 float TDSPXPhaser::Coefficient(float phase, float depth, float m) const {
-  // In double: a large LFO amplitude overflows e^(2m) in float, and with
-  // phase 1 or depth 0 the product 0 * inf would poison the coefficient.
-  const double r = (std::exp(2.0 * m) - 1) / ExpTwoMinusOne;
+  // In double, so e^(2m) stays finite for every amplitude the LFO parameter
+  // sets; modulation can push m past what even a double holds, so the
+  // exponent is capped: with phase 1 or depth 0 the product 0 * inf would
+  // poison the coefficient, and any capped r already drives it to its limit.
+  const double r = (std::exp(std::min(2.0 * m, MaxExponent)) - 1) / ExpTwoMinusOne;
   const double a = 1 - (1 - depth) * phase - (1 - phase) * static_cast<double>(depth) * r;
   return static_cast<float>(std::clamp(a, 0.0, 1.0));
 }

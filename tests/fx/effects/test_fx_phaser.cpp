@@ -81,6 +81,10 @@ TEST_F(Phaser, CoefficientFollowsPhaseDepthAndLfo) {
       {0.5f, 1, 0, 1},                        // no modulation: r = 0
       {0, 1, 1, 0},                           // below 0: limited
       {1, 1, 32, 1},                          // huge modulation times (1 - phase) = 0
+      // Amplitudes that only modulation reaches: e^(2m) overflows even a double.
+      {1, 1, 400, 1},
+      {0.5f, 0, 400, 0.5f},
+      {0.5f, 1, 400, 0},
   };
   for (const Case& c : cases) {
     Fx.SetPhaseLeft(c.Phase);
