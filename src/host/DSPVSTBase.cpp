@@ -159,7 +159,8 @@ void TDSPVSTBase::ProcessCommon(float** outputs, int32_t frames, bool add) {
     ProgramsPending = true;
   }
   if (!EngineEnabled() || UpdateDepth > 0 || Suspended) return;
-  if (frames <= 0 || !outputs) return;
+  // A call of zero frames still delivers its events (some hosts send them so).
+  if (frames < 0 || (frames > 0 && !outputs)) return;
 
   ProcessPendingChanges();
   if (!TimeInfoFetched) UpdateTimeInfo();
@@ -170,14 +171,14 @@ void TDSPVSTBase::ProcessCommon(float** outputs, int32_t frames, bool add) {
   const int32_t maxSegment = RingSize - 2 * block;
   if (block <= 0 || maxSegment <= 0) {
     if (!add)
-      for (int32_t o = 0; o < Effect.numOutputs; ++o)
+      for (int32_t o = 0; o < Effect.numOutputs && frames > 0; ++o)
         if (outputs[o]) std::fill(outputs[o], outputs[o] + frames, 0.0f);
     return;
   }
 
   int32_t rendered = 0;  // samples rendered in this call
   int32_t done = 0;      // samples handed to the host
-  while (done < frames) {
+  do {
     // Host blocks longer than the rings are served in several passes.
     const int32_t segment = std::min(frames - done, maxSegment);
     while (Available < segment + block) {
@@ -196,7 +197,7 @@ void TDSPVSTBase::ProcessCommon(float** outputs, int32_t frames, bool add) {
     if (done + segment == frames) DispatchEvents(rendered, rendered + LateEventWindow);
     for (size_t o = 0; o < OutputRings.size(); ++o) {
       TAudioRing& ring = OutputRings[o];
-      float* dest = outputs[o] ? outputs[o] + done : nullptr;
+      float* dest = outputs && outputs[o] ? outputs[o] + done : nullptr;
       bool heard = false;
       for (int32_t i = 0; i < segment; ++i) {
         const float s = ring.Samples[ring.ReadIndex];
@@ -212,5 +213,5 @@ void TDSPVSTBase::ProcessCommon(float** outputs, int32_t frames, bool add) {
     }
     Available -= segment;
     done += segment;
-  }
+  } while (done < frames);
 }

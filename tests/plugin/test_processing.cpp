@@ -107,6 +107,21 @@ TEST(Processing, LateEventsRunAfterTheLoop) {
   EXPECT_EQ(h.plugin.Notes[0].Block, h.plugin.Blocks);
 }
 
+TEST(Processing, EventsReachTheEngineInACallOfZeroFrames) {
+  // Some hosts deliver events with an empty processing call; a dropped
+  // note-off would leave its note sounding.
+  Host h;
+  h.Event(0, 0x90, 60, 100);
+  h.Run(64);
+  h.Event(0, 0x80, 60, 0);
+  h.Run(0);
+  ASSERT_EQ(h.plugin.Notes.size(), 2u);
+  EXPECT_FALSE(h.plugin.Notes[1].On);
+  EXPECT_TRUE(h.plugin.EventList.empty());
+  h.Run(64);
+  EXPECT_EQ(h.plugin.Notes.size(), 2u) << "the event ran once";
+}
+
 TEST(Processing, NoteOnWithZeroVelocityIsANoteOff) {
   Host h;
   h.Event(0, 0x99, 60, 0);  // channel 10
