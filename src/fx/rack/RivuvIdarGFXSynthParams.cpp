@@ -81,10 +81,11 @@ TDSPOscillator& RackLfo(R& r) {
 // targets turn into NaN. Modulation therefore takes an FX LFO's amplitude no
 // further than its parameter reaches (raw +-1502, about +-32).
 constexpr int MaxTaperRaw = 1502;
+// Computed at load time, so the audio thread never meets a first-use guard.
+const float RackLfoAmplitudeLimit = GainTaper(MaxTaperRaw * 0.001f);
 template <int N>
 void RackLfoAmp(R& r, float v) {
-  static const float limit = GainTaper(MaxTaperRaw * 0.001f);
-  ClampSingle(v, -limit, limit);
+  ClampSingle(v, -RackLfoAmplitudeLimit, RackLfoAmplitudeLimit);
   r.FxLfoAt(N).SetAmplitude(v);
 }
 
