@@ -148,8 +148,10 @@ TEST(LibraryEntry, NullEffectWhenTheHostGivesNoVersion) {
 
 TEST(LibraryEntry, CloseAnswersOneAndDestroys) {
   auto host = std::make_unique<TVstHost>(kLibrary);
-  // The destructor sends effClose; a second instance is independent of the first.
   TVstHost second(kLibrary);
+  second.Dispatch(effSetProgram, 0, 9);
+  EXPECT_EQ(host->Close(), 1);
   host.reset();
-  EXPECT_EQ(second.Dispatch(effGetProgram), 0);
+  // A second instance is independent of the one closed.
+  EXPECT_EQ(second.Dispatch(effGetProgram), 9);
 }

@@ -160,11 +160,16 @@ TVstHost::TVstHost(const std::string& libraryPath) {
 }
 
 TVstHost::~TVstHost() {
-  if (EffectPtr) {
-    Dispatch(effMainsChanged, 0, 0);
-    Dispatch(effClose);
-  }
+  Close();
   CloseLibrary(Library);
+}
+
+intptr_t TVstHost::Close() {
+  if (!EffectPtr) return 0;
+  Dispatch(effMainsChanged, 0, 0);
+  const intptr_t answer = Dispatch(effClose);
+  EffectPtr = nullptr;
+  return answer;
 }
 
 intptr_t TVstHost::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {

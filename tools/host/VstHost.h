@@ -38,6 +38,9 @@ class TVstHost {
   std::string DispatchString(int32_t opcode, int32_t index = 0);
 
   void Start(double sampleRate, int blockSize);  // open, rate, block, resume
+  // Suspends and closes the plug-in, which destroys it; answers effClose's result.
+  // The destructor does this when it has not been done.
+  intptr_t Close();
   void SetParameter(int index, float value) { EffectPtr->setParameter(EffectPtr, index, value); }
   float GetParameter(int index) { return EffectPtr->getParameter(EffectPtr, index); }
   void SendMidi(const std::vector<std::array<uint8_t, 3>>& messages, const std::vector<int>& offsets);
