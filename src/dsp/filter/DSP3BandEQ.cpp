@@ -8,6 +8,15 @@ namespace {
 // ln 2 / 6: gain units to the exponent of e.
 constexpr double GainToExponent = 0.115524530093324;
 constexpr double EdgeDivisor = 2.01;
+// Every single setting is stable, but a centre that moves every millisecond
+// (the stereo EQ's modulation destinations) can pump the direct-form state up
+// without bound; the state is held within the bound the other biquads use.
+constexpr float StateLimit = 900000.0f;
+inline float Bounded(float y) {
+  if (y > StateLimit) return StateLimit;
+  if (y < -StateLimit) return -StateLimit;
+  return y == y ? y : 0.0f;
+}
 }  // namespace
 
 TDSP3BandEQ::TDSP3BandEQ() { Recalculate(); }
@@ -69,7 +78,7 @@ void TDSP3BandEQ::Recalculate() {
 
 float TDSP3BandEQ::Step(float x) {
   x0 = x;
-  float y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+  float y = Bounded((b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1);
   FlushDenormal(y);
   x2 = x1;
   x1 = x;
@@ -88,7 +97,7 @@ void TDSP3BandEQ::ProcessChunk(float* values) {
   float sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
   for (int i = 0; i < count; ++i) {
     const float x = values[i];
-    float y = (c0 * x + c1 * sx1 + c2 * sx2 - d2 * sy2) - d1 * sy1;
+    float y = Bounded((c0 * x + c1 * sx1 + c2 * sx2 - d2 * sy2) - d1 * sy1);
     FlushDenormal(y);
     sx2 = sx1;
     sx1 = x;

@@ -85,6 +85,10 @@ void T24DBResonantFilter2::Recalculate() {
   C.R = static_cast<float>(ScaledResonance * (1.0 + 0.5 * q * (1.0 - q + 5.6 * q * q)));
 }
 
+namespace {
+constexpr float kClipTop = 1.4142135f;
+}  // namespace
+
 float T24DBResonantFilter2::Core::Step(float x) {
   // The stages run at a thousandth of the signal level, where the clipper is gentle.
   const float in = x * 0.001f - R * B4;
@@ -95,6 +99,12 @@ float T24DBResonantFilter2::Core::Step(float x) {
   T1 = B3;
   B3 = (B2 + T2) * P - B3 * K;
   B4 = (B3 + T1) * P - B4 * K;
+  // b - b^3/6 saturates up to b = sqrt(2) and past sqrt(6) grows with
+  // alternating sign: held at the top of the curve, loud input clips instead
+  // of running away.
+  if (B4 > kClipTop) B4 = kClipTop;
+  else if (B4 < -kClipTop) B4 = -kClipTop;
+  else if (!(B4 == B4)) B4 = 0;
   B4 = B4 - B4 * B4 * B4 * 0.166667f;
   B0 = in;
   float y;

@@ -134,3 +134,24 @@ TEST(ThreeBandEQ, ChunkMatchesSamplesAndNeverEmitsDenormals) {
   }
   EXPECT_EQ(a.eq.Output, b.eq.Output);
 }
+
+TEST(ThreeBandEQ, CentreMovingEveryMillisecondStaysFinite) {
+  // Each setting alone is stable; switching the centre between the ends of its
+  // range every engine block used to pump the state to infinity.
+  for (float q : {0.01f, 0.5f, 0.99f}) {
+    TDSP3BandEQ eq;
+    TSampleRateInfo rate(44100, 44);
+    eq.SetRateInfo(rate);
+    eq.SetQ(q);
+    eq.SetLowGain(15);
+    eq.SetMidGain(15);
+    eq.SetHighGain(15);
+    std::vector<float> chunk(44);
+    for (int k = 0; k < 500; ++k) {
+      eq.SetCenter(k % 2 ? 32767.0f : 1.0f);
+      for (int i = 0; i < 44; ++i) chunk[i] = ConstantBuffers::Noise[(k * 44 + i) % ConstantBuffers::Length];
+      eq.ProcessChunk(chunk.data());
+      for (float y : chunk) ASSERT_TRUE(std::isfinite(y)) << "Q " << q << " block " << k;
+    }
+  }
+}

@@ -666,3 +666,19 @@ TEST(FilterStability, CutoffSweptEveryMillisecondStaysFinite) {
       EXPECT_TRUE(finite) << FilterTypeName(t) << " res " << q;
     }
 }
+
+TEST(FilterStability, ClippingFourStageTypesSurviveLoudInput) {
+  // "24DB LP3", "24DB HP" and "24DB BP" clip their last stage with b - b^3/6;
+  // input loud enough to carry that stage past the top of the curve (an effect's
+  // gain reaches 32, the distortion filters before its curve) used to run away.
+  for (int type : {9, 10, 11})
+    for (float amplitude : {1.0f, 1e4f, 3e4f}) {
+      auto f = Make(type, 48000, 5681, 0.204f, 0.859f);
+      std::vector<float> chunk(48);
+      for (int k = 0; k < 200; ++k) {
+        for (int i = 0; i < 48; ++i) chunk[i] = amplitude * std::sin(0.05f * float(k * 48 + i));
+        f->ProcessChunk(chunk.data());
+        for (float y : chunk) ASSERT_TRUE(std::isfinite(y)) << type << " at " << amplitude << " block " << k;
+      }
+    }
+}
