@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <ctime>
-#endif
-
 namespace Demo {
 
 namespace {
@@ -97,20 +91,6 @@ void TSchedule::Take(int64_t position, int frames, std::vector<std::array<uint8_
     offsets.push_back(static_cast<int>(std::max<int64_t>(0, Events[Next].Frame - position)));
     ++Next;
   }
-}
-
-double ThreadCpuSeconds() {
-#ifdef _WIN32
-  FILETIME c, e, k, u;
-  GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
-  const auto ticks = (uint64_t(u.dwHighDateTime) << 32 | u.dwLowDateTime) +
-                     (uint64_t(k.dwHighDateTime) << 32 | k.dwLowDateTime);
-  return ticks * 1e-7;
-#else
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-#endif
 }
 
 }  // namespace Demo

@@ -37,7 +37,4 @@ class TSchedule {
   size_t Next = 0;
 };
 
-// CPU time of the calling thread in seconds.
-double ThreadCpuSeconds();
-
 }  // namespace Demo

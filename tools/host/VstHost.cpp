@@ -44,7 +44,9 @@ Entry FindEntry(void* lib) {
   return reinterpret_cast<Entry>(Symbol(lib, "main"));
 }
 
-double CpuNow() {
+}  // namespace
+
+double ThreadCpuSeconds() {
 #ifdef _WIN32
   FILETIME c, e, k, u;
   GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
@@ -58,7 +60,6 @@ double CpuNow() {
 #endif
 }
 
-}  // namespace
 
 void CloseLibrary(void* library) {
   if (!library) return;
@@ -252,7 +253,7 @@ TRenderResult TVstHost::Render(const std::vector<THostNote>& notes, double secon
   result.Left.resize(static_cast<size_t>(total));
   result.Right.resize(static_cast<size_t>(total));
   size_t next = 0;
-  const double cpuStart = CpuNow();
+  const double cpuStart = ThreadCpuSeconds();
   for (int64_t pos = 0; pos < total; pos += BlockSize) {
     const int frames = static_cast<int>(std::min<int64_t>(BlockSize, total - pos));
     std::vector<std::array<uint8_t, 3>> messages;
@@ -265,7 +266,7 @@ TRenderResult TVstHost::Render(const std::vector<THostNote>& notes, double secon
     if (!messages.empty()) SendMidi(messages, offsets);
     ProcessBlock(result.Left.data() + pos, result.Right.data() + pos, frames);
   }
-  result.CpuSeconds = CpuNow() - cpuStart;
+  result.CpuSeconds = ThreadCpuSeconds() - cpuStart;
   return result;
 }
 

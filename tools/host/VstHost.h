@@ -71,6 +71,9 @@ class TVstHost {
   double SamplePosition = 0;
 };
 
+// CPU time of the calling thread in seconds.
+double ThreadCpuSeconds();
+
 // Loads only the entry, for hosts that must see a null effect; answers the effect.
 AEffect* LoadEntryWithoutVersion(const std::string& libraryPath, void** libraryOut);
 void CloseLibrary(void* library);

@@ -364,10 +364,10 @@ int BenchVerb(const Options& o) {
     const int frames = static_cast<int>(std::min<int64_t>(DemoBlock, total - pos));
     for (size_t h = 0; h < hosts.size(); ++h) {
       schedules[h].Take(pos, frames, messages, offsets);
-      const double start = Demo::ThreadCpuSeconds();
+      const double start = ThreadCpuSeconds();
       if (!messages.empty()) hosts[h]->SendMidi(messages, offsets);
       hosts[h]->ProcessBlock(left.data(), right.data(), frames);
-      cpu[h] += Demo::ThreadCpuSeconds() - start;
+      cpu[h] += ThreadCpuSeconds() - start;
     }
   }
   for (size_t h = 0; h < hosts.size(); ++h)
