@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "dsp/DSPMath.h"
 
@@ -120,4 +121,24 @@ const float* TDSPStereoEffect::TakeNoise() const {
   if (next > NoiseWrap) next = 0;
   SetNoiseCursor(next);
   return ConstantBuffers::TinyNoise + s;
+}
+
+void PlaceChannelShift(float shiftMs, int samplesPerMs, int capacity, const TChannelShift& lines) {
+  constexpr float DeadZone = 0.05f;
+  if (std::fabs(shiftMs) < DeadZone) {
+    lines.LengthLeft = lines.LengthRight = 1;
+    lines.PositionLeft = lines.PositionRight = 0;
+    return;
+  }
+  int length = RoundToInt(std::fabs(shiftMs) * samplesPerMs);
+  length = std::clamp(length, 1, std::max(capacity - 1, 1));
+  const bool delayRight = shiftMs >= 0;
+  int& delayedLength = delayRight ? lines.LengthRight : lines.LengthLeft;
+  int& delayedPosition = delayRight ? lines.PositionRight : lines.PositionLeft;
+  int& directLength = delayRight ? lines.LengthLeft : lines.LengthRight;
+  int& directPosition = delayRight ? lines.PositionLeft : lines.PositionRight;
+  directLength = 1;
+  directPosition = 0;
+  delayedLength = length;
+  if (delayedPosition >= delayedLength) delayedPosition = 0;
 }

@@ -14,6 +14,19 @@
 int NoiseCursorValue();
 void SetNoiseCursor(int value);
 
+// The two lines of a channel shift, as the phaser and the X-filter keep them.
+struct TChannelShift {
+  int& LengthLeft;
+  int& PositionLeft;
+  int& LengthRight;
+  int& PositionRight;
+};
+// Places a shift of `shiftMs` milliseconds (positive delays the right channel,
+// negative the left): the delayed channel's line gets the shift's length, at
+// most capacity - 1 samples, the other line a single sample; below 0.05 ms
+// neither channel is delayed.
+void PlaceChannelShift(float shiftMs, int samplesPerMs, int capacity, const TChannelShift& lines);
+
 class TDSPStereoEffect : public TDSPControl {
  public:
   static constexpr float GainLimit = 32.0f;

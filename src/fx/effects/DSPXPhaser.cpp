@@ -7,7 +7,6 @@
 
 namespace {
 constexpr float ModulationDepth = 0.25f;
-constexpr float ShiftDeadZone = 0.05f;
 // See the delay: only a loop gain above 1 reaches this level.
 constexpr float RunawayLimit = 1.0e4f;
 const double ExpTwoMinusOne = std::exp(2.0) - 1.0;
@@ -92,23 +91,8 @@ void TDSPXPhaser::ClearState() {
 
 void TDSPXPhaser::Recalculate() {
   TDSPStereoEffect::Recalculate();
-  const float s = Shift;
-  if (std::fabs(s) < ShiftDeadZone) {
-    LineLengthLeft = LineLengthRight = 1;
-    PositionLeft = PositionRight = 0;
-    return;
-  }
-  int length = RoundToInt(std::fabs(s) * RateInfo->SamplesPerMs);
-  length = std::clamp(length, 1, std::max(Capacity - 1, 1));
-  // The delayed channel gets the line, the other a single sample.
-  int& delayedLength = s >= 0 ? LineLengthRight : LineLengthLeft;
-  int& delayedPosition = s >= 0 ? PositionRight : PositionLeft;
-  int& directLength = s >= 0 ? LineLengthLeft : LineLengthRight;
-  int& directPosition = s >= 0 ? PositionLeft : PositionRight;
-  directLength = 1;
-  directPosition = 0;
-  delayedLength = length;
-  if (delayedPosition >= delayedLength) delayedPosition = 0;
+  PlaceChannelShift(Shift, RateInfo->SamplesPerMs, Capacity,
+                    {LineLengthLeft, PositionLeft, LineLengthRight, PositionRight});
 }
 
 void TDSPXPhaser::SetPhaseLeft(float x) { SetClamped(PhaseLeft, x, 0, 1); }

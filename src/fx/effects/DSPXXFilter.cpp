@@ -8,7 +8,6 @@
 
 namespace {
 constexpr int FadeSteps = 4000;
-constexpr float ShiftDeadZone = 0.05f;
 
 // Only the rising part of the fade is ever read, so the table holds just that.
 const std::array<float, FadeSteps + 1>& FadeTable() {
@@ -81,22 +80,8 @@ void TDSPXXFilter::ClearResources() {
 
 void TDSPXXFilter::Recalculate() {
   TDSPStereoEffect::Recalculate();
-  const float s = Shift;
-  if (std::fabs(s) < ShiftDeadZone) {
-    LineLengthLeft = LineLengthRight = 1;
-    PositionLeft = PositionRight = 0;
-    return;
-  }
-  int length = RoundToInt(std::fabs(s) * RateInfo->SamplesPerMs);
-  length = std::clamp(length, 1, std::max(Capacity - 1, 1));
-  int& delayedLength = s >= 0 ? LineLengthRight : LineLengthLeft;
-  int& delayedPosition = s >= 0 ? PositionRight : PositionLeft;
-  int& directLength = s >= 0 ? LineLengthLeft : LineLengthRight;
-  int& directPosition = s >= 0 ? PositionLeft : PositionRight;
-  directLength = 1;
-  directPosition = 0;
-  delayedLength = length;
-  if (delayedPosition >= delayedLength) delayedPosition = 0;
+  PlaceChannelShift(Shift, RateInfo->SamplesPerMs, Capacity,
+                    {LineLengthLeft, PositionLeft, LineLengthRight, PositionRight});
 }
 
 void TDSPXXFilter::RecalcTickLength() {
