@@ -15,17 +15,7 @@ OPTIONAL=(amsynth)
 
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else return 1; fi
-}
-
-missing_of() {
-  local p out=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || out+=("$p")
-  done
-  echo "${out[@]:-}"
-}
+source tools/packages.sh
 
 install_missing() {
   command -v dpkg-query >/dev/null || return 0

@@ -17,17 +17,7 @@ COMPILERS=(g++-mingw-w64-i686 g++-mingw-w64-x86-64)
 WINE=(wine wine64 wine32:i386 xvfb xauth)
 TARGETS=(Talvara1vst TalvaraSineTest talvara talvara-check)
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; elif command -v sudo >/dev/null; then sudo -n "$@"; else return 1; fi
-}
-
-missing_of() {
-  local p out=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || out+=("$p")
-  done
-  echo "${out[@]:-}"
-}
+source tools/packages.sh
 
 install_missing() {
   command -v dpkg-query >/dev/null || return 0
