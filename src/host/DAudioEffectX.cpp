@@ -19,11 +19,9 @@ bool AudioEffectX::getProgramNameIndexed(int32_t category, int32_t index, char* 
 
 bool AudioEffectX::getOutputProperties(int32_t index, VstPinProperties* properties) {
   if (index < 0 || index >= Effect.numOutputs || !properties) return false;
-  char label[32];
-  std::snprintf(label, sizeof label, "IO %d", index + 1);
   std::memset(properties, 0, sizeof *properties);
-  std::strncpy(properties->label, label, kVstMaxLabelLen - 1);
-  std::strncpy(properties->shortLabel, label, kVstMaxShortLabelLen - 1);
+  std::snprintf(properties->label, sizeof properties->label, "IO %d", index + 1);
+  std::snprintf(properties->shortLabel, sizeof properties->shortLabel, "IO %d", index + 1);
   properties->flags = kVstPinIsActive;
   if (index < 2) properties->flags |= kVstPinIsStereo;
   return true;
