@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 void AudioEffectX::wantEvents(int32_t filter) { CallHost(audioMasterWantMidi, 0, filter); }
 
@@ -20,8 +21,9 @@ bool AudioEffectX::getProgramNameIndexed(int32_t category, int32_t index, char* 
 bool AudioEffectX::getOutputProperties(int32_t index, VstPinProperties* properties) {
   if (index < 0 || index >= Effect.numOutputs || !properties) return false;
   std::memset(properties, 0, sizeof *properties);
-  std::snprintf(properties->label, sizeof properties->label, "IO %d", index + 1);
-  std::snprintf(properties->shortLabel, sizeof properties->shortLabel, "IO %d", index + 1);
+  const std::string label = "IO " + std::to_string(index + 1);
+  label.copy(properties->label, kVstMaxLabelLen - 1);
+  label.copy(properties->shortLabel, kVstMaxShortLabelLen - 1);
   properties->flags = kVstPinIsActive;
   if (index < 2) properties->flags |= kVstPinIsStereo;
   return true;

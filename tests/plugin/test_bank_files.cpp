@@ -34,7 +34,9 @@ void ExpectSamePrograms(const TTestPlugin& a, const TTestPlugin& b) {
   for (size_t k = 0; k < a.Programs.size(); ++k) {
     EXPECT_EQ(a.Programs[k].Name, b.Programs[k].Name) << k;
     for (int i = 0; i < a.NumParams; ++i) {
-      if (!a.IsGlobalParam(i)) ASSERT_EQ(a.Programs[k].Values[i], b.Programs[k].Values[i]) << k << "/" << i;
+      if (!a.IsGlobalParam(i)) {
+        ASSERT_EQ(a.Programs[k].Values[i], b.Programs[k].Values[i]) << k << "/" << i;
+      }
     }
   }
 }
