@@ -55,7 +55,10 @@ case "${1:-}" in
     ;;
   sanitize)
     install_missing
-    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVARA_SANITIZE=ON -DTALVARA_BENCH=OFF
+    # -O1 with line tables: quicker to build than a full optimised build, and
+    # the reports still name file and line.
+    configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+      -DTALVARA_SANITIZE=ON -DTALVARA_BENCH=OFF
     UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
     ;;
