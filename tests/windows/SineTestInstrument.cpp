@@ -17,6 +17,7 @@
 
 #include "dsp/DSPMath.h"
 #include "host/FpuGuard.h"
+#include "host/PluginEntry.h"
 #include "host/VstInterface.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/PostbackMsg1.h"
@@ -190,28 +191,13 @@ class TSineTestInstrument : public TDSPPluginX {
 
 }  // namespace
 
-#if defined(_WIN32)
-#define SINE_EXPORT extern "C" __declspec(dllexport)
-#else
-#define SINE_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
-
-SINE_EXPORT AEffect* VSTCALL VSTPluginMain(audioMasterCallback audioMaster) {
-  TFpuGuard fpu;
-  if (!audioMaster) return nullptr;
-  try {
-    if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-    auto* plugin = new TSineTestInstrument();
-    plugin->Initialize(audioMaster);
-    return plugin->GetAEffect();
-  } catch (...) {
-    return nullptr;
-  }
+TALVARA_EXPORT AEffect* VSTCALL VSTPluginMain(audioMasterCallback audioMaster) {
+  return CreatePluginEffect<TSineTestInstrument>(audioMaster);
 }
 
 #if defined(_WIN32)
 extern "C" AEffect* VSTCALL TalvaraLegacyMain(audioMasterCallback audioMaster);
 #else
-SINE_EXPORT AEffect* VSTCALL TalvaraLegacyMain(audioMasterCallback audioMaster) __asm__("main");
+TALVARA_EXPORT AEffect* VSTCALL TalvaraLegacyMain(audioMasterCallback audioMaster) __asm__("main");
 #endif
 extern "C" AEffect* VSTCALL TalvaraLegacyMain(audioMasterCallback audioMaster) { return VSTPluginMain(audioMaster); }
