@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Needed to build and test.
-REQUIRED=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
+REQUIRED=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  libstb-dev fonts-liberation fonts-dejavu-core)
 # Real VST 2 instruments the host tool is tested against; without them those tests skip.
 OPTIONAL=(amsynth)
 

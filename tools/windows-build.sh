@@ -13,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-COMPILERS=(g++-mingw-w64-i686 g++-mingw-w64-x86-64)
+# The editor's stb headers and the fonts it embeds are needed by every build.
+COMPILERS=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libstb-dev fonts-liberation fonts-dejavu-core)
 WINE=(wine wine64 wine32:i386 xvfb xauth)
 TARGETS=(Talvara1vst TalvaraSineTest talvara talvara-check)
 
