@@ -167,6 +167,8 @@ class TSPEditor {
                     TSPInputHandler handler);
   void ShowFileChooser(const TSPFileChooserOptions& options, TSPFileHandler handler);
   bool OverlayOpen() const;
+  // The overlay that takes the events now, or none (tests look inside).
+  TSPOverlay* TopOverlay() const;
   void CloseOverlays();  // every open overlay, unanswered
 
   static constexpr uint32_t DoubleClickMs = 400;
