@@ -12,6 +12,7 @@
 
 #include "BankText.h"
 #include "VstHost.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
@@ -181,8 +182,6 @@ TEST(BankText, FaultyTextNamesItsLine) {
   EXPECT_THROW(WriteBankBinary(d), TBankError);
 }
 
-#if defined(TALVARA_PLUGIN_PATH) && defined(TALVARA_CLI_PATH)
-
 namespace {
 
 struct Instrument : ::testing::Test {
@@ -200,8 +199,9 @@ std::string Temp(const std::string& name) {
 }
 
 int RunCli(const std::string& args) {
-  const std::string command = std::string(TALVARA_CLI_PATH) + " " + args + " >/dev/null 2>&1";
-  return std::system(command.c_str());
+  int code = 0;
+  TestSupport::RunTool(args, code);
+  return code;
 }
 
 }  // namespace
@@ -262,5 +262,3 @@ TEST_F(Instrument, CommandConvertsBothWaysByteIdentical) {
   EXPECT_FALSE(std::filesystem::exists(junk + ".txt"));
   std::filesystem::remove(junk);
 }
-
-#endif
