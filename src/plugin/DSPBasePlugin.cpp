@@ -118,7 +118,10 @@ size_t TDSPBasePlugin::SaveProgramToStream(int index, TMemoryStream& stream) {
   const TDSPPluginProgram& p = Programs.at(index);
   const std::string name = TrimBlanks(p.Name);
   stream.WriteLenString(name);
-  const uint32_t count = name.empty() ? 0 : static_cast<uint32_t>(NumParams);
+  // Every program carries its values, a blank-named one too: hosts restore
+  // from the chunk alone, and a count of 0 would lose every edit of a program
+  // the user never named. Reading still takes the 0-count form.
+  const uint32_t count = static_cast<uint32_t>(NumParams);
   stream.WriteU32LE(count);
   for (uint32_t i = 0; i < count; ++i) {
     const TDSPPluginParamInfo& r = ParamsInfo[i];

@@ -90,6 +90,13 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   virtual void NoteOn(const TMidiMessage& message) {}
   virtual void NoteOff(const TMidiMessage& message) {}
   virtual void ApplyPitchBend();
+  // Channel-mode controllers on numbers the CC map leaves free: what players
+  // expect of an instrument's MIDI input. The synth layers act on the voices.
+  static constexpr int SustainCc = 64, AllSoundOffCc = 120, ResetControllersCc = 121, AllNotesOffCc = 123;
+  virtual void SustainPedal(bool down) {}
+  virtual void AllSoundOff() {}
+  virtual void ReleaseAllNotes() {}
+  virtual void ResetControllers();
 
   // Program changes, editor binding, notifications.
   void SetCurrentProgram(int index) override;

@@ -163,14 +163,13 @@ TEST(Processing, SoundKeepsTheEngineRunning) {
   EXPECT_EQ(h.plugin.Blocks, 250 * 512 / 44 + 2);
 }
 
-TEST(Processing, SuspendedMutedOrUpdatingLeavesBuffersUntouched) {
-  for (int which = 0; which < 3; ++which) {
+TEST(Processing, SuspendedOrUpdatingLeavesBuffersUntouched) {
+  for (int which = 0; which < 2; ++which) {
     Host h;
     h.plugin.Level = 0.5f;
     h.Event(0, 0x90, 60, 100);
     if (which == 0) h.plugin.suspend();
-    if (which == 1) h.plugin.Enabled = false;
-    if (which == 2) h.plugin.BeginParamUpdate();
+    if (which == 1) h.plugin.BeginParamUpdate();
     h.Run(64);
     EXPECT_EQ(h.left[0], 7.0f) << which;
     EXPECT_EQ(h.plugin.Blocks, 0) << which;
@@ -178,7 +177,25 @@ TEST(Processing, SuspendedMutedOrUpdatingLeavesBuffersUntouched) {
   }
 }
 
-TEST(Processing, MuteParameterStopsAndBypassSilences) {
+// The host plays its buffers whether or not the instrument wrote them: muted,
+// the replacing call must leave silence there and the accumulating call add nothing.
+TEST(Processing, MutedWritesSilenceAndAddsNothing) {
+  for (bool replacing : {true, false}) {
+    Host h;
+    h.plugin.Level = 0.5f;
+    h.Event(0, 0x90, 60, 100);
+    h.plugin.Enabled = false;
+    h.Run(64, replacing);
+    for (size_t i = 0; i < h.left.size(); ++i) {
+      ASSERT_EQ(h.left[i], replacing ? 0.0f : 7.0f) << replacing << " at " << i;
+      ASSERT_EQ(h.right[i], replacing ? 0.0f : 7.0f) << replacing << " at " << i;
+    }
+    EXPECT_EQ(h.plugin.Blocks, 0) << replacing;
+    EXPECT_TRUE(h.plugin.EventList.empty()) << replacing;
+  }
+}
+
+TEST(Processing, MuteParameterSilencesAndBypassSilences) {
   Host h;
   h.plugin.Level = 0.5f;
   h.Run(64);
@@ -187,8 +204,11 @@ TEST(Processing, MuteParameterStopsAndBypassSilences) {
   EXPECT_EQ(h.left[199], 0.0f);
   h.plugin.setParameter(FrameworkParams::Bypass, 0.0f);
   h.plugin.setParameter(FrameworkParams::Mute, 1.0f);
+  const int blocks = h.plugin.Blocks;
   h.Run(64);
-  EXPECT_EQ(h.left[0], 7.0f);
+  EXPECT_EQ(h.left[0], 0.0f);
+  EXPECT_EQ(h.right[63], 0.0f);
+  EXPECT_EQ(h.plugin.Blocks, blocks) << "muted, nothing renders";
 }
 
 TEST(Processing, ImpossibleSampleRatesAreIgnored) {

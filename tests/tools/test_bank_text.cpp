@@ -242,7 +242,7 @@ int RunCli(const std::string& args) {
 }  // namespace
 
 TEST_F(Instrument, HostChunkToTextCarriesNamesAndDisplayAndComesBackWhole) {
-  // A program with a name stores its values; a blank one stores none.
+  // Every program stores its values, the named one and the blank ones.
   host->Dispatch(effSetProgramName, 0, 0, const_cast<char*>("Init"));
   host->SetParameter(0, 0.75f);
   const Bytes chunk = host->GetChunk(false);
