@@ -151,6 +151,9 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   bool LoadSubPresetBankFileFrom(int groupId, const std::string& path, bool clear);
   bool SaveSubPresetFileTo(int groupId, int index, const std::string& path);
   bool SaveSubPresetBankFileTo(int groupId, const std::string& path);
+  // Copies the current program: -1 asks where, -2 takes the next program with
+  // a blank name (asking when there is none), else to that index.
+  void CopyPresetInteractive(int target);
   // Shows text through the editor's dialogs; without them the text is kept
   // in LastMessage only.
   void ShowMessage(const std::string& text);

@@ -377,3 +377,43 @@ TEST(SubPresets, ChunkBlocksOfUnknownGroupsAreSkippedAndDamagedOnesRefuseTheChun
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CopyPresetInteractive, CopiesWhereTheUserSays) {
+  struct Case {
+    const char* What;
+    int Target;
+    bool Named;  // every program named
+    std::string Typed;
+    int Expect;  // program that received the copy, -1 none
+    const char* Message;
+  } cases[] = {
+      {"to an index", 7, false, "", 7, nullptr},
+      {"the next blank program", -2, false, "", 4, nullptr},
+      {"asks where", -1, false, " 9 ", 9, nullptr},
+      {"a text that is no number", -1, false, "nine", -1, "Must be a number from 0 to 127"},
+      {"no blank program left", -2, true, "12", 12, "No empty program found. Choose an index."},
+      {"out of range", 300, false, "", -1, nullptr},
+  };
+  for (const auto& c : cases) {
+    TGroupPlugin p;
+    if (c.Named)
+      for (int k = 0; k < 128; ++k) p.SetProgramNameAt(k, "P" + std::to_string(k));
+    p.SetProgramNameAt(3, "Source");
+    p.CurrentProgram = 3;
+    p.SetParamNormalized(TTestPlugin::Plain, 0.625f);
+    p.Script.Input = c.Typed;
+    p.CopyPresetInteractive(c.Target);
+    if (c.Expect >= 0) {
+      EXPECT_EQ(p.CurrentProgram, c.Expect) << c.What;
+      EXPECT_EQ(p.GetProgramNameAt(c.Expect), "Source") << c.What;
+      EXPECT_FLOAT_EQ(p.GetParamNormalized(TTestPlugin::Plain), 0.625f) << c.What;
+    } else {
+      EXPECT_EQ(p.CurrentProgram, 3) << c.What;
+    }
+    EXPECT_EQ(p.LastMessage, c.Message ? c.Message : "") << c.What;
+  }
+}
+
+}  // namespace
