@@ -76,7 +76,7 @@ case "${1:-}" in
     [ -f build-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVARA_SANITIZE=ON -DTALVARA_BENCH=OFF \
       -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-    readers=(chunk fxb state params patch smf banktext)
+    readers=(chunk fxb state params patch smf banktext spi spf)
     cmake --build build-fuzz -j "$JOBS" --target "${readers[@]/#/fuzz_}"
     for r in "${readers[@]}"; do
       echo "fuzzing the $r reader for ${FUZZ_SECONDS:-20} s"
