@@ -113,11 +113,15 @@ float TSPThemeGUIControl::ValuePercent() const {
 void TSPThemeGUIControl::BeginEdit() {
   if (EditDepth == 0) ReportChanges = 0;
   ++EditDepth;
+  if (EditDepth == 1 && EditBracket) EditBracket(*this, true);
 }
 
 void TSPThemeGUIControl::EndEdit() {
   --EditDepth;
-  if (EditDepth == 0) ReportChanges = 1;
+  if (EditDepth == 0) {
+    ReportChanges = 1;
+    if (EditBracket) EditBracket(*this, false);
+  }
   // An unmatched EndEdit (a lost press) must not leave the depth negative,
   // which would make the next BeginEdit keep the bracket open for ever.
   if (EditDepth < 0) EditDepth = 0;

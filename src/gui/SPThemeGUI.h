@@ -135,6 +135,9 @@ class TSPThemeGUIControl : public TSPPostbackClient {
   // value box without a pop-up list) asks for a typed value.
   TSPControlRequest DefaultRequest;
   TSPControlRequest TypeInRequest;
+  // Told when an edit bracket opens (depth 0 to 1) and closes again, so the
+  // binding can bracket the host's automation of the gesture.
+  std::function<void(TSPThemeGUIControl& control, bool open)> EditBracket;
 
  protected:
   // The theme the control draws with, or none.

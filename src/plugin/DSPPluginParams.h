@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class TSPGuiControl;  // editor control bound to a parameter; owned by the editor model
+class TSPThemeGUIControl;  // editor control bound to a parameter; owned by the editor model
 
 struct TDSPPluginParamInfo {
   int32_t DisplayKind = 0;
@@ -27,7 +27,7 @@ struct TDSPPluginParamInfo {
   int32_t ControlTop = -1;
   int32_t ControlLeft = -1;
   int32_t PanelIndex = -1;
-  TSPGuiControl* BoundControl = nullptr;
+  TSPThemeGUIControl* BoundControl = nullptr;
   int32_t ControlKind = -1;
   int32_t ControlStyle = 0;
   std::string ControlCaption;

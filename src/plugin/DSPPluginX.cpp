@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/DSPMath.h"
+#include "gui/SPEditor.h"
 #include "platform/Platform.h"
 
 void TChannelSum::RateChanged() {

@@ -4,12 +4,20 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/DSPVSTBase.h"
 #include "plugin/DSPPluginXSubPresets.h"
 #include "plugin/PostbackMsg1.h"
+
+class TSPEditor;
+class TSPThemeGUIControl;
+class TSPThemeGUIPanel;
+class TSPThemeGUILabel;
+class TSPThemeGUINoteBookButton;
+class TSPThemeGUISubPresetsButton;
 
 // A node that collects one engine block of interleaved stereo samples.
 class TChannelSum : public TDSPControl {
@@ -55,8 +63,8 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   // Build sequence and host-facing initialisation.
   void Initialize(audioMasterCallback audioMaster) override;
   virtual bool ReadsPrograms() const { return true; }
-  virtual void BuildParameterControls() {}
-  virtual void CreateEditorBody() {}
+  virtual void BuildParameterControls();
+  virtual void CreateEditorBody();
   virtual void LayoutPanels() {}
   virtual void BuildPageControls() {}
   virtual void CreateComponents() {}
@@ -105,7 +113,7 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   void PostBankChanged() override;
   void OnProgramChanged() override;
   void OnBankChanged() override;
-  virtual void RefreshControl(int index) {}
+  virtual void RefreshControl(int index);
   virtual void UpdateControl(int index, bool immediate);
   virtual int Notify(int code, int value = 0);
   virtual int FrameworkMessage(int code, const char* text, int a, int b, int c);
@@ -117,6 +125,26 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   void editIdle() override { Postbacks::Drain(); }
   std::string EffectName() const override { return HostEffectName; }
   std::string VendorString() const override { return HostVendorString; }
+
+  // Editor model: the body, its panels and one control per placed parameter,
+  // built once with the instrument when it has an editor. Panel 0 is the
+  // body, panel 1 the title panel.
+  virtual int AddPanel(TSPThemeGUIPanel* panel);
+  // A panel in the panel with index parent (0: the body), at body pixels.
+  TSPThemeGUIPanel* NewPanel(const std::string& caption, int parent, int left, int top, int width, int height,
+                             int style);
+  TSPThemeGUIPanel* PanelAt(int index) const;
+  int PanelCount() const { return static_cast<int>(Panels.size()); }
+  void CreateChoiceList(TSPThemeGUIControl& control, std::vector<std::string>& choices, int& count);
+  virtual void ControlChanged(TSPThemeGUIControl& control);
+  TSPThemeGUISubPresetsButton* CreateSubPresetsButton(const std::string& caption, int left, int panelIndex,
+                                                      int groupId, int top);
+  // A page tab in the body that shows the panels of its group and page.
+  TSPThemeGUINoteBookButton* CreateNoteBookButton(const std::string& caption, int left, int top, int group, int page);
+  TSPEditor* EditorModel() const { return Editor.get(); }
+  // Ends every automation gesture still open towards the host (a release
+  // the window never saw, an editor closed in the middle of a drag).
+  void CloseOpenEdits();
 
   // Sub-presets (groups are declared while the editor is built).
   void AddSubPresetGroup(int id, const std::string& name);
@@ -166,6 +194,11 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   // A state stream refused after its bank was read leaves the sub-presets as
   // they were, as the base keeps the programs.
   bool LoadStateFromStream(TMemoryStream& stream) override;
+
+  std::unique_ptr<TSPEditor> Editor;
+  std::vector<TSPThemeGUIPanel*> Panels;  // owned by the editor's tree
+  std::vector<TSPThemeGUINoteBookButton*> PageTabs;
+  TSPThemeGUILabel* TitleLabel = nullptr;
 
   TSubPresetGroups SubPresetGroups;
   TFrameworkDialogs* Dialogs = nullptr;
@@ -222,6 +255,13 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   ERect EditorRect{};
 
  private:
+  void BindControl(TSPThemeGUIControl& control, int index);
+  void EditGesture(TSPThemeGUIControl& control, bool open);
+  void ResetToDefault(TSPThemeGUIControl& control);
+  void AskTypedValue(TSPThemeGUIControl& control);
+  bool ValueFromText(int index, const std::string& text, float& normalised, std::string& refusal);
+  std::vector<int> OpenEdits;  // parameters with an automation gesture open towards the host
+  std::unique_ptr<TFrameworkDialogs> EditorDialogs;
   // The sub-presets block of a chunk being loaded, parsed before the
   // programs are stored and stored after them.
   std::vector<TParsedSubPresetGroup> PendingSubPresets;

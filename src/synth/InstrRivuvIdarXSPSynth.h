@@ -175,6 +175,13 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   void GetParamDisplay(int mode, int index, std::string& text, float value) override;
   // Places a role at a registry index and marks its section mapped; the
   // instrument maps every role before the registry is built.
+  void CreateEditorBody() override;
+  void LayoutPanels() override;
+  void BuildPageControls() override;
+  // The editor fields of the synth roles and of the oscillator section.
+  void PlaceSynthControls();
+  void PlaceOscillatorControls();
+
   void MapRole(int role, int index);
   int RoleOf(int index) const;
   bool RoleActive(int role) const;

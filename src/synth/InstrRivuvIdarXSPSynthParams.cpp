@@ -247,6 +247,7 @@ void TRivuvIdarXSPSynth::CreateParamInfos() {
   }
   VoiceCountParam = RoleParamIndex[SynthParams::VoicesRole];
   DeclareOscillatorParameters();
+  PlaceSynthControls();
 }
 
 void TRivuvIdarXSPSynth::ParameterChanged(int index) {

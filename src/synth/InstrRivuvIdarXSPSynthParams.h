@@ -9,6 +9,15 @@
 
 #include "plugin/DSPPluginParams.h"
 
+// Editor panels in creation order: the framework's body and title panel,
+// the eight of the effects, the two sequencers, then the synth's own.
+namespace SynthPanels {
+enum : int {
+  Master = 12, Env1, Env2, Lfo1, Lfo2, Lfo3, Osc1, PMod, AMod, PitchAttack, PitchRelease, FiltersPage, VModPage,
+};
+constexpr int PanelCount = VModPage + 1;
+}  // namespace SynthPanels
+
 namespace SynthParams {
 
 constexpr int RoleCount = 167;

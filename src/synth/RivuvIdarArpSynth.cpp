@@ -45,6 +45,7 @@ void TRivuvIdarArpSynth::CreateParamInfos() {
     SeqParams::Declare(ParamsInfo[static_cast<size_t>(index)], r);
     SeqRoleOfParam[static_cast<size_t>(index)] = static_cast<int16_t>(r);
   }
+  PlaceSeqControls();
 }
 
 void TRivuvIdarArpSynth::ParameterChanged(int index) {

@@ -10,11 +10,16 @@
 #include "synth/RivuvIdarArpSynthParams.h"
 #include "synth/RivuvidarSynth.h"
 
+// The editor panel of sequencer 0 or 1.
+int SeqPanelIndex(int sequencer);
+
 class TRivuvIdarArpSynth : public TRivuvidarSynth {
  public:
   TRivuvIdarArpSynth();
 
   void CreateParamInfos() override;
+  void CreateEditorBody() override;
+  void LayoutPanels() override;
   void BuildPageControls() override;
   void ParameterChanged(int index) override;
 
@@ -27,6 +32,10 @@ class TRivuvIdarArpSynth : public TRivuvidarSynth {
   std::array<int16_t, SeqParams::RoleCount> SeqParamIndex;
   std::vector<int16_t> SeqRoleOfParam;
   bool SeqMapped = false;
+
+ protected:
+  // The editor fields of the sequencer parameters (their pages' controls).
+  void PlaceSeqControls();
 
  private:
   void ApplySeqRole(int role);

@@ -18,6 +18,8 @@ constexpr int FirstStepRole = 37;
 constexpr int ToPitchRole = 36;
 // Where the instrument places role 0; role r sits at FirstIndex + r.
 constexpr int FirstIndex = 200;
+// Editor panels of the two sequencers, after the framework's two and the eight of the effects.
+constexpr int FirstPanel = 10;
 
 // Where a row's value goes.
 enum class TTarget : uint8_t {

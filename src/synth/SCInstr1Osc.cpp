@@ -102,6 +102,7 @@ void TSCInstr1Osc::DeclareOscRows(const OscParams::TRow* rows, int count) {
 void TSCInstr1Osc::DeclareOscillatorParameters() {
   TRivuvIdarXSPSynth::DeclareOscillatorParameters();
   DeclareOscRows(OscParams::DesignRows(), OscParams::DesignRowCount());
+  PlaceOscillatorControls();
 }
 
 void TSCInstr1Osc::OscillatorParameterChanged(int index) {

@@ -46,6 +46,10 @@ float GainTaper(float x);
 
 }  // namespace FxRack
 
+class TSPThemeGUIPanel;
+// Places a panel at body pixels and keeps its position relative to its parent.
+void PlacePanel(TSPThemeGUIPanel& panel, int left, int top, int width, int height);
+
 class TRivuvidarGFXSynth : public TDSPPluginX {
  public:
   using TModSetter = void (TRivuvidarGFXSynth::*)(int fx, float modulation);
@@ -72,6 +76,8 @@ class TRivuvidarGFXSynth : public TDSPPluginX {
   void ParameterChanged(int hostIndex) override;
   void GetParamDisplay(int mode, int index, std::string& text, float value) override;
   void CreateParamInfos() override;
+  void CreateEditorBody() override;
+  void LayoutPanels() override;
   void BuildPageControls() override;
   void ApplyAllParameters() override;
   void RenderBlock() override;
