@@ -297,3 +297,24 @@ TEST_F(Instrument, CommandConvertsBothWaysByteIdentical) {
   EXPECT_FALSE(std::filesystem::exists(junk + ".txt"));
   std::filesystem::remove(junk);
 }
+
+TEST_F(Instrument, SaveBankWritesTheHostChunkAsAChunkFormBankFile) {
+  const std::string fxb = Temp("saved.fxb"), text = fxb + ".txt", back = fxb + ".back";
+  ASSERT_EQ(RunCli(std::string("save-bank ") + TALVARA_PLUGIN_PATH + " " + fxb), 0);
+  const Bytes saved = ReadFile(fxb);
+  const TBankDocument doc = ReadBankBinary(saved.data(), saved.size());
+  EXPECT_EQ(doc.Form, TBankForm::FxbChunk);
+  EXPECT_EQ(doc.PluginID, host->Effect()->uniqueID);
+  EXPECT_EQ(doc.HeaderPrograms, 128);
+  EXPECT_EQ(doc.Programs.size(), 128u);
+  // The chunk inside is the one a host gets.
+  TBankDocument chunkDoc = doc;
+  chunkDoc.Form = TBankForm::BankChunk;
+  EXPECT_EQ(WriteBankBinary(chunkDoc), host->GetChunk(false));
+  // And the bank verb takes the file to text and back unchanged.
+  ASSERT_EQ(RunCli(std::string("bank ") + TALVARA_PLUGIN_PATH + " " + fxb + " " + text), 0);
+  ASSERT_EQ(RunCli(std::string("bank ") + TALVARA_PLUGIN_PATH + " " + text + " " + back), 0);
+  EXPECT_EQ(ReadFile(back), saved);
+  EXPECT_NE(RunCli(std::string("save-bank ") + TALVARA_PLUGIN_PATH), 0) << "no output file";
+  for (const std::string& f : {fxb, text, back}) std::filesystem::remove(f);
+}

@@ -15,6 +15,7 @@
 #include "BankText.h"
 #include "Demo.h"
 #include "Png.h"
+#include "SaveBank.h"
 #include "Smf.h"
 #include "VstHost.h"
 #include "Wav.h"
@@ -29,6 +30,7 @@ int Usage() {
                "  talvara render LIB OUT.wav [--notes N:START:LEN[:VEL],...] [--length SECONDS]\n"
                "                 [--midi FILE.mid] [--rate HZ] [--block FRAMES] [--program N] [--seed N]\n"
                "  talvara bank LIB IN OUT\n"
+               "  talvara save-bank LIB OUT.fxb\n"
                "  talvara demo LIB OUT.wav [--program N] [--seed N]\n"
                "  talvara bench LIB [--vs OTHER_LIB] [--program N] [--voices N [--seconds S]]\n"
                "                [--set I=V,...] [--vs-set I=V,...]\n"
@@ -37,6 +39,7 @@ int Usage() {
                "or 1); without --length the render lasts the file and one second more.\n"
                "bank turns a bank file (FXB in chunk or regular form) or a host chunk into text,\n"
                "and such text back into the form it names; LIB gives names and display texts.\n"
+               "save-bank writes LIB's bank as a host saves it (FXB in chunk form).\n"
                "demo plays a built-in phrase of chords, bass and lead into OUT.wav and draws its\n"
                "waveform and spectrum into OUT.png. bench renders that phrase through one or two\n"
                "libraries, block by block in turn, and compares their CPU time.\n");
@@ -389,6 +392,7 @@ int main(int argc, char** argv) {
     if (verb == "info") return Info(o);
     if (verb == "render") return Render(o);
     if (verb == "bank") return Bank(o);
+    if (verb == "save-bank") return SaveBankVerb(o.Positional);
     if (verb == "demo") return DemoVerb(o);
     if (verb == "bench") return BenchVerb(o);
     return Usage();

@@ -44,8 +44,8 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
   const std::vector<float>* SharedTable = nullptr;
   // Interpolated value at a phase, which is first brought into
   // [0, TableSize); advances the phase afterwards.
-  float ReadAndAdvance(float& phase) const;
-  void BringIntoTable(float& phase) const;
+  float ReadAndAdvance(double& phase) const;
+  void BringIntoTable(double& phase) const;
 };
 
 // A table waveform class that needs nothing but its table rule.
