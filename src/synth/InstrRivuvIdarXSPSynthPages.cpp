@@ -235,6 +235,8 @@ void TRivuvIdarXSPSynth::BuildPageControls() {
         panel->PageGroup = kPageGroup;
         panel->Page = page;
         panel->SelectedPage = 0;
+        // The tab names the page; a title box would sit on the header row.
+        panel->ShowCaption = 0;
       }
     }
   }
