@@ -174,6 +174,15 @@ void TDSPPluginX::SetCurrentProgram(int index) {
   CurrentProgram = static_cast<int16_t>(index);
   ApplyAllParameters();
   ProgramsPending = !FirstProcessDone();
+  // The editor shows the new program's values even before the next
+  // processing call applies them to the engine.
+  RefreshControlsLater();
+}
+
+void TDSPPluginX::RefreshControlsLater() {
+  if (!HasEditor) return;
+  for (int i = 0; i < static_cast<int>(ParamsInfo.size()); ++i)
+    if (ParamsInfo[static_cast<size_t>(i)].BoundControl) UpdateControl(i, false);
 }
 
 void TDSPPluginX::ApplyAllParameters() {
@@ -188,7 +197,10 @@ void TDSPPluginX::PostProgramChanged() {
 void TDSPPluginX::PostBankChanged() { Postbacks::PostBack(PostbackCodes::BankChanged, 0, 0, 0, this); }
 
 void TDSPPluginX::OnProgramChanged() { Notify(NotifyCodes::ProgramChanged); }
-void TDSPPluginX::OnBankChanged() { Notify(NotifyCodes::BankChanged); }
+void TDSPPluginX::OnBankChanged() {
+  Notify(NotifyCodes::BankChanged);
+  for (int i = 0; i < static_cast<int>(ParamsInfo.size()); ++i) RefreshControl(i);
+}
 
 void TDSPPluginX::UpdateControl(int index, bool immediate) {
   if (!HasEditor || index < 0 || index >= static_cast<int>(ParamsInfo.size())) return;

@@ -115,6 +115,8 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   void OnBankChanged() override;
   virtual void RefreshControl(int index);
   virtual void UpdateControl(int index, bool immediate);
+  // Queues a refresh of every bound control (program changes).
+  void RefreshControlsLater();
   virtual int Notify(int code, int value = 0);
   virtual int FrameworkMessage(int code, const char* text, int a, int b, int c);
   void HandlePostback(const TPostbackRecord& record) override;

@@ -83,6 +83,22 @@ bool LeadingNumber(const std::string& text, double& out) {
   return end != t.c_str() && std::isfinite(out);
 }
 
+std::string Quoted(const std::string& s) {
+  std::string q(1, '"');
+  q += s;
+  q += '"';
+  return q;
+}
+
+std::string Range(const std::string& low, const std::string& high) {
+  std::string t = ": type a value from ";
+  t += Trim(low);
+  t += " to ";
+  t += Trim(high);
+  t += '.';
+  return t;
+}
+
 }  // namespace
 
 // ---- Building ----
@@ -373,8 +389,10 @@ bool TDSPPluginX::ValueFromText(int index, const std::string& typed, float& norm
   double target = 0;
   const std::string low = display(0.0f), high = display(1.0f);
   if (!LeadingNumber(typed, target)) {
-    refusal = "\"" + Trim(typed) + "\" is not a value of " + r.ShortName + ": type a value from " + Trim(low) +
-              " to " + Trim(high) + ".";
+    refusal = Quoted(Trim(typed));
+    refusal += " is not a value of ";
+    refusal += r.ShortName;
+    refusal += Range(low, high);
     return false;
   }
   constexpr int kSweep = 2048;
@@ -389,8 +407,10 @@ bool TDSPPluginX::ValueFromText(int index, const std::string& typed, float& norm
     if (std::fabs(shown - target) < best) best = std::fabs(shown - target), bestV = v;
   }
   if (best == HUGE_VAL || target < lowest - 1e-9 * std::fabs(lowest) || target > highest + 1e-9 * std::fabs(highest)) {
-    refusal = Trim(typed) + " lies outside " + r.ShortName + ": type a value from " + Trim(low) + " to " +
-              Trim(high) + ".";
+    refusal = Trim(typed);
+    refusal += " lies outside ";
+    refusal += r.ShortName;
+    refusal += Range(low, high);
     return false;
   }
   normalised = bestV;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/SPEditor.h"
+#include "gui/SPOverlays.h"
 #include "gui/SPThemeGUI.h"
 #include "synth/Talvara1.h"
 
@@ -178,6 +179,18 @@ TEST_F(EditorPages, HostChangesReachTheirControlAfterThePostback) {
   EXPECT_TRUE(gHostCalls.empty());  // a refresh is not an edit
 }
 
+TEST_F(EditorPages, AProgramChangeRefreshesEveryControl) {
+  const int params[] = {33, 200 + 40, 338 + 13};  // per program (volume is global)
+  synth.SetCurrentProgram(5);
+  for (int p : params) synth.setParameter(p, 0.125f);
+  synth.SetCurrentProgram(0);
+  Postbacks::Drain();
+  for (int p : params) EXPECT_NE(ControlOf(p)->Value, 0.125f) << p;
+  synth.SetCurrentProgram(5);
+  Postbacks::Drain();
+  for (int p : params) EXPECT_FLOAT_EQ(ControlOf(p)->Value, 0.125f) << p;
+}
+
 TEST_F(EditorPages, DraggingAKnobIsOneAutomationGestureTowardsTheHost) {
   const int cutoff = 33;
   TSPThemeGUIControl* c = ControlOf(cutoff);
@@ -205,6 +218,88 @@ TEST_F(EditorPages, DraggingAKnobIsOneAutomationGestureTowardsTheHost) {
   editor->MouseUp(TSPMouseButton::Left, 0, x, y);
   EXPECT_FLOAT_EQ(synth.GetParamNormalized(cutoff), synth.ParamsInfo[cutoff].DefaultValue);
   EXPECT_EQ(gHostCalls.back().Opcode, audioMasterEndEdit);
+}
+
+// The "Preset" menu of the Reverb page, as a musician works it.
+TEST_F(EditorPages, SubPresetSavedFromThePresetMenuComesBackFromIt) {
+  Click(*Tab("Reverb"), 100);
+  TSPThemeGUIControl* preset = nullptr;
+  for (TSPThemeGUIControl* c : PanelCaptioned("Reverb")->Children)
+    if (dynamic_cast<TSPThemeGUISubPresetsButton*>(c)) preset = c;
+  ASSERT_NE(preset, nullptr);
+  EXPECT_EQ(preset->Caption, "Preset");
+  uint32_t time = 1000;
+  auto pick = [&](const std::string& caption) {
+    Click(*preset, time += 1000);
+    auto* menu = dynamic_cast<TSPMenuOverlay*>(editor->TopOverlay());
+    ASSERT_NE(menu, nullptr);
+    int found = -1;
+    for (int i = 0; i < menu->Menu().Count(); ++i)
+      if (menu->Menu().Items[static_cast<size_t>(i)].Caption == caption) found = i;
+    ASSERT_GE(found, 0) << caption;
+    const TSPRect r = menu->ItemRect(found);
+    editor->MouseMove(0, r.Left + 3, r.Top + 3);
+    editor->MouseDown(TSPMouseButton::Left, SPLeftButton, r.Left + 3, r.Top + 3, time += 1000);
+    editor->MouseUp(TSPMouseButton::Left, 0, r.Left + 3, r.Top + 3);
+  };
+  const int reverbTime = 338 + 13;
+  synth.setParameter(reverbTime, 0.3f);
+  pick("Save Sub-Preset Here");
+  auto* input = dynamic_cast<TSPInputOverlay*>(editor->TopOverlay());
+  ASSERT_NE(input, nullptr);
+  editor->TextInput("Big Hall");
+  editor->KeyDown(TSPKey::Enter, 0);
+  EXPECT_FALSE(editor->OverlayOpen());
+  ASSERT_EQ(synth.FindSubPresetGroup(10)->SubPresets.size(), 1u);
+  EXPECT_EQ(synth.FindSubPresetGroup(10)->SubPresets[0].Name, "Big Hall");
+
+  synth.setParameter(reverbTime, 0.9f);
+  pick("Big Hall");
+  EXPECT_FLOAT_EQ(synth.GetParamNormalized(reverbTime), 0.3f);
+  Postbacks::Drain();
+  EXPECT_FLOAT_EQ(ControlOf(reverbTime)->Value, 0.3f);
+}
+
+TEST_F(EditorPages, AValueFieldTakesATypedValueInItsDisplayUnits) {
+  const int tune = 11;  // "Tune" of the master panel, in semitones
+  TSPThemeGUIControl* c = ControlOf(tune);
+  struct Case {
+    const char* Typed;
+    const char* Shown;       // the display afterwards, or null when refused
+    const char* Message;     // the start of the refusal
+  } cases[] = {
+      {"5", "5", nullptr},
+      {" -12 ", "-12", nullptr},
+      {"loud", nullptr, "\"loud\" is not a value of"},
+      {"1000", nullptr, "1000 lies outside"},
+  };
+  uint32_t time = 0;
+  for (const Case& k : cases) {
+    const float before = synth.GetParamNormalized(tune);
+    gHostCalls.clear();
+    editor->MouseDown(TSPMouseButton::Left, SPLeftButton, c->Left + 3, c->Top + 3, time += 2000);
+    editor->MouseUp(TSPMouseButton::Left, 0, c->Left + 3, c->Top + 3);
+    synth.setParameter(tune, before);  // the first click of the pair stepped the value
+    editor->MouseDown(TSPMouseButton::Left, SPLeftButton, c->Left + 3, c->Top + 3, time + 100);
+    editor->MouseUp(TSPMouseButton::Left, 0, c->Left + 3, c->Top + 3);
+    ASSERT_NE(dynamic_cast<TSPInputOverlay*>(editor->TopOverlay()), nullptr) << k.Typed;
+    editor->KeyDown(TSPKey::End, SPShift);
+    for (int i = 0; i < 10; ++i) editor->KeyDown(TSPKey::Backspace, 0);
+    editor->TextInput(k.Typed);
+    editor->KeyDown(TSPKey::Enter, 0);
+    if (k.Shown) {
+      EXPECT_FALSE(editor->OverlayOpen()) << k.Typed;
+      std::string shown;
+      synth.GetParamDisplay(2, tune, shown, synth.GetParamValue(tune));
+      EXPECT_EQ(shown, k.Shown) << k.Typed;
+    } else {
+      auto* box = dynamic_cast<TSPMessageOverlay*>(editor->TopOverlay());
+      ASSERT_NE(box, nullptr) << k.Typed;
+      EXPECT_EQ(synth.LastMessage.rfind(k.Message, 0), 0u) << synth.LastMessage;
+      EXPECT_FLOAT_EQ(synth.GetParamNormalized(tune), before) << k.Typed;
+      editor->KeyDown(TSPKey::Enter, 0);
+    }
+  }
 }
 
 TEST_F(EditorPages, EveryPageDrawsAndIsWrittenForAPersonToLookAt) {
