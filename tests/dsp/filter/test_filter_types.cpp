@@ -310,8 +310,6 @@ TEST(FilterMapping, NonBiquadTypesFilterTheRightBand) {
       {OnePole, 20000, 0.5f, 100, 15000, true},  {Lp24, 2000, 0.3f, 200, 12000, true},
       {Lp24b, 4000, 0.3f, 200, 12000, true},     {Lp24c, 2000, 0.3f, 200, 12000, true},
       {Hp24, 2000, 0.3f, 100, 12000, false},     {Lp1, 2000, 0.3f, 200, 12000, true},
-      // The state-variable types' tuning stays high in the band whatever the Cutoff,
-      // so only the tilt is checked.
       {SvfLp, 500, 0.5f, 200, 20000, true, 1.5}, {SvfHp, 500, 0.5f, 200, 20000, false, 1.5},
   };
   for (const Case& c : cases) {
