@@ -14,8 +14,8 @@ void TChannelSum::RateChanged() {
 void TChannelSum::Clear() { std::fill(Buffer.begin(), Buffer.end(), 0.0f); }
 
 TDSPPluginX::TDSPPluginX() {
-  // Noise sources draw from the process-wide generator; seeded once at start-up.
-  Random::SeedFromClock();
+  // Noise sources draw from the process-wide generator, seeded as each instance starts.
+  Random::SeedForNewInstance();
   SetParamCount(FrameworkParams::Count);
   RpnMap.assign(RpnMapSize, -1);
   CcMap.fill(-1);
