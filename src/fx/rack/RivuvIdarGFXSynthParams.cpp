@@ -40,23 +40,23 @@ struct Common {
 
 using FilterRef = TDSPMultiFilter& (*)(R&);
 template <FilterRef F>
-struct Flt {
+struct FilterSetters {
   static void Type(R& r, float v) { F(r).SetFilterType(v); }
   static void Cutoff(R& r, float v) { F(r).Filter->SetCutoff(v); }
   static void Resonance(R& r, float v) { F(r).Filter->SetResonance(v); }
   static void Bandwidth(R& r, float v) { F(r).Filter->SetBandwidth(v); }
 };
 
-TDSPMultiFilter& RvbF1(R& r) { return r.ReverbFx().Filter1(); }
-TDSPMultiFilter& RvbF2(R& r) { return r.ReverbFx().Filter2(); }
-TDSPMultiFilter& DstL1(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Left1); }
-TDSPMultiFilter& DstL2(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Left2); }
-TDSPMultiFilter& DstR1(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Right1); }
-TDSPMultiFilter& DstR2(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Right2); }
-TDSPMultiFilter& DlyL(R& r) { return r.DelayFx().LeftFilter(); }
-TDSPMultiFilter& DlyR(R& r) { return r.DelayFx().RightFilter(); }
+TDSPMultiFilter& ReverbFilter1(R& r) { return r.ReverbFx().Filter1(); }
+TDSPMultiFilter& ReverbFilter2(R& r) { return r.ReverbFx().Filter2(); }
+TDSPMultiFilter& DistortionLeft1(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Left1); }
+TDSPMultiFilter& DistortionLeft2(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Left2); }
+TDSPMultiFilter& DistortionRight1(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Right1); }
+TDSPMultiFilter& DistortionRight2(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Right2); }
+TDSPMultiFilter& DelayLeftFilter(R& r) { return r.DelayFx().LeftFilter(); }
+TDSPMultiFilter& DelayRightFilter(R& r) { return r.DelayFx().RightFilter(); }
 template <int Ch, int St>
-TDSPMultiFilter& Stage(R& r) {
+TDSPMultiFilter& XFilterStage(R& r) {
   return r.XFilterFx().StageFilter(Ch, St);
 }
 
@@ -67,10 +67,10 @@ struct Lfo {
   static void Amp(R& r, float v) { L(r).SetAmplitude(v); }
   static void Freq(R& r, float v) { L(r).SetFrequency(v); }
 };
-TDSPOscillator& PhsLfoL(R& r) { return r.PhaserFx().LfoLeft(); }
-TDSPOscillator& PhsLfoR(R& r) { return r.PhaserFx().LfoRight(); }
+TDSPOscillator& PhaserLfoLeft(R& r) { return r.PhaserFx().LfoLeft(); }
+TDSPOscillator& PhaserLfoRight(R& r) { return r.PhaserFx().LfoRight(); }
 template <TDSPXChorus::LfoSlot S>
-TDSPOscillator& ChrsLfo(R& r) {
+TDSPOscillator& ChorusLfo(R& r) {
   return r.ChorusFx().Lfo(S);
 }
 template <int N>
@@ -163,7 +163,7 @@ constexpr void AddCommon(Table& t, const CommonNames& n) {
 template <FilterRef F>
 constexpr void AddFilterCore(Table& t, TEffectKind e, int typeFx, const char* typeName, int typeDefault, int cutoffFx,
                              int qKind) {
-  using G = Flt<F>;
+  using G = FilterSetters<F>;
   t[typeFx] = IntRow(typeName, kTypeHint, DK::FilterType, 0, 50, typeDefault, e, &G::Type);
   t[cutoffFx] = Scaled("Cutoff", kCutoffHint, DK::KiloHz, 10, 16384, 4096, 1, e, &G::Cutoff);
   t[cutoffFx].Conv = TConv::Raw;
@@ -184,7 +184,7 @@ template <int Ch, int St>
 constexpr void AddStage(Table& t, int first, const char* typeName) {
   constexpr TSetter len = [](R& r, float v) { r.XFilterFx().SetStageLength(Ch, St, static_cast<int>(v)); };
   t[first] = IntRow("Len", "", DK::Number, 1, 8096, 90, XFilter, len);
-  AddFilterCore<&Stage<Ch, St>>(t, XFilter, first + 1, typeName, 0, first + 2, 34);
+  AddFilterCore<&XFilterStage<Ch, St>>(t, XFilter, first + 1, typeName, 0, first + 2, DK::Percent);
 }
 
 template <int N>
@@ -234,9 +234,9 @@ constexpr void AddReverb(Table& t) {
   t[18] = Row("RvbSize", "Size", DK::Normalised, 0, 1270, 1000, TConv::Scale, 0.1f, false, K,
               [](R& r, float v) { r.ReverbFx().SetSize(v); });
   // The second filter carries the first one's short names.
-  AddFilterBlock<&RvbF1>(t, K, 24, "RvbLF1On", "", [](R& r, float v) { r.ReverbFx().SetFilter1On(v != 0); },
+  AddFilterBlock<&ReverbFilter1>(t, K, 24, "RvbLF1On", "", [](R& r, float v) { r.ReverbFx().SetFilter1On(v != 0); },
                          "RvbLF1Typ", 0);
-  AddFilterBlock<&RvbF2>(t, K, 29, "RvbLF1On", "", [](R& r, float v) { r.ReverbFx().SetFilter2On(v != 0); },
+  AddFilterBlock<&ReverbFilter2>(t, K, 29, "RvbLF1On", "", [](R& r, float v) { r.ReverbFx().SetFilter2On(v != 0); },
                          "RvbLF1Typ", 0);
 }
 
@@ -250,13 +250,13 @@ constexpr void AddDistortion(Table& t) {
   t[42] = Scaled("DistDrvR", "Distortion input gain", DK::Normalised, 0, 1000, 200, 0.001f, K,
                  [](R& r, float v) { r.DistortionFx().SetDriveRight(v); });
   using D = TDSPXDistortion;
-  AddFilterBlock<&DstL1>(t, K, 43, "DstLF1On", "Left channel filter enabled",
+  AddFilterBlock<&DistortionLeft1>(t, K, 43, "DstLF1On", "Left channel filter enabled",
                          [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Left1, v != 0); }, "DstLF1Typ", 0);
-  AddFilterBlock<&DstL2>(t, K, 48, "DstLF2On", "Left channel filter enabled",
+  AddFilterBlock<&DistortionLeft2>(t, K, 48, "DstLF2On", "Left channel filter enabled",
                          [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Left2, v != 0); }, "DstLF2Typ", 1);
-  AddFilterBlock<&DstR1>(t, K, 53, "DstRF1On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right1, v != 0); },
+  AddFilterBlock<&DistortionRight1>(t, K, 53, "DstRF1On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right1, v != 0); },
                          "DstRF1Typ", 0);
-  AddFilterBlock<&DstR2>(t, K, 58, "DstRF2On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right2, v != 0); },
+  AddFilterBlock<&DistortionRight2>(t, K, 58, "DstRF2On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right2, v != 0); },
                          "DstRF2Typ", 1);
   t[63] = Scaled("DstSr", "Distortion Surround", DK::Normalised, 0, 1000, 100, 0.001f, K,
                  [](R& r, float v) { r.DistortionFx().SetSurround(v); });
@@ -297,8 +297,8 @@ constexpr void AddPhaser(Table& t) {
                  [](R& r, float v) { r.PhaserFx().SetLeftToRight(v); });
   t[87] = Scaled("PhsRL", "Right Left", DK::Bipolar, -200, 200, 45, 0.005f, K,
                  [](R& r, float v) { r.PhaserFx().SetRightToLeft(v); });
-  using LL = Lfo<&PhsLfoL>;
-  using LR = Lfo<&PhsLfoR>;
+  using LL = Lfo<&PhaserLfoLeft>;
+  using LR = Lfo<&PhaserLfoRight>;
   t[88] = Wave("PhsLWave", K, &LL::Wave);
   t[89] = Wave("PhsRWave", K, &LR::Wave);
   t[90] = Taper("ModLAmp", "", K, &LL::Amp);
@@ -338,8 +338,8 @@ constexpr void AddDelay(Table& t) {
   t[115] = Switch("DlyRFlt", "Right channel filter enabled", K,
                   [](R& r, float v) { r.DelayFx().SetRightFilterOn(v != 0); });
   // Both type parameters carry the left one's short name.
-  AddFilterCore<&DlyL>(t, K, 119, "DlyFltLTyp", 0, 112, DK::Normalised);
-  AddFilterCore<&DlyR>(t, K, 120, "DlyFltLTyp", 0, 116, DK::Normalised);
+  AddFilterCore<&DelayLeftFilter>(t, K, 119, "DlyFltLTyp", 0, 112, DK::Normalised);
+  AddFilterCore<&DelayRightFilter>(t, K, 120, "DlyFltLTyp", 0, 116, DK::Normalised);
   t[122] = Special("DlyChnMode", "", DK::Number, 0, 7, 0, TRole::ChannelMode, K);
   Link(t, 103, 104);
   Link(t, 109, 110);
@@ -368,10 +368,10 @@ constexpr void AddChorus(Table& t) {
   t[136] = Scaled("ChrsRL", "Right to left amount", DK::Bipolar, -200, 200, 0, 0.005f, K,
                   [](R& r, float v) { r.ChorusFx().SetRightToLeft(v); });
   using C = TDSPXChorus;
-  using L1 = Lfo<&ChrsLfo<C::Left1>>;
-  using L2 = Lfo<&ChrsLfo<C::Left2>>;
-  using R1 = Lfo<&ChrsLfo<C::Right1>>;
-  using R2 = Lfo<&ChrsLfo<C::Right2>>;
+  using L1 = Lfo<&ChorusLfo<C::Left1>>;
+  using L2 = Lfo<&ChorusLfo<C::Left2>>;
+  using R1 = Lfo<&ChorusLfo<C::Right1>>;
+  using R2 = Lfo<&ChorusLfo<C::Right2>>;
   t[137] = Wave("Mod1LWave", K, &L1::Wave);
   t[138] = Wave("Mod2LWave", K, &L2::Wave);
   t[139] = Wave("Mod1RWave", K, &R1::Wave);
