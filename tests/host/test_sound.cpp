@@ -1,8 +1,9 @@
 // The instrument's sound as a musician checks it, through the built library
 // and the project's host: tuning over long notes, the state-variable filter's
-// tuning.
+// tuning, the feedback effects at their worst settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -99,5 +100,50 @@ TEST(Sound, StateVariableBandPassPeaksAtTheDisplayedCutoff) {
     const double shift = curve < 0 ? 0.5 * (l - r) / curve : 0;
     const double peak = NoteHz(centre + from + static_cast<int>(best)) * std::exp2(shift / 12);
     EXPECT_NEAR(peak / cutoff, 1.0, 0.05) << "cutoff " << cutoff << " Hz: peak " << peak << " Hz";
+  }
+}
+
+// The rack's feedback effects at their worst settings (feedback and both
+// cross-feeds at their ends, the delay with a resonant filter in its loop):
+// a held chord, then silence. The output stays within four times full scale
+// and the tail dies away after the notes end.
+TEST(Sound, FeedbackEffectsAtTheirWorstStayBoundedAndDecay) {
+  constexpr double Rate = 44100;
+  constexpr int RackOn = 338;
+  struct Setting {
+    int Index;
+    float Value;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Setting> Settings;
+  };
+  const Case cases[] = {
+      {"phaser feedback +1", {{412, 1}, {422, 1}, {423, 1}, {424, 1}, {425, 1}}},
+      {"phaser feedback -1", {{412, 1}, {422, 0}, {423, 0}, {424, 0}, {425, 0}}},
+      {"delay feedback +1", {{437, 1}, {447, 1}, {448, 1}, {445, 1}, {446, 1}}},
+      {"delay resonant filter", {{437, 1}, {447, 1}, {448, 1}, {449, 1}, {451, 1}, {453, 1}, {455, 1}}},
+      {"chorus feedback +1", {{462, 1}, {471, 1}, {472, 1}, {473, 1}, {474, 1}}},
+  };
+  for (const Case& c : cases) {
+    TVstHost host(kLibrary);
+    host.Start(Rate, 512);
+    host.SetParameter(RackOn, 1.0f);
+    for (const Setting& s : c.Settings) host.SetParameter(s.Index, s.Value);
+    const TRenderResult r = host.Render({{48, Lead, 1.0, 127, 0}, {55, Lead, 1.0, 127, 0}, {60, Lead, 1.0, 127, 0}}, 11.0);
+    double peak = 0;
+    bool finite = true;
+    for (size_t i = 0; i < r.Left.size(); ++i) {
+      finite = finite && std::isfinite(r.Left[i]) && std::isfinite(r.Right[i]);
+      peak = std::max({peak, double(std::fabs(r.Left[i])), double(std::fabs(r.Right[i]))});
+    }
+    auto level = [&](double from, double to) {
+      return Rms(r.Left, static_cast<size_t>(from * Rate), static_cast<size_t>(to * Rate)) +
+             Rms(r.Right, static_cast<size_t>(from * Rate), static_cast<size_t>(to * Rate));
+    };
+    const double early = level(1.5, 2.0), late = level(10.5, 11.0);
+    EXPECT_TRUE(finite) << c.Name;
+    EXPECT_LE(peak, 4.0) << c.Name;
+    EXPECT_LT(late, 0.5 * early + 1e-6) << c.Name << ": level " << early << " after the notes, " << late << " at the end";
   }
 }
