@@ -49,6 +49,10 @@ class TDSPFilter : public TDSPControl {
   // then runs each ProcessChunk. Each filter's result is exactly its own.
   static constexpr int MaxChunkGroup = 8;
   virtual bool ProcessChunkGroup(TDSPFilter* const* filters, float* const* values, int count) { return false; }
+  // Names the signal path of a filter whose path is one core (the same for
+  // every filter of that core), so a group can be checked without a
+  // dynamic_cast, which costs a string comparison per filter here.
+  virtual const void* CoreKind() const { return nullptr; }
 
   // Parameter-modulated variants for the processing graph: set from source 1
   // (cutoff) or source 2 (resonance, bandwidth), then filter source 0.
@@ -174,9 +178,11 @@ class TCoreFilter : public TDSPFilter {
   bool ProcessChunkGroup(TDSPFilter* const* filters, float* const* values, int count) override {
     if (count < 1 || count > MaxChunkGroup) return false;
     TCoreFilter* members[MaxChunkGroup];
+    const void* kind = CoreKind();
     for (int k = 0; k < count; ++k) {
-      members[k] = dynamic_cast<TCoreFilter*>(filters[k]);
-      if (!members[k] || members[k]->RateInfo->ChunkLastIndex != RateInfo->ChunkLastIndex) return false;
+      if (filters[k]->CoreKind() != kind) return false;
+      members[k] = static_cast<TCoreFilter*>(filters[k]);
+      if (members[k]->RateInfo->ChunkLastIndex != RateInfo->ChunkLastIndex) return false;
     }
     switch (count) {
       case 2: RunGroup<2>(members, values); break;
@@ -187,6 +193,10 @@ class TCoreFilter : public TDSPFilter {
         for (int k = 0; k < count; ++k) members[k]->ProcessChunk(values[k]);
     }
     return true;
+  }
+  const void* CoreKind() const override {
+    static const char kind = 0;
+    return &kind;
   }
 
  protected:
