@@ -7,9 +7,29 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define TALVARA_SSE2_ROUNDING 1
+#endif
+
+// For the small per-sample steps that chunk loops must not call out to.
+#if defined(__GNUC__)
+#define TALVARA_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define TALVARA_ALWAYS_INLINE inline
+#endif
+
 namespace dspmath_detail {
 // Round to nearest, ties to even, in the current (default) rounding mode.
-inline int32_t Rint(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+// With SSE2 one conversion instruction does it (nearbyint is a library call
+// on the baseline instruction set); both give the same integer in range.
+inline int32_t Rint(double x) {
+#ifdef TALVARA_SSE2_ROUNDING
+  return _mm_cvtsd_si32(_mm_set_sd(x));
+#else
+  return static_cast<int32_t>(std::nearbyint(x));
+#endif
+}
 }  // namespace dspmath_detail
 
 inline int32_t RoundToInt(double x) { return dspmath_detail::Rint(x); }
@@ -132,4 +152,9 @@ inline double UniformDouble() { return Next() * (1.0 / 4294967296.0); }
 inline void Seed(uint32_t seed) { std::atomic_ref<uint32_t>(State()).store(seed, std::memory_order_relaxed); }
 // Seeds from the time of day (start-up of the framework, the sequencer).
 void SeedFromClock();
+// Seeds for a new plug-in instance: with TALVARA_SEED every instance starts
+// the stream from that seed, so a host that opens several instances one after
+// another (a validator comparing renders) gets the same render from each;
+// without it, as SeedFromClock.
+void SeedForNewInstance();
 }  // namespace Random

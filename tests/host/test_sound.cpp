@@ -1,7 +1,9 @@
 // The instrument's sound as a musician checks it, through the built library
-// and the project's host: tuning over long notes.
+// and the project's host: tuning over long notes, the state-variable filter's
+// tuning, the feedback effects at their worst settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -14,7 +16,22 @@ namespace {
 const char* kLibrary = TALVARA_PLUGIN_PATH;
 constexpr double Lead = 0.02;  // notes start after the first processing call, which builds the voices
 
+constexpr int OscTuneParam = 28;      // -36 ... 36 semitones
+constexpr int Filter1Param = 31;      // on/off
+constexpr int Filter1TypeParam = 32;  // 0 ... 50
+constexpr int Filter1CutoffParam = 33;  // 10 ... 16384 Hz
+constexpr int Filter1QParam = 34;     // 1 ... 1000
+constexpr int SvfBandPass = 15;
+
 double NoteHz(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
+
+double Normalised(double value, double min, double max) { return (value - min) / (max - min); }
+
+double Rms(const std::vector<float>& x, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to && i < x.size(); ++i) sum += double(x[i]) * x[i];
+  return std::sqrt(sum / double(to - from));
+}
 
 // Frequency from the rising zero crossings, interpolated between samples.
 double MeasureFrequency(const std::vector<float>& x, size_t from, size_t to, double rate) {
@@ -49,5 +66,84 @@ TEST(Sound, NotesHoldEqualTemperamentOverTenSeconds) {
           << "note " << note << " @ " << rate << ": " << hz << " Hz, " << 1200 * std::log2(hz / NoteHz(note))
           << " cent";
     }
+  }
+}
+
+// The default sine swept in semitone steps through "SVF BP" (the oscillator
+// transposed by its Tune): the loudest step and its neighbours, fitted with a
+// parabola in decibels over semitones, give the peak.
+TEST(Sound, StateVariableBandPassPeaksAtTheDisplayedCutoff) {
+  constexpr double Rate = 44100;
+  const double cutoffs[] = {100, 1000, 8000};
+  for (double cutoff : cutoffs) {
+    const int centre = static_cast<int>(std::lround(69 + 12 * std::log2(cutoff / 440)));
+    std::vector<double> level;
+    const int from = -12, to = 12;
+    for (int step = from; step <= to; ++step) {
+      TVstHost host(kLibrary);
+      host.Start(Rate, 512);
+      host.SetParameter(Filter1Param, 1.0f);
+      host.SetParameter(Filter1TypeParam, static_cast<float>(SvfBandPass / 50.0));
+      host.SetParameter(Filter1CutoffParam, static_cast<float>(Normalised(cutoff, 10, 16384)));
+      host.SetParameter(Filter1QParam, static_cast<float>(Normalised(500, 1, 1000)));
+      // The note stays at the centre; Tune moves the sine (a note beyond the
+      // keyboard's top would not play).
+      host.SetParameter(OscTuneParam, static_cast<float>(Normalised(step, -36, 36)));
+      const TRenderResult r = host.Render({{centre, Lead, 0.5, 100, 0}}, 0.4);
+      level.push_back(20 * std::log10(Rms(r.Left, static_cast<size_t>(0.2 * Rate), static_cast<size_t>(0.4 * Rate)) + 1e-12));
+    }
+    size_t best = 1;
+    for (size_t i = 1; i + 1 < level.size(); ++i)
+      if (level[i] > level[best]) best = i;
+    const double l = level[best - 1], c = level[best], r = level[best + 1];
+    const double curve = l - 2 * c + r;
+    const double shift = curve < 0 ? 0.5 * (l - r) / curve : 0;
+    const double peak = NoteHz(centre + from + static_cast<int>(best)) * std::exp2(shift / 12);
+    EXPECT_NEAR(peak / cutoff, 1.0, 0.05) << "cutoff " << cutoff << " Hz: peak " << peak << " Hz";
+  }
+}
+
+// The rack's feedback effects at their worst settings (feedback and both
+// cross-feeds at their ends, the delay with a resonant filter in its loop):
+// a held chord, then silence. The output stays within four times full scale
+// and the tail dies away after the notes end.
+TEST(Sound, FeedbackEffectsAtTheirWorstStayBoundedAndDecay) {
+  constexpr double Rate = 44100;
+  constexpr int RackOn = 338;
+  struct Setting {
+    int Index;
+    float Value;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Setting> Settings;
+  };
+  const Case cases[] = {
+      {"phaser feedback +1", {{412, 1}, {422, 1}, {423, 1}, {424, 1}, {425, 1}}},
+      {"phaser feedback -1", {{412, 1}, {422, 0}, {423, 0}, {424, 0}, {425, 0}}},
+      {"delay feedback +1", {{437, 1}, {447, 1}, {448, 1}, {445, 1}, {446, 1}}},
+      {"delay resonant filter", {{437, 1}, {447, 1}, {448, 1}, {449, 1}, {451, 1}, {453, 1}, {455, 1}}},
+      {"chorus feedback +1", {{462, 1}, {471, 1}, {472, 1}, {473, 1}, {474, 1}}},
+  };
+  for (const Case& c : cases) {
+    TVstHost host(kLibrary);
+    host.Start(Rate, 512);
+    host.SetParameter(RackOn, 1.0f);
+    for (const Setting& s : c.Settings) host.SetParameter(s.Index, s.Value);
+    const TRenderResult r = host.Render({{48, Lead, 1.0, 127, 0}, {55, Lead, 1.0, 127, 0}, {60, Lead, 1.0, 127, 0}}, 11.0);
+    double peak = 0;
+    bool finite = true;
+    for (size_t i = 0; i < r.Left.size(); ++i) {
+      finite = finite && std::isfinite(r.Left[i]) && std::isfinite(r.Right[i]);
+      peak = std::max({peak, double(std::fabs(r.Left[i])), double(std::fabs(r.Right[i]))});
+    }
+    auto level = [&](double from, double to) {
+      return Rms(r.Left, static_cast<size_t>(from * Rate), static_cast<size_t>(to * Rate)) +
+             Rms(r.Right, static_cast<size_t>(from * Rate), static_cast<size_t>(to * Rate));
+    };
+    const double early = level(1.5, 2.0), late = level(10.5, 11.0);
+    EXPECT_TRUE(finite) << c.Name;
+    EXPECT_LE(peak, 4.0) << c.Name;
+    EXPECT_LT(late, 0.5 * early + 1e-6) << c.Name << ": level " << early << " after the notes, " << late << " at the end";
   }
 }

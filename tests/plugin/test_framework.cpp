@@ -274,3 +274,72 @@ TEST(FactoryBank, EmbeddedBankIsLoadedAtInitialisation) {
   EXPECT_EQ(fallback.GetProgramNameAt(3), "");
   Postbacks::Drain();
 }
+
+TEST(FrameworkMessages, TextsListsAndStreamsAnswerThroughTheReply) {
+  TTestPlugin p;
+  p.BankName = "Studio";
+  p.SetProgramNameAt(2, "Lead");
+  TFrameworkReply r;
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::BankName, nullptr, 0, 0, 0, &r), 1);
+  EXPECT_EQ(r.Text, "Studio");
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::ProgramName, nullptr, 0, 2, 0, &r), 1);
+  EXPECT_EQ(r.Text, "Lead");
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::ProgramName, nullptr, 0, 128, 0, &r), 0);
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::BankNames, nullptr, 0, 0, 0, &r), 1);
+  EXPECT_EQ(r.Lines, std::vector<std::string>{"0-Studio"});
+  r.Lines.clear();
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::ProgramNames, nullptr, 0, 0, 0, &r), 1);
+  ASSERT_EQ(r.Lines.size(), 128u);
+  EXPECT_EQ(r.Lines[2], "2-Lead");
+  // Without a reply record these have nowhere to answer.
+  for (int code : {FrameworkMessages::SaveState, FrameworkMessages::LoadState, FrameworkMessages::BankName,
+                   FrameworkMessages::ProgramName, FrameworkMessages::BankNames, FrameworkMessages::ProgramNames})
+    EXPECT_EQ(p.FrameworkMessage(code, nullptr, 0, 2, 0), 0) << code;
+
+  // The state stream out of one instance and into another; damaged data is refused.
+  TMemoryStream state;
+  r.Stream = &state;
+  p.SetParamNormalized(TTestPlugin::Plain, 0.75f);
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::SaveState, nullptr, 0, 0, 0, &r), 1);
+  TTestPlugin q;
+  state.Seek(0);
+  EXPECT_EQ(q.FrameworkMessage(FrameworkMessages::LoadState, nullptr, 0, 0, 0, &r), 1);
+  EXPECT_EQ(q.BankName, "Studio");
+  EXPECT_EQ(q.GetProgramNameAt(2), "Lead");
+  TMemoryStream cut(state.Data(), state.Size() / 2);
+  r.Stream = &cut;
+  TTestPlugin fresh;
+  EXPECT_EQ(fresh.FrameworkMessage(FrameworkMessages::LoadState, nullptr, 0, 0, 0, &r), 0);
+  EXPECT_EQ(fresh.BankName, "Default Bank");
+}
+
+TEST(FrameworkMessages, ForwardAnswerOrActAsListed) {
+  struct Recorder : TTestPlugin {
+    std::vector<std::pair<int, int>> Notified;
+    int Notify(int code, int value) override {
+      Notified.push_back({code, value});
+      return TTestPlugin::Notify(code, value);
+    }
+  } p;
+  const struct {
+    int Message, Forwarded;
+  } forwards[] = {{FrameworkMessages::Forward1, NotifyCodes::Forwarded1},
+                  {FrameworkMessages::Forward2, NotifyCodes::Forwarded2},
+                  {FrameworkMessages::Forward3, NotifyCodes::Forwarded3}};
+  for (const auto& f : forwards) {
+    p.Notified.clear();
+    p.FrameworkMessage(f.Message, nullptr, 7, 0, 0);
+    ASSERT_EQ(p.Notified.size(), 1u) << f.Message;
+    EXPECT_EQ(p.Notified[0], std::make_pair(f.Forwarded, 7)) << f.Message;
+  }
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::AskHasEditor, nullptr, 0, 0, 0), 0);
+  p.HasEditor = true;
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::AskHasEditor, nullptr, 0, 0, 0), 2);
+  const int changes = p.Changes;
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::ParameterChanged, nullptr, TTestPlugin::Plain, 0, 0), 1);
+  EXPECT_EQ(p.Changes, changes + 1);
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::ReapplyProgram, nullptr, 0, 0, 0), 1);
+  p.Notified.clear();
+  EXPECT_EQ(p.FrameworkMessage(8000, nullptr, 0, 0, 0), 1) << "an unknown code";
+  EXPECT_TRUE(p.Notified.empty());
+}

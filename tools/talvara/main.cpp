@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "BankText.h"
+#include "BenchStartup.h"
 #include "Demo.h"
 #include "Png.h"
 #include "SaveBank.h"
 #include "Smf.h"
+#include "Validate.h"
 #include "VstHost.h"
 #include "Wav.h"
 #include "WavePicture.h"
@@ -34,6 +36,8 @@ int Usage() {
                "  talvara demo LIB OUT.wav [--program N] [--seed N]\n"
                "  talvara bench LIB [--vs OTHER_LIB] [--program N] [--voices N [--seconds S]]\n"
                "                [--set I=V,...] [--vs-set I=V,...]\n"
+               "  talvara bench LIB --startup N\n"
+               "  talvara validate LIB [--strict] [--seconds S] [--seed N] [--allow-empty I-J,...] [--only CHECK,...] [--editor]\n"
                "Notes are MIDI note numbers; START and LEN in seconds. Without --notes or --midi a\n"
                "C major chord sounds for one second. --midi plays a Standard MIDI File (format 0\n"
                "or 1); without --length the render lasts the file and one second more.\n"
@@ -42,7 +46,8 @@ int Usage() {
                "save-bank writes LIB's bank as a host saves it (FXB in chunk form).\n"
                "demo plays a built-in phrase of chords, bass and lead into OUT.wav and draws its\n"
                "waveform and spectrum into OUT.png. bench renders that phrase through one or two\n"
-               "libraries, block by block in turn, and compares their CPU time.\n");
+               "libraries, block by block in turn, and compares their CPU time; with --startup it\n"
+               "times the library load, the first instance and N further ones, and an idle minute.\n");
   return 2;
 }
 
@@ -317,6 +322,8 @@ int DemoVerb(const Options& o) {
 // the machine fall on both alike.
 int BenchVerb(const Options& o) {
   if (o.Positional.size() != 1) return Usage();
+  if (o.Named.count("startup"))
+    return BenchStartup(o.Positional[0], static_cast<int>(Number(o.Named.at("startup"), "startup")), 60.0);
   std::vector<std::string> paths = {o.Positional[0]};
   if (o.Named.count("vs")) paths.push_back(o.Named.at("vs"));
   std::vector<std::unique_ptr<TVstHost>> hosts;
@@ -387,6 +394,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string verb = argv[1];
   try {
+    if (verb == "validate") return Validate(argc - 2, argv + 2);
     const Options o = Parse(argc, argv, 2);
     ApplySeed(o);
     if (verb == "info") return Info(o);

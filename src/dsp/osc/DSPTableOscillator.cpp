@@ -13,8 +13,8 @@ void TDSPTableOscillator::SetTableSize(int16_t) {
   WrapAt = WrapBy = TableSize;
   TableScale = TableSize * RateInfo->InvSampleRate;
   const size_t length = static_cast<size_t>(TableSize) + TableGuard;
-  if (SharedTable && SharedTable->size() == length) {
-    Table = *SharedTable;
+  if (SharedTable && SharedLength == length) {
+    Table.assign(SharedTable, SharedTable + length);
     return;
   }
   Table.assign(length, 0.0f);

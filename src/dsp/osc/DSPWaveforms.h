@@ -2,22 +2,27 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "dsp/osc/DSPBaseOscillator.h"
 
 namespace Waveforms {
 
+// List indices that the code and the tests name.
+enum TIndex : int { Saw = 0, XSaw = 2, Triangle = 3, Square = 5, Sine = 6, XMix = 15, Cosine = 30, Sine2 = 36, SawAA = 38 };
+
 constexpr int Count = 93;
 constexpr int MaxIndex = 127;  // the parameter's range; 93 ... 127 play the sine
-constexpr int FallbackIndex = 6;  // "Sine"
+constexpr int FallbackIndex = Sine;
 
 // Display name of a list index (display kind 12); "" outside 0 ... 92.
 const char* Name(int index);
 // A new, fully constructed oscillator of a list index.
 std::unique_ptr<TDSPBaseOscillator> Create(int index);
-// Builds the shared tables of all table waveforms (some 35 ms of smoothing),
-// so that no later waveform switch pays for it. Meant for library start-up;
-// without it each table class builds its table on its first use.
-void PrepareTables();
+// The table of a table waveform computed from its rule, ignoring the tables
+// built into the library; empty for the waveforms without a table. The build
+// writes these into the library (tools/tablegen), since smoothing them all
+// takes some 30 ms; tests compare the two.
+std::vector<float> GenerateTable(int index);
 
 }  // namespace Waveforms

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <utility>
 #include <limits>
 #include <numeric>
@@ -23,6 +24,7 @@
 
 #include "dsp/DSPMath.h"
 #include "dsp/osc/DSPOscillator.h"
+#include "dsp/osc/DSPTableOscillator.h"
 #include "dsp/osc/DSPWaveforms.h"
 
 namespace {
@@ -373,4 +375,23 @@ TEST(WaveformCatalogue, StatisticsMatchTheCommittedTable) {
     ++rows;
   }
   EXPECT_EQ(rows, Waveforms::Count);
+}
+
+// The library carries the tables the build computed; an oscillator made from
+// the list must hold exactly what the waveform's rule computes now, so a
+// changed rule cannot go unnoticed behind a stale table.
+TEST(WaveformCatalogue, BuiltInTablesMatchTheirRules) {
+  int tables = 0;
+  for (int index = 0; index < Waveforms::Count; ++index) {
+    const std::vector<float> rule = Waveforms::GenerateTable(index);
+    const std::unique_ptr<TDSPBaseOscillator> osc = Waveforms::Create(index);
+    const auto* table = dynamic_cast<const TDSPTableOscillator*>(osc.get());
+    ASSERT_EQ(table != nullptr, !rule.empty()) << Waveforms::Name(index);
+    if (!table) continue;
+    ++tables;
+    ASSERT_EQ(rule.size(), static_cast<size_t>(table->TableSize + TDSPTableOscillator::TableGuard));
+    for (size_t k = 0; k < rule.size(); ++k)
+      ASSERT_EQ(table->TableData()[k], rule[k]) << Waveforms::Name(index) << " entry " << k;
+  }
+  EXPECT_GT(tables, 30);
 }

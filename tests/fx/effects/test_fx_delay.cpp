@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/filter/FilterTypes.h"
 #include "fx/effects/DSPXDelay.h"
+#include "fx/effects/FeedbackLoop.h"
 
 namespace {
 
@@ -123,14 +125,16 @@ TEST_F(DelayEchoes, CrossFeedCarriesTheLeftIntoTheRightLine) {
 TEST_F(DelayEchoes, FilterSitsInTheFeedbackPath) {
   Dl.SetFeedbackLeft(0.9f);
   Dl.SetFeedbackRight(0.9f);
-  Dl.LeftFilter().SetFilterType(1);  // high-pass: the loop loses a constant input
+  Dl.LeftFilter().SetFilterType(FilterTypes::BwHp);  // high-pass: the loop loses a constant input
   Dl.LeftFilter().Filter->SetCutoff(2000);
   Dl.SetLeftFilterOn(true);
   Run(400, 0, 0, 0.5f);
   // Left settles near 0 after the filtered echoes; the unfiltered right builds
-  // up towards 0.5 * 0.9 / (1 - 0.9).
+  // up towards 0.5 * 0.9 / (1 - 0.9) = 4.5, which the loop's soft clip holds
+  // between its knee and its ceiling.
   EXPECT_LT(std::fabs(L.back()), 0.05f);
-  EXPECT_GT(R.back(), 3.5f);
+  EXPECT_GT(R.back(), 2.5f);
+  EXPECT_LT(R.back(), FeedbackLoop::Ceiling);
 }
 
 TEST_F(DelayEchoes, LoopGainAboveOneStaysFinite) {
