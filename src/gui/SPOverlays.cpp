@@ -481,7 +481,8 @@ constexpr int32_t kMargin = 10;
 void TSPDialogOverlay::Place(int32_t contentWidth, int32_t contentHeight, int32_t editorWidth,
                              int32_t editorHeight) {
   int32_t w = contentWidth + 2 * kMargin;
-  int32_t h = contentHeight + kTitleHeight + kButtonHeight + 3 * kMargin;
+  // Four pixels more than the lines need, so descenders stay inside.
+  int32_t h = contentHeight + 4 + TitleHeight() + kButtonHeight + 3 * kMargin;
   int32_t x = std::max(0, (editorWidth - w) / 2), y = std::max(0, (editorHeight - h) / 2);
   FBounds = {x, y, x + w, y + h};
 }
@@ -503,10 +504,10 @@ TSPRect TSPDialogOverlay::PaintFrame(TSPCanvas& c) const {
   c.FillRect(FBounds, kPanel);
   c.FrameRect(FBounds, kOutline);
   c.Bevel(FBounds.Inflated(-1), kPanelLight, 1, kPanelShadow);
-  TSPRect title{FBounds.Left + 2, FBounds.Top + 2, FBounds.Right - 2, FBounds.Top + 2 + kTitleHeight};
-  c.FillRect(title, kTitle);
-  c.HLine(title.Left, title.Right, title.Bottom - 1, kAccent);
+  TSPRect title{FBounds.Left + 2, FBounds.Top + 2, FBounds.Right - 2, FBounds.Top + 2 + TitleHeight()};
   if (!FTitle.empty()) {
+    c.FillRect(title, kTitle);
+    c.HLine(title.Left, title.Right, title.Bottom - 1, kAccent);
     TSPFontDesc f = UiFont(kText, true);
     c.DrawText(f, title.Left + 6, title.Top + (kTitleHeight - 1 - LineHeight(f)) / 2,
                Elide(f, FTitle, title.Width() - 12));
@@ -601,7 +602,7 @@ TSPInputOverlay::TSPInputOverlay(const std::string& caption, const std::string& 
   int32_t h = LineHeight(f) + 6 + 22;
   Place(w, h, editorWidth, editorHeight);
   PlaceButtons({"OK", "Cancel"});
-  int32_t top = FBounds.Top + 2 + kTitleHeight + kMargin + LineHeight(f) + 6;
+  int32_t top = FBounds.Top + 2 + TitleHeight() + kMargin + LineHeight(f) + 6;
   FFieldRect = {FBounds.Left + kMargin, top, FBounds.Right - kMargin, top + 22};
 }
 
@@ -674,7 +675,7 @@ TSPFileChooserOverlay::TSPFileChooserOverlay(TSPEditor& editor, const TSPFileCho
   int32_t h = std::clamp(editorHeight - 60, 140, 300);
   Place(w, h, editorWidth, editorHeight);
   PlaceButtons({options.Save ? "Save" : "Open", "Cancel"});
-  int32_t top = FBounds.Top + 2 + kTitleHeight + kMargin;
+  int32_t top = FBounds.Top + 2 + TitleHeight() + kMargin;
   int32_t left = FBounds.Left + kMargin, right = FBounds.Right - kMargin;
   int32_t listTop = top + 18;
   int32_t nameTop = FBounds.Bottom - 2 * kMargin - kButtonHeight - 22 - 18;

@@ -115,6 +115,8 @@ class TSPDialogOverlay : public TSPOverlay {
   std::vector<TSPDialogButton> FButtons;
   int32_t FPressedButton = -1;
   int32_t FDefaultButton = 0;
+  // A dialog without title has no title bar.
+  int32_t TitleHeight() const { return FTitle.empty() ? 0 : 18; }
   // Frame, title bar and buttons; answers the content area.
   TSPRect PaintFrame(TSPCanvas& c) const;
   void PlaceButtons(const std::vector<std::string>& captions);

@@ -154,12 +154,24 @@ void TSPThemeGUIControl::Repaint(bool full) {
   {
     std::lock_guard<std::recursive_mutex> guard(GuiLock());
     if (IsNone(PaintedRect)) return;
-    TSPRect r = PaintedRect;
     TSPCanvas& composition = Body->GetCompositionBitmap();
-    composition.CopyRectFrom(Body->GetBackgroundBitmap(), r);
-    Paint(composition);
-    // A longer value text may cover more than before: show both.
-    Body->AddChanged(r.Union(PaintedRect));
+    const TSPCanvas& background = Body->GetBackgroundBitmap();
+    // Anti-aliased text reaches a pixel or two past its measured box, and a
+    // neighbour may stand that close: the margin is restored too and every
+    // foreground control that reaches into it is painted again, clipped, so
+    // the result equals a full rebuild. A second pass covers a control that
+    // grew (a longer value text).
+    TSPRect area = PaintedRect.Inflated(RepaintMargin);
+    for (int pass = 0; pass < 2; ++pass) {
+      composition.CopyRectFrom(background, area);
+      composition.PushClip(area);
+      Body->PaintForegroundIn(composition, area);
+      composition.PopClip();
+      TSPRect now = PaintedRect.Inflated(RepaintMargin);
+      if (area.Union(now) == area) break;
+      area = area.Union(now);
+    }
+    Body->AddChanged(area);
   }
   if (Body->RepaintCallback) Body->RepaintCallback();
 }
@@ -275,6 +287,16 @@ void TSPThemeGUIPanel::Paint(TSPCanvas& dc) {
   for (TSPThemeGUIControl* c : Children)
     if (!c->IsPanel() && c->PaintLayer == 2) c->Paint(dc);
   while (dc.ClipDepth() > clipDepth) dc.PopClip();
+}
+
+void TSPThemeGUIPanel::PaintForegroundIn(TSPCanvas& dc, const TSPRect& area) {
+  if (!IsVisible()) return;
+  for (TSPThemeGUIControl* c : Children)
+    if (c->IsPanel()) static_cast<TSPThemeGUIPanel*>(c)->PaintForegroundIn(dc, area);
+  for (TSPThemeGUIControl* c : Children)
+    if (!c->IsPanel() && c->PaintLayer == 2 && !IsNone(c->PaintedRect) &&
+        !c->PaintedRect.Inflated(RepaintMargin).Intersect(area).IsEmpty())
+      c->Paint(dc);
 }
 
 void TSPThemeGUIPanel::SelectPage(int32_t group, int32_t page) {

@@ -95,6 +95,8 @@ class TSPThemeGUIControl : public TSPPostbackClient {
   void RequestRepaint(bool full);
   void PostbackArrived(int32_t code, int32_t value, int32_t integer, float f) override;
   void Repaint(bool full);
+  // Pixels around the painted rectangle that a partial repaint restores too.
+  static constexpr int32_t RepaintMargin = 2;
 
   TSPThemeGUIPanel* Parent = nullptr;
   TSPThemeGUIBody* Body = nullptr;
@@ -160,6 +162,8 @@ class TSPThemeGUIPanel : public TSPThemeGUIControl {
   bool IsPanel() const override { return true; }
 
   void PaintBackground(TSPCanvas& dc);  // the background pass
+  // The foreground pass limited to the controls that reach into area.
+  void PaintForegroundIn(TSPCanvas& dc, const TSPRect& area);
   void SelectPage(int32_t group, int32_t page);
 
   std::vector<TSPThemeGUIControl*> Children;  // owned, insertion order
