@@ -309,7 +309,14 @@ TSPOverlay* TSPEditor::TopOverlay() const { return Impl->Overlays.empty() ? null
 
 void TSPEditor::CloseOverlays() {
   TImpl& m = *Impl;
-  if (m.Overlays.empty()) return;
+  // Each answers as its cancel button would, top first, so that whoever
+  // asked learns that the question is over. An answer may ask again; a few
+  // rounds end that, and what is still open then goes unanswered.
+  for (int round = 0; round < 8 && !m.Overlays.empty(); ++round) {
+    for (auto it = m.Overlays.rbegin(); it != m.Overlays.rend(); ++it)
+      if (!(*it)->Closed) (*it)->Cancel();
+    m.AfterEvent();
+  }
   for (const auto& o : m.Overlays) m.MarkPending(TImpl::Area(*o));
   m.Overlays.clear();
   if (m.Host) m.Host->RequestPaint();

@@ -124,8 +124,8 @@ class TSPEditor {
   TSPPostbackSink& PostbackSink();
 
   // Window binding: Attach makes the tree visible (Shown) and marks the whole
-  // picture changed; Detach hides it, closes every overlay without answering
-  // it (as a closed window would) and releases the captured control.
+  // picture changed; Detach closes every overlay as cancelled (CloseOverlays),
+  // hides the tree and releases the captured control.
   void Attach(TSPWindowHost* host);
   void Detach();
   bool Attached() const;
@@ -169,7 +169,10 @@ class TSPEditor {
   bool OverlayOpen() const;
   // The overlay that takes the events now, or none (tests look inside).
   TSPOverlay* TopOverlay() const;
-  void CloseOverlays();  // every open overlay, unanswered
+  // Closes every open overlay, each answering as its cancel button would
+  // (a menu answers nothing, a message box OK or No, an input box and a file
+  // chooser "not accepted").
+  void CloseOverlays();
 
   static constexpr uint32_t DoubleClickMs = 400;
   static constexpr int32_t DoubleClickDistance = 4;

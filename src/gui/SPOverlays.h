@@ -26,6 +26,8 @@ class TSPOverlay {
   virtual void Key(TSPKey key, TSPShiftState shift) {}
   virtual void Text(const std::string& utf8) {}
   virtual void MouseLeave() {}
+  // Closes the overlay with the answer of its cancel button (or none).
+  virtual void Cancel() { Finish(); }
 
   // Closes the overlay; the editor removes it and then runs answer (if any).
   void Finish(std::function<void()> answer = {});
@@ -132,6 +134,7 @@ class TSPMessageOverlay : public TSPDialogOverlay {
   void Paint(TSPCanvas& c) override;
   void Key(TSPKey key, TSPShiftState shift) override;
   void Text(const std::string& utf8) override;
+  void Cancel() override;
   const std::vector<std::string>& Lines() const { return FLines; }
 
  private:
@@ -150,6 +153,7 @@ class TSPInputOverlay : public TSPDialogOverlay {
   void MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) override;
   void Key(TSPKey key, TSPShiftState shift) override;
   void Text(const std::string& utf8) override;
+  void Cancel() override { ButtonClicked(1); }
   const TSPTextField& Field() const { return FField; }
 
  private:
@@ -169,6 +173,7 @@ class TSPFileChooserOverlay : public TSPDialogOverlay {
   void Wheel(TSPShiftState shift, int32_t x, int32_t y, int32_t notches) override;
   void Key(TSPKey key, TSPShiftState shift) override;
   void Text(const std::string& utf8) override;
+  void Cancel() override { ButtonClicked(1); }
 
   struct TEntry {
     std::string Name;

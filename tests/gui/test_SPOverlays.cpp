@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -366,8 +367,11 @@ TEST_F(FileChooser, SaveTakesATypedNameAndAsksBeforeReplacing) {
   Editor.KeyDown(TSPKey::Enter, 0);
   EXPECT_NE(dynamic_cast<TSPMessageOverlay*>(Editor.TopOverlay()), nullptr);
   EXPECT_FALSE(answer.has_value());
+  // The window goes away: the question and the chooser answer as cancelled.
   Editor.CloseOverlays();
-  EXPECT_FALSE(answer.has_value()) << "closing unanswered (the window went away)";
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_FALSE(answer->first);
+  EXPECT_FALSE(Editor.OverlayOpen());
 }
 
 TEST_F(FileChooser, AMissingStartFolderFallsBackAndListsOfAnySizeScroll) {
@@ -391,14 +395,21 @@ TEST_F(FileChooser, AMissingStartFolderFallsBackAndListsOfAnySizeScroll) {
   Editor.Picture();
 }
 
-TEST_F(Overlays, ClosedWindowDropsOverlaysAndRepaintsWhereTheyWere) {
-  int answers = 0;
-  Editor.ShowMessage("x", TSPMessageButtons::Ok, [&](TSPMessageResult) { ++answers; });
+TEST_F(Overlays, AClosedWindowCancelsTheOverlaysAndRepaintsWhereTheyWere) {
+  std::vector<TSPMessageResult> answers;
+  // An answer that asks again is closed too, within a few rounds.
+  std::function<void(TSPMessageResult)> again = [&](TSPMessageResult r) {
+    answers.push_back(r);
+    Editor.ShowMessage("again", TSPMessageButtons::YesNo, again);
+  };
+  Editor.ShowMessage("x", TSPMessageButtons::YesNo, again);
   TSPEditorRect r;
   Editor.TakeDirtyRect(r);
   Editor.Detach();
   EXPECT_FALSE(Editor.OverlayOpen());
-  EXPECT_EQ(answers, 0);
+  ASSERT_FALSE(answers.empty());
+  EXPECT_LE(answers.size(), 8u);
+  EXPECT_EQ(answers[0], TSPMessageResult::No);
   Editor.Attach(&Host);
   ASSERT_TRUE(Editor.TakeDirtyRect(r));
   EXPECT_EQ(r.Right - r.Left, 500);

@@ -775,3 +775,64 @@ TEST_F(Drawing, DegenerateSizesDrawNothingOrSomethingSmall) {
 }
 
 }  // namespace
+
+namespace {
+
+using Buttons = Fixture;
+
+TEST_F(Buttons, ASubPresetsButtonFillsItsMenuOnReleaseAndShowsItAtItsCorner) {
+  auto* plain = Make<TSPThemeGUISubPresetsButton>(20, 100);
+  plain->Caption = "Preset";
+  plain->Loaded();
+  auto* b = Make<TSPThemeGUISubPresetsButton>(120, 100);
+  b->Caption = "Preset";
+  b->Loaded();
+  Show();
+  std::vector<bool> lefts;
+  b->MenuFiller = [&](TSPThemeGUIControl& button, TSPPopupMenu& menu, bool left) {
+    EXPECT_EQ(&button, b);
+    lefts.push_back(left);
+    menu.Add("Warm Hall", 0);
+    menu.AddSeparator();
+    menu.Add("Save Sub-Preset Here", 1);
+  };
+  // Without a filler nothing happens.
+  Press(CX(plain), CY(plain));
+  Release(CX(plain), CY(plain));
+  EXPECT_FALSE(Editor.OverlayOpen());
+  Press(CX(b), CY(b), TSPMouseButton::Right);
+  EXPECT_FALSE(Editor.OverlayOpen()) << "the menu opens on the release";
+  Release(CX(b), CY(b), TSPMouseButton::Right);
+  ASSERT_TRUE(Editor.OverlayOpen());
+  EXPECT_EQ(lefts, std::vector<bool>{false});
+  EXPECT_EQ(Editor.TopOverlay()->Bounds().Left, b->Left);
+  EXPECT_EQ(Editor.TopOverlay()->Bounds().Top, b->Top);
+  Editor.KeyDown(TSPKey::Escape, 0);
+  Press(CX(b), CY(b));
+  Release(CX(b), CY(b));
+  EXPECT_EQ(lefts, (std::vector<bool>{false, true}));
+}
+
+TEST_F(Buttons, LabelsAndButtonsTakeThePressButChangeNothing) {
+  auto* label = Make<TSPThemeGUILabel>(20, 20);
+  label->Caption = "Title";
+  label->Loaded();
+  auto* meter = Make<TSPThemeGUIVUMeter>(20, 120);
+  meter->Loaded();
+  Show();
+  Press(CX(label), CY(label));
+  EXPECT_EQ(CapturedControl, label);
+  EXPECT_EQ(label->Pressed, 1);
+  Editor.MouseMove(0, CX(label) + 5, CY(label));
+  EXPECT_EQ(label->Dragged, 1);
+  Release(CX(label), CY(label));
+  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_EQ(label->Pressed, 0);
+  // A meter paints nothing at all.
+  TSPCanvas c(400, 260, 0xFF123456u);
+  meter->Paint(c);
+  for (int y = 0; y < 260; y += 7)
+    for (int x = 0; x < 400; x += 7) ASSERT_EQ(c.PixelAt(x, y), 0xFF123456u);
+}
+
+}  // namespace
