@@ -8,8 +8,9 @@
 #include "gui/SPThemeGUI.h"
 
 struct TSPEditor::TImpl {
-  TSPThemeGUIBody Body;
+  // The queue outlives the body, whose controls cancel their records in it.
   TSPLocalPostbackQueue OwnQueue;
+  TSPThemeGUIBody Body;
   TSPPostbackSink* Sink = nullptr;
   TSPWindowHost* Host = nullptr;
   std::vector<std::unique_ptr<TSPOverlay>> Overlays;

@@ -58,6 +58,10 @@ bool IsNone(const TSPRect& r) { return r.Left == -1 && r.Right == -1; }
 // that range (a step near zero) would not convert, so they are left alone.
 bool FitsInt(double x) { return std::isfinite(x) && std::fabs(x) < 1.0e9; }
 
+// RoundToInt for values that may come from outside (a host's NaN, a huge
+// value): those answer fallback instead of an undefined conversion.
+int32_t RoundOr(double x, int32_t fallback) { return FitsInt(x) ? RoundToInt(x) : fallback; }
+
 }  // namespace
 
 // ---------------------------------------------------------------- base
@@ -141,7 +145,7 @@ void TSPThemeGUIControl::RequestRepaint(bool full) {
 void TSPThemeGUIControl::PostbackArrived(int32_t code, int32_t, int32_t, float f) {
   if (code != SPRepaintPostback) return;
   RepaintPending = 0;
-  Repaint(RoundToInt(f) != 0);
+  Repaint(RoundOr(f, 1) != 0);
 }
 
 void TSPThemeGUIControl::Repaint(bool full) {
@@ -608,7 +612,7 @@ void TSPThemeGUIController::BuildChoiceMenu() {
     list.Add(choices[static_cast<size_t>(i)], i);
     empty[static_cast<size_t>(i)] = TrimBlanks(choices[static_cast<size_t>(i)]).empty();
   }
-  int32_t checked = RoundToInt(static_cast<float>(n - 1) * Value);
+  int32_t checked = RoundOr(static_cast<float>(n - 1) * Value, -1);
   int32_t counter = 0;
   bool breakPending = false;
   for (int32_t i = 0; i < n; ++i) {
@@ -739,7 +743,7 @@ void TSPThemeGUISwitch::Paint(TSPCanvas& dc) {
     PaintedRect = rect;
     return;
   }
-  bool on = RoundToInt(Value) >= 1;
+  bool on = RoundOr(Value, 0) >= 1;
   std::string caption = ShowCaption ? Caption : std::string();
   std::string valueText;
   if (ValueBox && ShowValue) {

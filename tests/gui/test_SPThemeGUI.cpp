@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -833,6 +835,53 @@ TEST_F(Buttons, LabelsAndButtonsTakeThePressButChangeNothing) {
   meter->Paint(c);
   for (int y = 0; y < 260; y += 7)
     for (int x = 0; x < 400; x += 7) ASSERT_EQ(c.PixelAt(x, y), 0xFF123456u);
+}
+
+}  // namespace
+
+namespace {
+
+using OutsideValues = Fixture;
+
+TEST_F(OutsideValues, NotANumberAndHugeValuesDrawAndActWithinTheRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float v : {nan, 1e30f, -1e30f, std::numeric_limits<float>::infinity()}) {
+    auto* knob = Make<TSPThemeGUIFader>(20, 20);
+    knob->Value = v;
+    knob->Loaded();
+    auto* sw = Make<TSPThemeGUISwitch>(120, 20);
+    sw->Value = v;
+    sw->Loaded();
+    auto* list = Make<TSPThemeGUIFader>(220, 20);
+    list->PopupList = 1, list->ValueBox = 1, list->Value = v;
+    list->ChoiceSource = [](TSPThemeGUIControl&, TCtrlChoicesArray& out, int32_t& n) {
+      out = {"a", "b", "c"};
+      n = 3;
+    };
+    list->Loaded();
+    Editor.Body().Invalidate(false, true, false);
+    Show();
+    Press(CX(knob), CY(knob));
+    Release(CX(knob), CY(knob));
+    if (std::isfinite(v)) {
+      EXPECT_TRUE(knob->Value >= 0 && knob->Value <= 1) << v;
+    }
+    Press(CX(sw), CY(sw));
+    Release(CX(sw), CY(sw));
+    EXPECT_TRUE(sw->Value == 0 || sw->Value == 1) << v;
+    Press(CX(list), CY(list));
+    auto* menu = dynamic_cast<TSPMenuOverlay*>(Editor.TopOverlay());
+    ASSERT_NE(menu, nullptr);
+    for (const TSPMenuItem& it : menu->Menu().Items) {
+      if (!std::isfinite(v)) {
+        EXPECT_FALSE(it.Checked) << v;
+      }
+    }
+    Editor.KeyDown(TSPKey::Escape, 0);
+    delete knob;
+    delete sw;
+    delete list;
+  }
 }
 
 }  // namespace
