@@ -163,7 +163,18 @@ bool TSPEditor::MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x,
   m.LastTime = timeMs;
   m.LastX = x;
   m.LastY = y;
-  if (dbl) shift |= SPDoubleClick;
+  return Press(button, dbl ? shift | SPDoubleClick : shift & ~SPDoubleClick, x, y);
+}
+
+bool TSPEditor::MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) {
+  if (!Impl->Body.Shown) return false;
+  Impl->LastPressValid = false;
+  return Press(button, shift, x, y);
+}
+
+bool TSPEditor::Press(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) {
+  TImpl& m = *Impl;
+  bool dbl = (shift & SPDoubleClick) != 0;
   bool handled = false;
   if (!m.Overlays.empty()) {
     m.OverlayGesture = true;
@@ -242,6 +253,17 @@ bool TSPEditor::TextInput(const char* utf8) {
   m.Overlays.back()->Text(utf8);
   m.AfterEvent();
   return true;
+}
+
+void TSPEditor::CancelMouse() {
+  TImpl& m = *Impl;
+  m.OverlayGesture = false;
+  if (!m.Overlays.empty()) m.Overlays.back()->CancelMouse();
+  if (TSPThemeGUIControl* c = CapturedControl) {
+    CapturedControl = nullptr;
+    c->CancelMouse();
+  }
+  m.AfterEvent();
 }
 
 void TSPEditor::MouseLeave() {

@@ -136,6 +136,9 @@ class TSPEditor {
   // milliseconds (any origin): two presses of one button within
   // DoubleClickMs and DoubleClickDistance pixels make a double click.
   bool MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, uint32_t timeMs);
+  // For a window that counts clicks itself: SPDoubleClick in shift marks the
+  // second press of a double click; no timing of the editor's own.
+  bool MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y);
   bool MouseMove(TSPShiftState shift, int32_t x, int32_t y);
   bool MouseUp(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y);
   // notches > 0: away from the user (up), each notch one step.
@@ -144,6 +147,10 @@ class TSPEditor {
   bool TextInput(const char* utf8);
   // The pointer left the window: hover highlights go off.
   void MouseLeave();
+  // The window lost the mouse (capture taken away, window closing): a drag
+  // in progress ends where it is, with its edit closed, without the step or
+  // toggle that a release would add; the pointer comes back.
+  void CancelMouse();
 
   // Deferred work: drains the editor's own postback queue (not a foreign
   // sink). Answers how many records ran.
@@ -178,6 +185,7 @@ class TSPEditor {
   static constexpr int32_t DoubleClickDistance = 4;
 
  private:
+  bool Press(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y);
   struct TImpl;
   std::unique_ptr<TImpl> Impl;
 };

@@ -26,6 +26,8 @@ class TSPOverlay {
   virtual void Key(TSPKey key, TSPShiftState shift) {}
   virtual void Text(const std::string& utf8) {}
   virtual void MouseLeave() {}
+  // The window lost the mouse: a pressed button comes up without acting.
+  virtual void CancelMouse() {}
   // Closes the overlay with the answer of its cancel button (or none).
   virtual void Cancel() { Finish(); }
 
@@ -109,6 +111,10 @@ class TSPDialogOverlay : public TSPOverlay {
   TSPRect Bounds() const override { return FBounds; }
   void MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) override;
   void MouseUp(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) override;
+  void CancelMouse() override {
+    FPressedButton = -1;
+    NeedsPaint = true;
+  }
   const std::vector<TSPDialogButton>& Buttons() const { return FButtons; }
 
  protected:

@@ -208,6 +208,12 @@ void TSPThemeGUIControl::MouseUp(TSPMouseButton button, TSPShiftState shift, int
   if (CapturedControl == this) CapturedControl = nullptr;
 }
 
+void TSPThemeGUIControl::CancelMouse() {
+  Pressed = 0;
+  Dragged = 0;
+  if (CapturedControl == this) CapturedControl = nullptr;
+}
+
 void TSPThemeGUIControl::MouseWheel(TSPShiftState, int32_t, int32_t, int32_t, bool&) {}
 
 void TSPThemeGUIControl::DoubleClick(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y,
@@ -564,6 +570,19 @@ void TSPThemeGUIController::MouseUp(TSPMouseButton button, TSPShiftState, int32_
   if (wasPressed && HideCursor && Body) {
     if (Body->SetCursorPos) Body->SetCursorPos(SavedCursor.X, SavedCursor.Y);
     if (Body->SetCursorHidden) Body->SetCursorHidden(false);
+  }
+  Pressed = 0;
+  Dragged = 0;
+}
+
+void TSPThemeGUIController::CancelMouse() {
+  if (CapturedControl == this) CapturedControl = nullptr;
+  if (Pressed) {
+    EndEdit();
+    if (HideCursor && Body) {
+      if (Body->SetCursorPos) Body->SetCursorPos(SavedCursor.X, SavedCursor.Y);
+      if (Body->SetCursorHidden) Body->SetCursorHidden(false);
+    }
   }
   Pressed = 0;
   Dragged = 0;

@@ -81,6 +81,8 @@ class TSPThemeGUIControl : public TSPPostbackClient {
   virtual void MouseWheel(TSPShiftState shift, int32_t x, int32_t y, int32_t notches, bool& handled);
   virtual void DoubleClick(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled);
   virtual bool IsPanel() const { return false; }
+  // The window lost the mouse: the press ends without its click.
+  virtual void CancelMouse();
 
   void ComputePosition();
   void SetStep(float s);
@@ -222,6 +224,7 @@ class TSPThemeGUIController : public TSPThemeGUIControl {
   void MouseUp(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) override;
   void MouseWheel(TSPShiftState shift, int32_t x, int32_t y, int32_t notches, bool& handled) override;
   void DoubleClick(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) override;
+  void CancelMouse() override;
 
   void BuildChoiceMenu();
   void ChoiceClicked(const TSPMenuItem& item, const TSPPopupMenu& menu);

@@ -885,3 +885,53 @@ TEST_F(OutsideValues, NotANumberAndHugeValuesDrawAndActWithinTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+using Cancel = Fixture;
+
+TEST_F(Cancel, ALostMouseEndsTheDragWithoutItsClick) {
+  auto* knob = Make<TSPThemeGUIFader>(20, 20);
+  knob->Value = 0.5f;
+  knob->Step = 0.01f;
+  knob->Loaded();
+  auto* sw = Make<TSPThemeGUISwitch>(120, 20);
+  sw->Value = 0;
+  sw->Loaded();
+  Show();
+  Press(CX(knob), CY(knob));
+  Editor.MouseMove(0, CX(knob), CY(knob) - 1);
+  EXPECT_TRUE(Host.Hidden);
+  Editor.CancelMouse();
+  EXPECT_NEAR(knob->Value, 0.51f, 1e-6);
+  EXPECT_EQ(knob->EditDepth, 0);
+  EXPECT_EQ(knob->Pressed, 0);
+  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_FALSE(Host.Hidden);
+  EXPECT_EQ(Host.CursorY, CY(knob));
+  // A switch pressed and cancelled keeps its value.
+  Press(CX(sw), CY(sw));
+  Editor.CancelMouse();
+  Release(CX(sw), CY(sw));
+  EXPECT_FLOAT_EQ(sw->Value, 0.0f);
+  EXPECT_EQ(sw->EditDepth, 0);
+}
+
+TEST_F(Cancel, AWindowThatCountsClicksItselfMarksTheSecondPress) {
+  auto* knob = Make<TSPThemeGUIFader>(20, 20);
+  knob->Loaded();
+  Show();
+  int defaults = 0;
+  knob->DefaultRequest = [&](TSPThemeGUIControl&) { ++defaults; };
+  // Presses without time stamps are never paired by the editor.
+  Editor.MouseDown(TSPMouseButton::Left, 0, CX(knob), CY(knob));
+  Release(CX(knob), CY(knob));
+  Editor.MouseDown(TSPMouseButton::Left, 0, CX(knob), CY(knob));
+  Release(CX(knob), CY(knob));
+  EXPECT_EQ(defaults, 0);
+  Editor.MouseDown(TSPMouseButton::Left, SPDoubleClick, CX(knob), CY(knob));
+  Release(CX(knob), CY(knob));
+  EXPECT_EQ(defaults, 1);
+}
+
+}  // namespace
