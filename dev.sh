@@ -37,9 +37,18 @@ install_missing() {
   fi
 }
 
+# Configures DIR with the given options when it is new or when they differ
+# from the ones it was last configured with (kept in DIR/dev-options), so
+# each verb gets the build it asks for; then builds.
 configure_and_build() {
   local dir=$1; shift
-  [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja "$@"
+  local options="$*"
+  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/dev-options" 2>/dev/null)" != "$options" ]; then
+    # A fresh cache, so options dropped from the list do not linger in it.
+    rm -f "$dir/CMakeCache.txt"
+    cmake -S . -B "$dir" -G Ninja "$@"
+    printf '%s' "$options" > "$dir/dev-options"
+  fi
   cmake --build "$dir" -j "$JOBS"
 }
 
@@ -76,7 +85,7 @@ case "${1:-}" in
     [ -f build-fuzz/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVARA_SANITIZE=ON -DTALVARA_BENCH=OFF \
       -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-    readers=(chunk fxb state params patch smf banktext)
+    readers=(chunk fxb state params patch smf banktext spi spf)
     cmake --build build-fuzz -j "$JOBS" --target "${readers[@]/#/fuzz_}"
     for r in "${readers[@]}"; do
       echo "fuzzing the $r reader for ${FUZZ_SECONDS:-20} s"

@@ -47,6 +47,8 @@ function(talvara_benches dir)
     get_filename_component(n ${b} NAME_WE)
     add_executable(${n} ${b})
     target_link_libraries(${n} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+    # Benchmarks share the effect settings of the tests (tests/support).
+    target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   endforeach()
 endfunction()
 

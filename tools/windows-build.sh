@@ -49,9 +49,17 @@ configure() {
 
 install_missing
 
-configure build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake
-configure build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake
+# The cross builds run the native build's waveform-table generator.
 configure build-winref -DTALVARA_TESTS=OFF -DTALVARA_BENCH=OFF
+cmake --build build-winref -j "$JOBS" --target talvara-tablegen
+TABLEGEN=-DTALVARA_TABLEGEN=$PWD/build-winref/talvara-tablegen
+configure build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake "$TABLEGEN"
+configure build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake "$TABLEGEN"
+# Build folders made before the generator existed learn its path here.
+for dir in build-win32 build-win64; do
+  grep -q "^TALVARA_TABLEGEN:FILEPATH=$PWD/build-winref/talvara-tablegen$" "$dir/CMakeCache.txt" ||
+    cmake -S . -B "$dir" "$TABLEGEN" >/dev/null
+done
 cmake --build build-win32 -j "$JOBS" --target "${TARGETS[@]}"
 cmake --build build-win64 -j "$JOBS" --target "${TARGETS[@]}"
 cmake --build build-winref -j "$JOBS" --target "${TARGETS[@]}" test_windows_builds

@@ -1,7 +1,9 @@
 #include "dsp/DSPCurves.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -89,34 +91,33 @@ float Evaluate(int index, float x) {
   }
 }
 
-struct Tables {
-  std::vector<float> data[Count];  // data[0] unused
-  Tables() {
-    for (int c = 1; c < Count; ++c) {
-      std::vector<float>& t = data[c];
-      t.assign(TableLength, 0.0f);
-      for (int i = 0; i < Resolution; ++i) t[LeadIn + i] = Evaluate(c, F(double(i) / Resolution));
-      for (int g = 0; g < Guard; ++g) t[LeadIn + Resolution + g] = t[LeadIn + Resolution - 1];
-    }
-  }
+// One table per curve, built on first use: loading the library evaluates
+// no curve, and an instance pays only for the curves its settings select.
+struct TLazyTable {
+  std::once_flag Built;
+  std::vector<float> Data;
 };
 
-const Tables& Store() {
-  static const Tables tables;
-  return tables;
-}
-// Built at load so no envelope pays for it on the audio thread.
-const Tables& gLoadTimeTables = Store();
+TLazyTable gTables[Count];  // [0] unused
 
-constexpr float MinInput = -float(LeadIn) / Resolution;
-constexpr float MaxInput = float(Resolution + Guard) / Resolution;
+const float* Build(int c) {
+  TLazyTable& lazy = gTables[c];
+  std::call_once(lazy.Built, [c, &lazy] {
+    std::vector<float>& t = lazy.Data;
+    t.assign(TableLength, 0.0f);
+    for (int i = 0; i < Resolution; ++i) t[LeadIn + i] = Evaluate(c, F(double(i) / Resolution));
+    for (int g = 0; g < Guard; ++g) t[LeadIn + Resolution + g] = t[LeadIn + Resolution - 1];
+  });
+  return lazy.Data.data();
+}
+
+// Published by CurveFunction before it hands out a procedure, so the
+// procedures read their table without the once-flag's check.
+std::atomic<const float*> gReady[Count] = {};
 
 template <int C>
 void Lookup(float& x) {
-  float v = x;
-  if (!(v >= MinInput)) v = MinInput;  // also catches NaN
-  if (v > MaxInput) v = MaxInput;
-  x = gLoadTimeTables.data[C][LeadIn + RoundToInt(double(v) * Resolution)];
+  ApplyTable(gReady[C].load(std::memory_order_acquire), &x, 1);
 }
 
 void Identity(float&) {}
@@ -130,8 +131,14 @@ constexpr auto Procs = MakeProcs(std::make_integer_sequence<int, Count>{});
 
 }  // namespace
 
+const float* CurveTable(int index) {
+  if (index < 1 || index >= Count) return nullptr;
+  return Build(index);
+}
+
 CurveProc CurveFunction(int index) {
   if (index < 1 || index >= Count) return &Identity;
+  gReady[index].store(Build(index), std::memory_order_release);
   return Procs[index];
 }
 
@@ -143,7 +150,7 @@ float CurveSample(int index, int i) {
   if (index < 1 || index >= Count) return F(double(i) / Resolution);
   if (i < -LeadIn) i = -LeadIn;
   if (i > Resolution + Guard) i = Resolution + Guard;
-  return Store().data[index][LeadIn + i];
+  return CurveTable(index)[LeadIn + i];
 }
 
 void ApplyCurve(int index, float& x) { CurveFunction(index)(x); }

@@ -1,6 +1,8 @@
 // Response curves applied to envelope outputs, and the interpolation-mode list.
 #pragma once
 
+#include "dsp/DSPMath.h"
+
 namespace Curves {
 
 constexpr int Count = 33;        // index 0 is linear and has no table
@@ -11,6 +13,29 @@ constexpr int TableLength = LeadIn + Resolution + Guard + 1;  // 17184
 
 // Shapes a value in place: x := table[rint(x * 16384)].
 using CurveProc = void (*)(float& x);
+
+// The table of a curve, indexed by rint(x * 16384) + LeadIn, or null for
+// index 0 and anything outside 1..32. Each table is built on its first
+// request (a few hundred microseconds), so loading the library builds none;
+// the setters that select a curve ask for it, keeping the build away from
+// the per-sample path.
+const float* CurveTable(int index);
+
+// x := table[rint(x * 16384)] for n values, with the input clamped to the
+// table's reach (NaN reads the lowest entry); a null table leaves them alone.
+// Inline so that the envelope chains shape their chunk without a call per sample.
+inline void ApplyTable(const float* table, float* x, int n) {
+  if (!table) return;
+  constexpr float lo = -float(LeadIn) / Resolution;
+  constexpr float hi = float(Resolution + Guard) / Resolution;
+  const float* t = table + LeadIn;
+  for (int j = 0; j < n; ++j) {
+    float v = x[j];
+    if (!(v >= lo)) v = lo;
+    if (v > hi) v = hi;
+    x[j] = t[RoundToInt(double(v) * Resolution)];
+  }
+}
 
 // Index 0 and anything outside 1..32 leave the value unchanged.
 CurveProc CurveFunction(int index);

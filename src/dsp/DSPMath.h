@@ -7,9 +7,22 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define TALVARA_SSE2_ROUNDING 1
+#endif
+
 namespace dspmath_detail {
 // Round to nearest, ties to even, in the current (default) rounding mode.
-inline int32_t Rint(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+// With SSE2 one conversion instruction does it (nearbyint is a library call
+// on the baseline instruction set); both give the same integer in range.
+inline int32_t Rint(double x) {
+#ifdef TALVARA_SSE2_ROUNDING
+  return _mm_cvtsd_si32(_mm_set_sd(x));
+#else
+  return static_cast<int32_t>(std::nearbyint(x));
+#endif
+}
 }  // namespace dspmath_detail
 
 inline int32_t RoundToInt(double x) { return dspmath_detail::Rint(x); }

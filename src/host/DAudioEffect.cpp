@@ -22,6 +22,13 @@ intptr_t VSTCALL DispatcherEntry(AEffect* e, int32_t opcode, int32_t index, intp
   if (!fx) return 0;
   intptr_t result = 0;
   try {
+    // Hosts call from several threads at once (a background save beside the
+    // user's program changes, the audio thread's events): every dispatcher
+    // call runs under the process-wide lock that processing holds, so the
+    // programs, their names, the chunks and the editor rectangle are never
+    // read while another thread writes them. The lock is re-entrant, so calls
+    // made back into the plug-in from inside one of these still go through.
+    std::lock_guard<std::recursive_mutex> guard(TDSPBasePlugin::ProcessLock());
     result = fx->dispatcher(opcode, index, value, ptr, opt);
   } catch (...) {
     result = 0;
@@ -142,18 +149,20 @@ void AudioEffect::getParameterName(int32_t index, char* text) { CopyHostString(t
 void AudioEffect::getParameterDisplay(int32_t index, char* text) { CopyHostString(text, ParamDisplayText(index)); }
 
 int32_t AudioEffect::getChunk(void** data, bool isPreset) {
-  ChunkStream.Clear();
-  SaveChunk(ChunkStream, isPreset);
-  ChunkStream.Seek(0);
-  if (data) *data = ChunkStream.Data();
-  return static_cast<int32_t>(ChunkStream.Size());
+  TMemoryStream& stream = isPreset ? ProgramChunkStream : BankChunkStream;
+  stream.Clear();
+  SaveChunk(stream, isPreset);
+  stream.Seek(0);
+  if (data) *data = stream.Data();
+  return static_cast<int32_t>(stream.Size());
 }
 
 int32_t AudioEffect::setChunk(void* data, int32_t byteSize, bool isPreset) {
-  ChunkStream.Clear();
   if (!data || byteSize <= 0) return 0;
-  ChunkStream.Assign(data, static_cast<size_t>(byteSize));
-  LoadChunk(ChunkStream, static_cast<size_t>(byteSize), isPreset);
+  // A copy of its own: the host's memory may be the chunk another call handed out.
+  TMemoryStream stream;
+  stream.Assign(data, static_cast<size_t>(byteSize));
+  LoadChunk(stream, static_cast<size_t>(byteSize), isPreset);
   ProgramsPending = true;
   return byteSize;
 }

@@ -75,7 +75,12 @@ class AudioEffect : public TDSPBasePlugin {
 
   AEffect Effect{};
   audioMasterCallback AudioMaster = nullptr;
-  TMemoryStream ChunkStream;
+  // What effGetChunk handed out, one per kind (bank, program): a chunk stays
+  // valid and unchanged until the next request of the same kind, so a host
+  // thread saving the bank is not undone by another asking for a program or
+  // loading a chunk.
+  TMemoryStream BankChunkStream;
+  TMemoryStream ProgramChunkStream;
   int32_t HostBlockSize = 0;
   bool SampleRateSet = false;
   int32_t SamplesPerMs = 44;

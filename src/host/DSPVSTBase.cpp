@@ -158,9 +158,17 @@ void TDSPVSTBase::ProcessCommon(float** outputs, int32_t frames, bool add) {
     FirstProcess = true;
     ProgramsPending = true;
   }
-  if (!EngineEnabled() || UpdateDepth > 0 || Suspended) return;
-  // A call of zero frames still delivers its events (some hosts send them so).
   if (frames < 0 || (frames > 0 && !outputs)) return;
+  if (!EngineEnabled()) {
+    // Muted: the host plays its buffers as they are, so they must hold
+    // silence, not whatever they held before; the accumulating call adds nothing.
+    if (!add)
+      for (int32_t o = 0; o < Effect.numOutputs && frames > 0; ++o)
+        if (outputs[o]) std::fill(outputs[o], outputs[o] + frames, 0.0f);
+    return;
+  }
+  if (UpdateDepth > 0 || Suspended) return;
+  // A call of zero frames still delivers its events (some hosts send them so).
 
   ProcessPendingChanges();
   if (!TimeInfoFetched) UpdateTimeInfo();

@@ -118,7 +118,10 @@ size_t TDSPBasePlugin::SaveProgramToStream(int index, TMemoryStream& stream) {
   const TDSPPluginProgram& p = Programs.at(index);
   const std::string name = TrimBlanks(p.Name);
   stream.WriteLenString(name);
-  const uint32_t count = name.empty() ? 0 : static_cast<uint32_t>(NumParams);
+  // Every program carries its values, a blank-named one too: hosts restore
+  // from the chunk alone, and a count of 0 would lose every edit of a program
+  // the user never named. Reading still takes the 0-count form.
+  const uint32_t count = static_cast<uint32_t>(NumParams);
   stream.WriteU32LE(count);
   for (uint32_t i = 0; i < count; ++i) {
     const TDSPPluginParamInfo& r = ParamsInfo[i];
@@ -170,7 +173,14 @@ size_t TDSPBasePlugin::LoadProgramFromStream(int index, TMemoryStream& stream) {
 size_t TDSPBasePlugin::LoadChunk(TMemoryStream& stream, size_t size, bool isPreset) {
   const size_t start = stream.Tell();
   try {
-    if (isPreset) return LoadProgramFromStream(CurrentProgram, stream);
+    if (isPreset) {
+      if (!ValidProgram(CurrentProgram)) throw TPluginError("program index out of range");
+      const ParsedProgram parsed = ParseProgramBlock(stream);
+      ReadChunkTail(stream, true);
+      StoreProgram(CurrentProgram, parsed);
+      StoreChunkTail();
+      return stream.Tell() - start;
+    }
     char marker[5];
     stream.Read(marker, 5);
     stream.ReadU16LE();
@@ -184,7 +194,9 @@ size_t TDSPBasePlugin::LoadChunk(TMemoryStream& stream, size_t size, bool isPres
       // Room exists for numPrograms programs only: further blocks are read and dropped.
       if (k < Programs.size()) parsed.push_back(std::move(p));
     }
+    ReadChunkTail(stream, false);
     for (size_t k = 0; k < parsed.size(); ++k) StoreProgram(static_cast<int>(k), parsed[k]);
+    StoreChunkTail();
     return stream.Tell() - start;
   } catch (const TStreamError& e) {
     throw TPluginError(std::string("chunk refused: ") + e.what());

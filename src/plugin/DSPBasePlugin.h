@@ -106,6 +106,12 @@ class TDSPBasePlugin : public TDSPBaseControl {
   virtual size_t LoadChunk(TMemoryStream& stream, size_t size, bool isPreset);
   virtual size_t SaveChunk(TMemoryStream& stream, bool isPreset);
   virtual void BeforeLoadBank(const TFxBankHeader& header) {}
+  // What the layers above keep after the programs of a chunk. The reader runs
+  // after the programs are parsed and before anything is stored: it may only
+  // parse (a TStreamError refuses the whole chunk); the store step runs once
+  // the programs are in place.
+  virtual void ReadChunkTail(TMemoryStream& stream, bool isPreset) {}
+  virtual void StoreChunkTail() {}
   virtual void SetCurrentProgram(int index);
   virtual void SetProgramNameAt(int index, const std::string& name);
   virtual std::string GetProgramNameAt(int index) const;

@@ -112,6 +112,36 @@ float ImportValue(const TDSPPluginParamInfo& r, int32_t stored) {
   return v > 1 ? 1.0f : static_cast<float>(v);
 }
 
+// The plug-in lock with parameter updates deferred, for as long as it lives.
+class TUpdateLock {
+ public:
+  explicit TUpdateLock(TDSPBasePlugin& plugin) : Plugin(plugin) { Plugin.LockForUpdate(); }
+  ~TUpdateLock() { Plugin.UnlockAfterUpdate(); }
+  TUpdateLock(const TUpdateLock&) = delete;
+  TUpdateLock& operator=(const TUpdateLock&) = delete;
+
+ protected:
+  TDSPBasePlugin& Plugin;
+};
+
+// A walk through the programs under the lock. Finish selects the program of
+// the start again; a walk left by an exception puts back only its index.
+class TProgramWalk : public TUpdateLock {
+ public:
+  explicit TProgramWalk(TDSPBasePlugin& plugin) : TUpdateLock(plugin), Remembered(plugin.CurrentProgram) {}
+  ~TProgramWalk() {
+    if (!Finished) Plugin.CurrentProgram = static_cast<int16_t>(Remembered);
+  }
+  void Finish() {
+    Plugin.SetCurrentProgram(Remembered);
+    Finished = true;
+  }
+
+ private:
+  const int Remembered;
+  bool Finished = false;
+};
+
 }  // namespace
 
 void TDSPBasePlugin::LoadRegularBank(TMemoryStream& stream) {
@@ -160,22 +190,14 @@ void TDSPBasePlugin::LoadRegularBank(TMemoryStream& stream) {
   }
 
   BeforeLoadBank(header);
-  LockForUpdate();
-  const int remembered = CurrentProgram;
-  try {
-    for (size_t k = 0; k < entries.size(); ++k) {
-      SetCurrentProgram(static_cast<int>(k));
-      Programs[k].Name = entries[k].Name;
-      for (size_t i = 0; i < entries[k].Values.size(); ++i)
-        SetParamNormalized(skipped + static_cast<int>(i), entries[k].Values[i]);
-    }
-    SetCurrentProgram(remembered);
-  } catch (...) {
-    CurrentProgram = static_cast<int16_t>(remembered);
-    UnlockAfterUpdate();
-    throw;
+  TProgramWalk walk(*this);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    SetCurrentProgram(static_cast<int>(k));
+    Programs[k].Name = entries[k].Name;
+    for (size_t i = 0; i < entries[k].Values.size(); ++i)
+      SetParamNormalized(skipped + static_cast<int>(i), entries[k].Values[i]);
   }
-  UnlockAfterUpdate();
+  walk.Finish();
 }
 
 void TDSPBasePlugin::SaveRegularBank(TMemoryStream& stream) {
@@ -194,32 +216,24 @@ void TDSPBasePlugin::SaveRegularBank(TMemoryStream& stream) {
   stream.Write(zeros, 128);
   stream.Write(zeros, kFxBankHeaderSize - 156);
 
-  LockForUpdate();
-  const int remembered = CurrentProgram;
-  try {
-    for (uint32_t k = 0; k < count; ++k) {
-      SetCurrentProgram(static_cast<int>(k));
-      stream.WriteText("CcnK");
-      stream.WriteU32BE(48 + 4 * n);
-      stream.WriteText("FxCk");
-      stream.WriteU32BE(1);
-      stream.WriteU32BE(static_cast<uint32_t>(UniqueID));
-      stream.WriteU32BE(static_cast<uint32_t>(VendorVersion));
-      stream.WriteU32BE(n);
-      // At most 26 characters, so that a terminating zero always follows.
-      char name[kFxProgramNameSize] = {};
-      const std::string& text = Programs[k].Name;
-      std::memcpy(name, text.data(), std::min<size_t>(text.size(), kFxProgramNameSize - 2));
-      stream.Write(name, sizeof name);
-      for (uint32_t i = 0; i < n; ++i) stream.WriteFloatBE(GetParamNormalized(skipped + static_cast<int>(i)));
-    }
-    SetCurrentProgram(remembered);
-  } catch (...) {
-    CurrentProgram = static_cast<int16_t>(remembered);
-    UnlockAfterUpdate();
-    throw;
+  TProgramWalk walk(*this);
+  for (uint32_t k = 0; k < count; ++k) {
+    SetCurrentProgram(static_cast<int>(k));
+    stream.WriteText("CcnK");
+    stream.WriteU32BE(48 + 4 * n);
+    stream.WriteText("FxCk");
+    stream.WriteU32BE(1);
+    stream.WriteU32BE(static_cast<uint32_t>(UniqueID));
+    stream.WriteU32BE(static_cast<uint32_t>(VendorVersion));
+    stream.WriteU32BE(n);
+    // At most 26 characters, so that a terminating zero always follows.
+    char name[kFxProgramNameSize] = {};
+    const std::string& text = Programs[k].Name;
+    std::memcpy(name, text.data(), std::min<size_t>(text.size(), kFxProgramNameSize - 2));
+    stream.Write(name, sizeof name);
+    for (uint32_t i = 0; i < n; ++i) stream.WriteFloatBE(GetParamNormalized(skipped + static_cast<int>(i)));
   }
-  UnlockAfterUpdate();
+  walk.Finish();
 }
 
 void TDSPBasePlugin::LoadBankFile(const std::string& fileName) {
@@ -321,23 +335,17 @@ bool TDSPBasePlugin::ImportPatchFromStream(TMemoryStream& stream) {
   for (size_t k = 0; k < presets.size() && k < Programs.size(); ++k) {
     const std::string trimmed = TrimBlanks(presets[k].Name);
     if (trimmed.empty() || trimmed == "!e") continue;  // "!e" marks an empty slot
-    LockForUpdate();
-    try {
-      TDSPPluginProgram& program = Programs[k];
-      program.Name = presets[k].Name;
-      for (size_t i = 0; i < presets[k].Values.size(); ++i) {
-        const size_t index = i + kPatchFirstParam;
-        if (index >= program.Values.size() || index >= ParamsInfo.size() ||
-            index >= static_cast<size_t>(NumImportParams))
-          break;
-        StoreRelaxed(program.Values[index], ImportValue(ParamsInfo[index], presets[k].Values[i]));
-        ParameterChanged(static_cast<int>(index));
-      }
-    } catch (...) {
-      UnlockAfterUpdate();
-      throw;
+    TUpdateLock lock(*this);
+    TDSPPluginProgram& program = Programs[k];
+    program.Name = presets[k].Name;
+    for (size_t i = 0; i < presets[k].Values.size(); ++i) {
+      const size_t index = i + kPatchFirstParam;
+      if (index >= program.Values.size() || index >= ParamsInfo.size() ||
+          index >= static_cast<size_t>(NumImportParams))
+        break;
+      StoreRelaxed(program.Values[index], ImportValue(ParamsInfo[index], presets[k].Values[i]));
+      ParameterChanged(static_cast<int>(index));
     }
-    UnlockAfterUpdate();
   }
   return true;
 }

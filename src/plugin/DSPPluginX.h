@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/DSPVSTBase.h"
+#include "plugin/DSPPluginXSubPresets.h"
 #include "plugin/PostbackMsg1.h"
 
 // A node that collects one engine block of interleaved stereo samples.
@@ -89,6 +90,13 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   virtual void NoteOn(const TMidiMessage& message) {}
   virtual void NoteOff(const TMidiMessage& message) {}
   virtual void ApplyPitchBend();
+  // Channel-mode controllers on numbers the CC map leaves free: what players
+  // expect of an instrument's MIDI input. The synth layers act on the voices.
+  static constexpr int SustainCc = 64, AllSoundOffCc = 120, ResetControllersCc = 121, AllNotesOffCc = 123;
+  virtual void SustainPedal(bool down) {}
+  virtual void AllSoundOff() {}
+  virtual void ReleaseAllNotes() {}
+  virtual void ResetControllers();
 
   // Program changes, editor binding, notifications.
   void SetCurrentProgram(int index) override;
@@ -109,6 +117,59 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   void editIdle() override { Postbacks::Drain(); }
   std::string EffectName() const override { return HostEffectName; }
   std::string VendorString() const override { return HostVendorString; }
+
+  // Sub-presets (groups are declared while the editor is built).
+  void AddSubPresetGroup(int id, const std::string& name);
+  TSubPresetGroup* FindSubPresetGroup(int id);
+  const TSubPresetGroup* FindSubPresetGroup(int id) const;
+  void AddSubPresetParam(int id, int paramIndex);
+  virtual void BuildSubPresetMenu(int groupId, TSubPresetMenu& menu) const;
+  virtual void SubPresetMenuClicked(const TSubPresetMenuItem& item);
+  // Asks for a name and stores the group's current values under it; done
+  // receives the sub-preset index, or -1 when nothing was saved.
+  virtual void SaveSubPresetHere(int groupId, std::function<void(int index)> done = {});
+  // The store step of SaveSubPresetHere once the name is known.
+  int StoreSubPreset(int groupId, const std::string& name);
+  virtual void ApplySubPreset(int groupId, int index);
+  virtual void SaveSubPresetFile(int groupId);
+  virtual void LoadSubPresetFile(int groupId);
+  virtual void SaveSubPresetBankFile(int groupId);
+  virtual void LoadSubPresetBankFile(int groupId);
+  // Blocks. The readers parse a whole block before they store anything: data
+  // that is cut short or claims more than it holds is refused with
+  // TPluginError and every group stays as it was. A block without its marker
+  // is not read and the stream position stays where it was.
+  virtual size_t WriteSubPresetsBlock(TMemoryStream& stream) const;
+  virtual void ReadSubPresetsBlock(TMemoryStream& stream, bool clear);
+  virtual size_t WriteGroupBlock(TMemoryStream& stream, int groupId) const;
+  virtual bool ReadGroupBlock(TMemoryStream& stream, int targetId, bool clear, bool strict);
+  virtual size_t WriteSubPresetBlock(TMemoryStream& stream, int groupId, int index) const;
+  virtual int ReadSubPresetBlock(TMemoryStream& stream, int targetId, bool matchByName, bool strict);
+  virtual void ClearSubPresets(TSubPresetGroup& group);
+  // Whole .spi and .spf files; false with a message shown when refused.
+  bool LoadSubPresetFileFrom(int groupId, const std::string& path);
+  bool LoadSubPresetBankFileFrom(int groupId, const std::string& path, bool clear);
+  bool SaveSubPresetFileTo(int groupId, int index, const std::string& path);
+  bool SaveSubPresetBankFileTo(int groupId, const std::string& path);
+  // Copies the current program: -1 asks where, -2 takes the next program with
+  // a blank name (asking when there is none), else to that index.
+  void CopyPresetInteractive(int target);
+  // Shows text through the editor's dialogs; without them the text is kept
+  // in LastMessage only.
+  void ShowMessage(const std::string& text);
+
+  // The bank chunk carries the sub-presets after its programs.
+  size_t SaveChunk(TMemoryStream& stream, bool isPreset) override;
+  void ReadChunkTail(TMemoryStream& stream, bool isPreset) override;
+  void StoreChunkTail() override;
+
+  // A state stream refused after its bank was read leaves the sub-presets as
+  // they were, as the base keeps the programs.
+  bool LoadStateFromStream(TMemoryStream& stream) override;
+
+  TSubPresetGroups SubPresetGroups;
+  TFrameworkDialogs* Dialogs = nullptr;
+  std::string LastMessage;
 
   std::string HostEffectName = "Plugin";
   std::string HostVendorString = "X";
@@ -159,4 +220,15 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   void LoadStateBlocks(TMemoryStream& stream) override;
   void StartRamp(TRamp& ramp, float target);
   ERect EditorRect{};
+
+ private:
+  // The sub-presets block of a chunk being loaded, parsed before the
+  // programs are stored and stored after them.
+  std::vector<TParsedSubPresetGroup> PendingSubPresets;
+  bool HasPendingSubPresets = false;
+  bool ParseSubPresetBlock(TMemoryStream& stream, TParsedSubPreset& out) const;
+  bool ParseGroupBlock(TMemoryStream& stream, TParsedSubPresetGroup& out) const;
+  bool ParseSubPresetsBlock(TMemoryStream& stream, std::vector<TParsedSubPresetGroup>& out) const;
+  int StoreParsedSubPreset(TSubPresetGroup& group, const TParsedSubPreset& parsed, bool matchByName);
+  TFileDialogRequest SubPresetDialog(bool save, bool bank, const std::string& fileName) const;
 };

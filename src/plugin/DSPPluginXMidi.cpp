@@ -29,6 +29,12 @@ void TDSPPluginX::BuildMidiMaps() {
   BuildNrpnMap();
 }
 
+void TDSPPluginX::ResetControllers() {
+  PitchBendValue = 0;
+  ApplyPitchBend();
+  SustainPedal(false);
+}
+
 void TDSPPluginX::ApplyPitchBend() {
   BendAmount = static_cast<float>((-1.0 + 2.0 * (PitchBendValue + 8192) / 16383.0) * BendRange);
 }
@@ -70,9 +76,29 @@ void TDSPPluginX::HandleMidiMessage(const TMidiMessage& m) {
     case MidiTypes::Controller: {
       if (number < 0 || number >= CcMapSize) return;
       const int p = CcMap[number];
-      if (p >= 0 && p < NumParams && ParamsInfo[p].MidiKind == MidiKinds::Controller) {
-        SetParamNormalized(p, static_cast<float>(value * 0.007874016));
-        Notify(NotifyCodes::MidiParamChanged, p);
+      if (p >= 0) {
+        // A mapped parameter wins over the channel-mode meaning of its number.
+        if (p < NumParams && ParamsInfo[p].MidiKind == MidiKinds::Controller) {
+          SetParamNormalized(p, static_cast<float>(value * 0.007874016));
+          Notify(NotifyCodes::MidiParamChanged, p);
+        }
+        return;
+      }
+      switch (number) {
+        case SustainCc:
+          SustainPedal(value >= 64);
+          break;
+        case AllSoundOffCc:
+          AllSoundOff();
+          break;
+        case ResetControllersCc:
+          ResetControllers();
+          break;
+        case AllNotesOffCc:
+          ReleaseAllNotes();
+          break;
+        default:
+          break;
       }
       return;
     }

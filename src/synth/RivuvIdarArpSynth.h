@@ -15,6 +15,7 @@ class TRivuvIdarArpSynth : public TRivuvidarSynth {
   TRivuvIdarArpSynth();
 
   void CreateParamInfos() override;
+  void BuildPageControls() override;
   void ParameterChanged(int index) override;
 
   // Places sequencer role r at registry index first + r; the instrument calls

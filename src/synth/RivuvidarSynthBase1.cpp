@@ -46,6 +46,27 @@ void TRivuvIdarSynthBase::AllNotesOff() {
   if (LastVoice) LastVoice->TargetNote = TDSPXVoice::NoPreviousNote;
   // Every voice is free now, so the count of sounding notes is exactly zero.
   ActiveNotes = 0;
+  Sustained.fill(false);
+}
+
+void TRivuvIdarSynthBase::SustainPedal(bool down) {
+  SustainDown = down;
+  if (down) return;
+  for (size_t i = 0; i < Voices.size(); ++i) {
+    if (Sustained[i] && Voices[i]->State == VoiceState::Playing) Voices[i]->ReleaseNote();
+    Sustained[i] = false;
+  }
+}
+
+void TRivuvIdarSynthBase::AllSoundOff() {
+  AllNotesOff();
+  for (int k = 0; k < FxRack::EffectCount; ++k) EffectOf(static_cast<FxRack::TEffectKind>(k)).ClearState();
+}
+
+void TRivuvIdarSynthBase::ReleaseAllNotes() {
+  for (auto& v : Voices)
+    if (v->State == VoiceState::Playing) v->ReleaseNote();
+  Sustained.fill(false);
 }
 
 void TRivuvIdarSynthBase::RequestVoiceCount(int count) {
@@ -88,6 +109,7 @@ void TRivuvIdarSynthBase::CreateVoices() {
   }
   VoiceTotal = static_cast<int32_t>(Voices.size());
   ActiveNotes = 0;
+  Sustained.fill(false);
   LastVoice = Voices.empty() ? nullptr : Voices[0].get();
   if (LastVoice) LastVoice->TargetNote = TDSPXVoice::NoPreviousNote;
 }
@@ -121,6 +143,12 @@ void TRivuvIdarSynthBase::NoteOn(const TMidiMessage& message) {
   std::lock_guard<std::recursive_mutex> g(ProcessLock());
   const int note = static_cast<int16_t>(message.Number);
   const int velocity = static_cast<int16_t>(message.Value);
+  // A note struck again while the pedal holds it starts anew: the held voice fades.
+  for (size_t i = 0; i < Voices.size(); ++i)
+    if (Sustained[i] && Voices[i]->State == VoiceState::Playing && Voices[i]->Note == note) {
+      Voices[i]->ReleaseNote();
+      Sustained[i] = false;
+    }
 
   const TVoicePick scan = ScanVoices(Voices);
   bool fresh = true;
@@ -143,6 +171,7 @@ void TRivuvIdarSynthBase::NoteOn(const TMidiMessage& message) {
   const int index = firstIn(VoiceState::Free);
   if (index < 0) return;
   TDSPXVoice& v = *Voice(index);
+  Sustained[static_cast<size_t>(index)] = false;
   v.Velocity = static_cast<float>(velocity) * TDSPXVoice::VelocityScale;
   if (!LegatoMode || scan.NoneHeld) {
     StartVoice(index);
@@ -179,11 +208,15 @@ void TRivuvIdarSynthBase::NoteOn(const TMidiMessage& message) {
 
 void TRivuvIdarSynthBase::NoteOff(const TMidiMessage& message) {
   const int note = static_cast<int16_t>(message.Number);
-  for (auto& v : Voices)
-    if (v->State == VoiceState::Playing && v->Note == note) {
-      v->ReleaseNote();
-      return;
-    }
+  for (size_t i = 0; i < Voices.size(); ++i) {
+    TDSPXVoice& v = *Voices[i];
+    if (v.State != VoiceState::Playing || v.Note != note || Sustained[i]) continue;
+    if (SustainDown)
+      Sustained[i] = true;
+    else
+      v.ReleaseNote();
+    return;
+  }
 }
 
 void TRivuvIdarSynthBase::RateChanged() {

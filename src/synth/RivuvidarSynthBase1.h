@@ -3,6 +3,7 @@
 // pass that sums every sounding voice into the effects rack's mix buffers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +39,12 @@ class TRivuvIdarSynthBase : public TRivuvidarGFXSynth {
 
   void NoteOn(const TMidiMessage& message) override;
   void NoteOff(const TMidiMessage& message) override;
+  // Sustain pedal: a note released while it is down keeps sounding until it comes up.
+  void SustainPedal(bool down) override;
+  // Every voice and every effect tail silenced at once.
+  void AllSoundOff() override;
+  // Every held note released, the pedal's too.
+  void ReleaseAllNotes() override;
   void RateChanged() override;
   void TempoChanged() override;
   void RenderBlock() override;
@@ -55,4 +62,7 @@ class TRivuvIdarSynthBase : public TRivuvidarGFXSynth {
   int32_t PendingVoiceCount = InitialVoiceCount;
   bool VoiceCountPending = true;
   int32_t DesignVoiceLimit = -1;
+  bool SustainDown = false;
+  // Voices, by index, whose note-off came while the pedal was down.
+  std::array<bool, MaxVoices> Sustained{};
 };

@@ -1,6 +1,5 @@
 #include "synth/Talvara1.h"
 
-#include "dsp/osc/DSPWaveforms.h"
 
 namespace {
 
@@ -26,10 +25,6 @@ const TDestination Destinations[] = {
 }  // namespace
 
 TTalvara1::TTalvara1() {
-  // The waveform tables are built once, here on the host's thread, so that no
-  // waveform switch on the audio thread ever pays for building one.
-  static const bool tablesReady = (Waveforms::PrepareTables(), true);
-  (void)tablesReady;
   SetParamCount(ParamCount);
   NumImportParams = ImportParamCount;
   NumPrograms = ProgramCount;

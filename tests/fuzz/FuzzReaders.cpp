@@ -16,10 +16,25 @@ namespace {
   std::abort();
 }
 
+// Sub-preset groups like the instrument's in small: an effect group and the
+// two sequencer groups, whose banks may cross.
+void DeclareGroups(TTestPlugin& p) {
+  p.AddSubPresetGroup(10, "Reverb");
+  p.AddSubPresetParam(10, TTestPlugin::Plain);
+  p.AddSubPresetParam(10, TTestPlugin::Ranged);
+  p.AddSubPresetGroup(40, "Sequencer1");
+  p.AddSubPresetParam(40, TTestPlugin::Plain);
+  p.AddSubPresetGroup(41, "Sequencer2");
+  p.AddSubPresetParam(41, TTestPlugin::Ranged);
+}
+
 // A small plug-in with a recognisable state, so that a refused load that
 // touched anything shows.
 struct Target : TTestPlugin {
   Target() {
+    DeclareGroups(*this);
+    StoreSubPreset(10, "Keep");
+    StoreSubPreset(41, "Keep too");
     for (int k = 0; k < 128; k += 9) SetProgramNameAt(k, "Keep " + std::to_string(k));
     CurrentProgram = 9;
     SetParamNormalized(Plain, 0.625f);
@@ -32,9 +47,10 @@ struct Target : TTestPlugin {
     int Current;
     std::string Bank;
     uint8_t Framework;
+    std::vector<std::pair<std::string, std::vector<float>>> SubPresets;
     bool operator==(const State& o) const {
       if (Programs.size() != o.Programs.size() || Current != o.Current || Bank != o.Bank ||
-          Framework != o.Framework || Globals.size() != o.Globals.size())
+          Framework != o.Framework || Globals.size() != o.Globals.size() || SubPresets != o.SubPresets)
         return false;
       for (size_t k = 0; k < Programs.size(); ++k)
         if (Programs[k].Name != o.Programs[k].Name ||
@@ -44,8 +60,10 @@ struct Target : TTestPlugin {
     }
   };
   State Snapshot() const {
-    State s{Programs, {}, CurrentProgram, BankName, FrameworkState};
+    State s{Programs, {}, CurrentProgram, BankName, FrameworkState, {}};
     for (const auto& r : ParamsInfo) s.Globals.push_back(r.GlobalValue);
+    for (const auto& g : SubPresetGroups)
+      for (const auto& p : g.SubPresets) s.SubPresets.emplace_back(std::to_string(g.Id) + p.Name, p.Values);
     return s;
   }
 };
@@ -70,6 +88,27 @@ void Guarded(const uint8_t* data, size_t size, F read) {
 void Chunk(const uint8_t* d, size_t n) {
   Guarded(d, n, [&](Target& t, TMemoryStream& s) { t.LoadChunk(s, n, false); });
   Guarded(d, n, [&](Target& t, TMemoryStream& s) { t.LoadChunk(s, n, true); });
+}
+
+// One sub-preset (.spi) and one group (.spf), strict as the file menu reads
+// them and loose as the chunk reader does; a block the reader declines must
+// leave the stream where it was.
+void SubPreset(const uint8_t* d, size_t n) {
+  for (bool strict : {true, false})
+    Guarded(d, n, [strict](Target& t, TMemoryStream& s) {
+      const Target::State before = t.Snapshot();
+      if (t.ReadSubPresetBlock(s, 10, true, strict) < 0 && !(t.Snapshot() == before))
+        Fault("a declined sub-preset changed the plug-in");
+    });
+}
+
+void SubPresetBank(const uint8_t* d, size_t n) {
+  for (int target : {10, 40, -1})
+    Guarded(d, n, [target](Target& t, TMemoryStream& s) {
+      const Target::State before = t.Snapshot();
+      if (!t.ReadGroupBlock(s, target, true, target != -1) && !(t.Snapshot() == before))
+        Fault("a declined sub-preset bank changed the plug-in");
+    });
 }
 
 void Fxb(const uint8_t* d, size_t n) {
@@ -139,6 +178,11 @@ using Seeds = std::vector<std::vector<uint8_t>>;
 
 struct Author : TTestPlugin {
   Author() {
+    DeclareGroups(*this);
+    SetParamNormalized(Plain, 0.5f);
+    StoreSubPreset(10, "Hall");
+    StoreSubPreset(10, "Room");
+    StoreSubPreset(40, "Arp");
     for (int k = 0; k < 128; k += 5) {
       SetProgramNameAt(k, "Seed " + std::to_string(k));
       CurrentProgram = static_cast<int16_t>(k);
@@ -159,6 +203,22 @@ Seeds ChunkSeeds() {
   a.CurrentProgram = 5;
   a.SaveChunk(program, true);
   return {Bytes(bank), Bytes(program)};
+}
+
+Seeds SubPresetSeeds() {
+  Author a;
+  TMemoryStream one, other;
+  a.WriteSubPresetBlock(one, 10, 1);
+  a.WriteSubPresetBlock(other, 40, 0);
+  return {Bytes(one), Bytes(other)};
+}
+
+Seeds SubPresetBankSeeds() {
+  Author a;
+  TMemoryStream reverb, sequencer;
+  a.WriteGroupBlock(reverb, 10);
+  a.WriteGroupBlock(sequencer, 40);
+  return {Bytes(reverb), Bytes(sequencer)};
 }
 
 Seeds FxbSeeds() {
@@ -243,7 +303,8 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
   static const std::vector<TFuzzTarget> targets = {
       {"chunk", Chunk, ChunkSeeds},    {"fxb", Fxb, FxbSeeds},       {"state", State, StateSeeds},
       {"params", Params, ParamSeeds},  {"patch", Patch, PatchSeeds}, {"smf", Smf, SmfSeeds},
-      {"banktext", BankText, BankTextSeeds},
+      {"banktext", BankText, BankTextSeeds}, {"spi", SubPreset, SubPresetSeeds},
+      {"spf", SubPresetBank, SubPresetBankSeeds},
   };
   return targets;
 }

@@ -80,7 +80,7 @@ TEST_P(FuzzReplay, MutatedInputsAreRefusedOrReadCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, FuzzReplay,
-                         ::testing::Values("chunk", "fxb", "state", "params", "patch", "smf", "banktext"),
+                         ::testing::Values("chunk", "fxb", "state", "params", "patch", "smf", "banktext", "spi", "spf"),
                          [](const auto& info) { return std::string(info.param); });
 
-TEST(FuzzReplay, EveryReaderHasAReplay) { EXPECT_EQ(FuzzTargets().size(), 7u); }
+TEST(FuzzReplay, EveryReaderHasAReplay) { EXPECT_EQ(FuzzTargets().size(), 9u); }

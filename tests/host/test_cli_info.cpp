@@ -1,49 +1,22 @@
 // "talvara info" on the built instrument: the identity a host sees.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
+
+#include "support/Peers.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
+using TestSupport::FindAmsynth;
+using TestSupport::RunTool;
+
 std::string RunInfo() {
-  const std::filesystem::path tool = std::filesystem::path(TALVARA_TOOL_PATH);
-  const std::string command = "\"" + tool.string() + "\" info \"" TALVARA_PLUGIN_PATH "\" --editor";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0);
+  int code = 0;
+  const std::string out = TestSupport::RunToolOutput("info \"" TALVARA_PLUGIN_PATH "\" --editor", code);
+  EXPECT_EQ(code, 0);
   return out;
-}
-
-// Runs the tool with the given arguments; answers its output (both streams) and exit code.
-std::string RunTool(const std::string& args, int& exitCode) {
-  // A peer library's own leaks are not the tool's to report.
-  const std::string command =
-      "ASAN_OPTIONS=detect_leaks=0 \"" + std::string(TALVARA_TOOL_PATH) + "\" " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    exitCode = -1;
-    return {};
-  }
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = pclose(pipe);
-  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string FindAmsynth() {
-  for (const char* p : {"/usr/lib/vst/amsynth_vst.so", "/usr/lib/x86_64-linux-gnu/vst/amsynth_vst.so"})
-    if (std::filesystem::exists(p)) return p;
-  return {};
 }
 
 }  // namespace

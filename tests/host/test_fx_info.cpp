@@ -2,32 +2,14 @@
 // name and display text the rack declares for it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 
+#include "support/ToolRunner.h"
+
 namespace {
-
-namespace fs = std::filesystem;
-
-// The integration binaries live next to the test folder of the build.
-fs::path BuildDir() {
-#ifdef _WIN32
-  return fs::current_path().parent_path();
-#else
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-#endif
-}
-
-fs::path Library() {
-#ifdef TALVARA_PLUGIN_PATH
-  return TALVARA_PLUGIN_PATH;
-#else
-  return BuildDir() / "Talvara1vst.so";
-#endif
-}
 
 struct TListedParam {
   std::string Name, Display;
@@ -35,26 +17,15 @@ struct TListedParam {
 
 // Runs the tool and answers the listed parameters by index.
 std::map<int, TListedParam> ListParameters(std::string& failure) {
-  const fs::path tool = BuildDir() / "talvara";
-  if (!fs::exists(tool) || !fs::exists(Library())) {
-    failure = "build the talvara tool and the instrument library first: " + tool.string() + ", " + Library().string();
-    return {};
-  }
-  const std::string command = "\"" + tool.string() + "\" info \"" + Library().string() + "\"";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    failure = "cannot run " + command;
-    return {};
-  }
+  int code = 0;
+  const std::string out = TestSupport::RunToolOutput("info \"" TALVARA_PLUGIN_PATH "\"", code);
+  if (code != 0) failure = "talvara info exited with " + std::to_string(code);
   std::map<int, TListedParam> params;
   const std::regex line(R"re(^param (\d+): name "([^"]*)" display "([^"]*)")re");
-  char buffer[1024];
-  while (std::fgets(buffer, sizeof buffer, pipe)) {
-    std::cmatch m;
-    if (std::regex_search(buffer, m, line)) params[std::stoi(m[1])] = {m[2], m[3]};
-  }
-  const int status = pclose(pipe);
-  if (status != 0) failure = "talvara info exited with " + std::to_string(status);
+  std::istringstream lines(out);
+  std::smatch m;
+  for (std::string text; std::getline(lines, text);)
+    if (std::regex_search(text, m, line)) params[std::stoi(m[1])] = {m[2], m[3]};
   return params;
 }
 

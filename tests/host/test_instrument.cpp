@@ -2,6 +2,7 @@
 // exported entry, on the registry defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -324,4 +325,54 @@ TEST_F(Instrument, ANoteInTheVeryFirstBlockSounds) {
   const TRenderResult r = host->Render({{69, 0.0, 0.3, 100, 0}}, 0.4);
   EXPECT_GT(r.Peak(), 0.01);
   EXPECT_NEAR(MeasureFrequency(r.Left, 2205, 11025), 440.0, 0.5);
+}
+
+// The bank chunk ends with the sub-presets of every group in declaration
+// order; one with sub-presets in it comes back from the instrument byte for byte.
+TEST_F(Instrument, BankChunkCarriesTheSubPresetGroupsAndGivesThemBack) {
+  const std::vector<uint8_t> chunk = host->GetChunk(false);
+  const std::string marker = "SuBpRe";
+  const auto at = std::search(chunk.begin(), chunk.end(), marker.begin(), marker.end());
+  ASSERT_NE(at, chunk.end());
+  const size_t block = static_cast<size_t>(at - chunk.begin());
+  auto u16 = [&](size_t i) { return chunk[i] | chunk[i + 1] << 8; };
+  ASSERT_EQ(u16(block + 8), 10);
+  const int ids[] = {10, 12, 11, 13, 15, 14, 16, 17, 40, 41};
+  for (int k = 0; k < 10; ++k) {
+    const size_t g = block + 10 + 12 * k;  // empty group blocks: 12 bytes each
+    EXPECT_EQ(std::string(chunk.begin() + g, chunk.begin() + g + 4), "SpGp");
+    EXPECT_EQ(u16(g + 6), ids[k]);
+  }
+  ASSERT_EQ(chunk.size(), block + 10 + 12 * 10);
+
+  // Reverb (23 values) and Sequencer2 (69 values) with one sub-preset each.
+  std::vector<uint8_t> mine(chunk.begin(), at);
+  auto put = [&](const void* p, size_t n) {
+    mine.insert(mine.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+  };
+  auto put16 = [&](uint16_t v) { put(&v, 2); };
+  auto put32 = [&](uint32_t v) { put(&v, 4); };
+  put("SuBpRe", 6);
+  put16(2);
+  put16(10);
+  for (int id : ids) {
+    put("SpGp", 4);
+    put16(2);
+    put16(static_cast<uint16_t>(id));
+    const uint32_t values = id == 10 ? 23 : id == 41 ? 69 : 0;
+    put32(values ? 1 : 0);
+    if (!values) continue;
+    put("sPsT", 4);
+    put16(2);
+    put16(static_cast<uint16_t>(id));
+    put16(5);
+    put("\x04Gate", 5);
+    put32(values);
+    for (uint32_t i = 0; i < values; ++i) {
+      const float v = static_cast<float>(i) / static_cast<float>(values);
+      put(&v, 4);
+    }
+  }
+  ASSERT_EQ(host->SetChunk(mine, false), static_cast<intptr_t>(mine.size()));
+  EXPECT_EQ(host->GetChunk(false), mine);
 }

@@ -57,16 +57,34 @@ TEST(ProgramChunk, SizeAndLayoutOfANamedProgram) {
   EXPECT_EQ(b[14], 0x02);
 }
 
-TEST(ProgramChunk, BlankNameStoresNoValuesAndLeavesProgramOnLoad) {
+// Hosts keep a blank-named program's edits only if the chunk carries its values.
+TEST(ProgramChunk, BlankNameStoresItsValuesAndTheyComeBack) {
   TTestPlugin p;
   p.SetProgramNameAt(0, "   ");
+  p.SetParamNormalized(TTestPlugin::Plain, 0.3f);
   TMemoryStream s;
   p.SaveChunk(s, true);
-  EXPECT_EQ(s.Size(), 4u + 2 + 4 + 0 + 4);
-  p.SetParamNormalized(TTestPlugin::Plain, 0.3f);
+  EXPECT_EQ(s.Size(), 4u + 2 + 4 + 0 + 4 + 4 * size_t(p.NumParams));
+  p.SetParamNormalized(TTestPlugin::Plain, 0.8f);
   s.Seek(0);
   p.LoadChunk(s, s.Size(), true);
   EXPECT_EQ(p.GetParamNormalized(TTestPlugin::Plain), 0.3f);
+}
+
+// Older chunks and the factory bank hold blank programs with no values: such a
+// block names the program and leaves its values as they are.
+TEST(ProgramChunk, ZeroCountBlockLeavesTheProgramsValues) {
+  TTestPlugin p;
+  p.SetParamNormalized(TTestPlugin::Plain, 0.3f);
+  TMemoryStream s;
+  s.WriteText("PgCn");
+  s.WriteU16LE(2);
+  s.WriteLenString("");
+  s.WriteU32LE(0);
+  s.Seek(0);
+  p.LoadChunk(s, s.Size(), true);
+  EXPECT_EQ(p.GetParamNormalized(TTestPlugin::Plain), 0.3f);
+  EXPECT_EQ(p.GetProgramNameAt(0), "");
 }
 
 TEST(BankChunk, HeaderAndByteIdenticalRoundTrip) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/PluginFixture.h"
+#include "support/MidiEvents.h"
 
 namespace {
 
@@ -27,19 +28,9 @@ struct MidiPlugin : TTestPlugin {
 
   // Sends the messages as one host event list, all at offset 0, and renders a block.
   void Send(std::initializer_list<std::array<uint8_t, 3>> messages) {
-    std::vector<VstMidiEvent> events;
-    for (const auto& m : messages) {
-      VstMidiEvent e{};
-      e.type = kVstMidiType;
-      e.byteSize = sizeof e;
-      for (int i = 0; i < 3; ++i) e.midiData[i] = static_cast<char>(m[i]);
-      events.push_back(e);
-    }
-    std::vector<char> storage(sizeof(VstEvents) + sizeof(VstEvent*) * events.size());
-    auto* list = reinterpret_cast<VstEvents*>(storage.data());
-    list->numEvents = static_cast<int32_t>(events.size());
-    for (size_t i = 0; i < events.size(); ++i) list->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
-    processEvents(list);
+    std::vector<TestSupport::TMidiEventAt> events;
+    for (const auto& m : messages) events.push_back({0, m});
+    TestSupport::SendMidi(*this, events);
     std::vector<float> l(64), r(64);
     float* outs[2] = {l.data(), r.data()};
     processReplacing(nullptr, outs, 64);

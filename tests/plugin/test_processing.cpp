@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "plugin/PluginFixture.h"
+#include "support/MidiEvents.h"
 
 namespace {
 
@@ -26,19 +27,7 @@ struct Host {
       plugin.process(nullptr, outs, frames);
   }
   void Event(int offset, uint8_t status, uint8_t d1, uint8_t d2) {
-    VstMidiEvent e{};
-    e.type = kVstMidiType;
-    e.byteSize = sizeof e;
-    e.deltaFrames = offset;
-    e.midiData[0] = static_cast<char>(status);
-    e.midiData[1] = static_cast<char>(d1);
-    e.midiData[2] = static_cast<char>(d2);
-    struct {
-      int32_t n;
-      intptr_t r;
-      VstEvent* e[1];
-    } list{1, 0, {reinterpret_cast<VstEvent*>(&e)}};
-    plugin.processEvents(reinterpret_cast<VstEvents*>(&list));
+    TestSupport::SendMidi(plugin, {{offset, {status, d1, d2}}});
   }
 };
 
@@ -87,16 +76,33 @@ TEST(Processing, ProcessAddsAndReplacingOverwrites) {
 }
 
 TEST(Processing, EventsAreAppliedAtTheBlockOfTheirOffset) {
+  // 44 frames per engine block at 44100 Hz: offsets on and around the block
+  // edges each play exactly once, in the block that holds them.
+  constexpr int kBlock = 44;
+  const int offsets[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 1,
+                         300, 11 * kBlock - 1, 11 * kBlock, 511};
+  for (int offset : offsets) {
+    Host h;
+    h.Event(offset, 0x90, 60, 100);
+    h.Run(512);
+    ASSERT_EQ(h.plugin.Notes.size(), 1u) << "offset " << offset;
+    EXPECT_EQ(h.plugin.Notes[0].Block, offset / kBlock) << "offset " << offset;
+    EXPECT_TRUE(h.plugin.EventList.empty());
+  }
+  // Several events of one call, two of them on one edge, keep their blocks and order.
   Host h;
   h.Event(0, 0x90, 60, 100);
-  h.Event(300, 0x90, 64, 90);
-  h.Event(511, 0x80, 60, 0);
+  h.Event(kBlock, 0x90, 64, 90);
+  h.Event(kBlock, 0x80, 60, 0);
+  h.Event(511, 0x80, 64, 0);
   h.Run(512);
-  ASSERT_EQ(h.plugin.Notes.size(), 3u);
-  EXPECT_EQ(h.plugin.Notes[0].Block, 0);       // before the first block of the call
-  EXPECT_EQ(h.plugin.Notes[1].Block, 300 / 44);  // block covering offsets 264..307
-  EXPECT_EQ(h.plugin.Notes[2].Block, 511 / 44);
-  EXPECT_TRUE(h.plugin.EventList.empty());
+  ASSERT_EQ(h.plugin.Notes.size(), 4u);
+  const int blocks[] = {0, 1, 1, 511 / kBlock};
+  const int numbers[] = {60, 64, 60, 64};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(h.plugin.Notes[i].Block, blocks[i]) << i;
+    EXPECT_EQ(h.plugin.Notes[i].Number, numbers[i]) << i;
+  }
 }
 
 TEST(Processing, LateEventsRunAfterTheLoop) {
@@ -157,14 +163,13 @@ TEST(Processing, SoundKeepsTheEngineRunning) {
   EXPECT_EQ(h.plugin.Blocks, 250 * 512 / 44 + 2);
 }
 
-TEST(Processing, SuspendedMutedOrUpdatingLeavesBuffersUntouched) {
-  for (int which = 0; which < 3; ++which) {
+TEST(Processing, SuspendedOrUpdatingLeavesBuffersUntouched) {
+  for (int which = 0; which < 2; ++which) {
     Host h;
     h.plugin.Level = 0.5f;
     h.Event(0, 0x90, 60, 100);
     if (which == 0) h.plugin.suspend();
-    if (which == 1) h.plugin.Enabled = false;
-    if (which == 2) h.plugin.BeginParamUpdate();
+    if (which == 1) h.plugin.BeginParamUpdate();
     h.Run(64);
     EXPECT_EQ(h.left[0], 7.0f) << which;
     EXPECT_EQ(h.plugin.Blocks, 0) << which;
@@ -172,7 +177,25 @@ TEST(Processing, SuspendedMutedOrUpdatingLeavesBuffersUntouched) {
   }
 }
 
-TEST(Processing, MuteParameterStopsAndBypassSilences) {
+// The host plays its buffers whether or not the instrument wrote them: muted,
+// the replacing call must leave silence there and the accumulating call add nothing.
+TEST(Processing, MutedWritesSilenceAndAddsNothing) {
+  for (bool replacing : {true, false}) {
+    Host h;
+    h.plugin.Level = 0.5f;
+    h.Event(0, 0x90, 60, 100);
+    h.plugin.Enabled = false;
+    h.Run(64, replacing);
+    for (size_t i = 0; i < h.left.size(); ++i) {
+      ASSERT_EQ(h.left[i], replacing ? 0.0f : 7.0f) << replacing << " at " << i;
+      ASSERT_EQ(h.right[i], replacing ? 0.0f : 7.0f) << replacing << " at " << i;
+    }
+    EXPECT_EQ(h.plugin.Blocks, 0) << replacing;
+    EXPECT_TRUE(h.plugin.EventList.empty()) << replacing;
+  }
+}
+
+TEST(Processing, MuteParameterSilencesAndBypassSilences) {
   Host h;
   h.plugin.Level = 0.5f;
   h.Run(64);
@@ -181,8 +204,11 @@ TEST(Processing, MuteParameterStopsAndBypassSilences) {
   EXPECT_EQ(h.left[199], 0.0f);
   h.plugin.setParameter(FrameworkParams::Bypass, 0.0f);
   h.plugin.setParameter(FrameworkParams::Mute, 1.0f);
+  const int blocks = h.plugin.Blocks;
   h.Run(64);
-  EXPECT_EQ(h.left[0], 7.0f);
+  EXPECT_EQ(h.left[0], 0.0f);
+  EXPECT_EQ(h.right[63], 0.0f);
+  EXPECT_EQ(h.plugin.Blocks, blocks) << "muted, nothing renders";
 }
 
 TEST(Processing, ImpossibleSampleRatesAreIgnored) {

@@ -2,34 +2,16 @@
 // allocation of this program is counted while a flag is up.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "SynthFixture.h"
-
-namespace {
-std::atomic<bool> Counting{false};
-std::atomic<int> Allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (Counting.load(std::memory_order_relaxed)) Allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/CountingAllocator.h"
 
 namespace {
 
 int AllocationsDuring(TTestSynth& s, int blocks) {
-  Allocations = 0;
-  Counting = true;
-  s.Render(0);
-  for (int b = 0; b < blocks; ++b) s.RenderBlock();
-  Counting = false;
-  return Allocations.load();
+  return TestSupport::AllocationsDuring([&] {
+    s.Render(0);
+    for (int b = 0; b < blocks; ++b) s.RenderBlock();
+  });
 }
 
 TEST(RenderAllocation, SoundingVoicesRenderWithoutAllocating) {

@@ -2,6 +2,7 @@
 // the round trips through the built instrument and the talvara command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "BankText.h"
 #include "VstHost.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
@@ -48,6 +50,12 @@ TBankDocument Sample(TBankForm form) {
     p.VendorVersion = k == 2 ? 99 : d.VendorVersion;  // one program of another version
     if (k != 1) p.Values.assign(std::begin(kAwkward), std::end(kAwkward));
     d.Programs.push_back(p);
+  }
+  if (form == TBankForm::BankChunk || form == TBankForm::FxbChunk) {
+    d.HasSubPresets = true;
+    d.SubPresetGroups = {{10, {{"Hall", {0.5f, 0.25f}}, {kNames[2], {std::begin(kAwkward), std::end(kAwkward)}}}},
+                         {41, {{"", {}}}},
+                         {12, {}}};
   }
   if (form != TBankForm::FxbRegular)
     for (int i = 0; i < 70; ++i) d.Trailer.push_back(uint8_t(i * 37));
@@ -92,6 +100,7 @@ TEST(BankText, TextIsReadableAndLineOriented) {
   d.Programs[0].Values = {0.5f, 0.1f, FromBits(0x7FC00001), 0.25f};
   d.Trailer.clear();
   d.Tail.clear();
+  d.HasSubPresets = false;
   const std::string text = WriteBankText(d, &describer);
   EXPECT_EQ(text,
             "talvara-bank 1\n"
@@ -108,6 +117,33 @@ TEST(BankText, TextIsReadableAndLineOriented) {
             "  2 \"Odd \\\"one\\\"\" bits:7fc00001 # shown nan\n"
             "  3 \"Param 3\" 0.25\n"
             "end\n");
+}
+
+TEST(BankText, SubPresetsReadAsGroupsAndOnlyTheInstrumentsOwnFormLeavesTheTrailer) {
+  TBankDocument d = Sample(TBankForm::BankChunk);
+  d.Programs.resize(1);
+  d.Trailer.clear();
+  d.SubPresetGroups = {{10, {{"Hall", {0.5f, 0.25f}}}}, {12, {}}};
+  const Bytes chunk = WriteBankBinary(d);
+  const std::string text = WriteBankText(ReadBankBinary(chunk.data(), chunk.size()), nullptr);
+  EXPECT_NE(text.find("\nsubpresets\n\ngroup 10\nsubpreset \"Hall\"\n  0 0.5\n  1 0.25\nend\n\ngroup 12\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("trailer"), std::string::npos);
+  // A block of another version cannot be written back from groups: it stays raw.
+  Bytes other = chunk;
+  const std::string marker = "SuBpRe";
+  const size_t block = static_cast<size_t>(std::search(other.begin(), other.end(), marker.begin(), marker.end()) - other.begin());
+  ASSERT_LT(block, other.size());
+  other[block + 6] = 3;
+  const TBankDocument raw = ReadBankBinary(other.data(), other.size());
+  EXPECT_FALSE(raw.HasSubPresets);
+  EXPECT_EQ(raw.Trailer.size(), chunk.size() - block);
+  EXPECT_EQ(BankOf(WriteBankText(raw, nullptr)), other);
+  // Sub-presets in a form that has no place for them are refused.
+  EXPECT_THROW(ReadBankText("talvara-bank 1\nform fxb-regular\nsubpresets\n"), TBankError);
+  EXPECT_THROW(ReadBankText("talvara-bank 1\nform bank-chunk\nsubpresets\ngroup 1\nsubpreset \"x\"\n  0 1\n"),
+               TBankError);
 }
 
 TEST(BankText, BinaryDataOfOtherKindsOrCutShortIsRefused) {
@@ -181,8 +217,6 @@ TEST(BankText, FaultyTextNamesItsLine) {
   EXPECT_THROW(WriteBankBinary(d), TBankError);
 }
 
-#if defined(TALVARA_PLUGIN_PATH) && defined(TALVARA_CLI_PATH)
-
 namespace {
 
 struct Instrument : ::testing::Test {
@@ -200,14 +234,15 @@ std::string Temp(const std::string& name) {
 }
 
 int RunCli(const std::string& args) {
-  const std::string command = std::string(TALVARA_CLI_PATH) + " " + args + " >/dev/null 2>&1";
-  return std::system(command.c_str());
+  int code = 0;
+  TestSupport::RunTool(args, code);
+  return code;
 }
 
 }  // namespace
 
 TEST_F(Instrument, HostChunkToTextCarriesNamesAndDisplayAndComesBackWhole) {
-  // A program with a name stores its values; a blank one stores none.
+  // Every program stores its values, the named one and the blank ones.
   host->Dispatch(effSetProgramName, 0, 0, const_cast<char*>("Init"));
   host->SetParameter(0, 0.75f);
   const Bytes chunk = host->GetChunk(false);
@@ -263,4 +298,23 @@ TEST_F(Instrument, CommandConvertsBothWaysByteIdentical) {
   std::filesystem::remove(junk);
 }
 
-#endif
+TEST_F(Instrument, SaveBankWritesTheHostChunkAsAChunkFormBankFile) {
+  const std::string fxb = Temp("saved.fxb"), text = fxb + ".txt", back = fxb + ".back";
+  ASSERT_EQ(RunCli(std::string("save-bank ") + TALVARA_PLUGIN_PATH + " " + fxb), 0);
+  const Bytes saved = ReadFile(fxb);
+  const TBankDocument doc = ReadBankBinary(saved.data(), saved.size());
+  EXPECT_EQ(doc.Form, TBankForm::FxbChunk);
+  EXPECT_EQ(doc.PluginID, host->Effect()->uniqueID);
+  EXPECT_EQ(doc.HeaderPrograms, 128);
+  EXPECT_EQ(doc.Programs.size(), 128u);
+  // The chunk inside is the one a host gets.
+  TBankDocument chunkDoc = doc;
+  chunkDoc.Form = TBankForm::BankChunk;
+  EXPECT_EQ(WriteBankBinary(chunkDoc), host->GetChunk(false));
+  // And the bank verb takes the file to text and back unchanged.
+  ASSERT_EQ(RunCli(std::string("bank ") + TALVARA_PLUGIN_PATH + " " + fxb + " " + text), 0);
+  ASSERT_EQ(RunCli(std::string("bank ") + TALVARA_PLUGIN_PATH + " " + text + " " + back), 0);
+  EXPECT_EQ(ReadFile(back), saved);
+  EXPECT_NE(RunCli(std::string("save-bank ") + TALVARA_PLUGIN_PATH), 0) << "no output file";
+  for (const std::string& f : {fxb, text, back}) std::filesystem::remove(f);
+}

@@ -4,25 +4,9 @@
 #include <filesystem>
 
 #include "VstHost.h"
+#include "support/Peers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-// Peer instruments keep some allocations until the process ends; their leaks
-// are not ours to find.
-#define IGNORE_PEER_LEAKS() __lsan_disable()
-#else
-#define IGNORE_PEER_LEAKS() (void)0
-#endif
-
-namespace {
-const char* const kPeers[] = {"/usr/lib/vst/amsynth_vst.so", "/usr/lib/x86_64-linux-gnu/vst/amsynth_vst.so"};
-
-std::string FindAmsynth() {
-  for (const char* p : kPeers)
-    if (std::filesystem::exists(p)) return p;
-  return {};
-}
-}  // namespace
+using TestSupport::FindAmsynth;
 
 TEST(PeerInstrument, AmsynthLoadsAndSounds) {
   const std::string lib = FindAmsynth();

@@ -6,14 +6,7 @@
 
 #include "Smf.h"
 #include "VstHost.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-// The peer instrument keeps allocations until the process ends; its leaks are not ours to find.
-#define IGNORE_PEER_LEAKS() __lsan_disable()
-#else
-#define IGNORE_PEER_LEAKS() (void)0
-#endif
+#include "support/Peers.h"
 
 namespace {
 
@@ -133,8 +126,8 @@ TEST(Smf, MalformedFilesAreRefused) {
 }
 
 TEST(Smf, EventsSoundAtTheirTimeThroughAHost) {
-  const char* peer = "/usr/lib/vst/amsynth_vst.so";
-  if (!std::filesystem::exists(peer)) GTEST_SKIP() << "amsynth's VST 2 library is not installed";
+  const std::string peer = TestSupport::FindAmsynth();
+  if (peer.empty()) GTEST_SKIP() << "amsynth's VST 2 library is not installed";
   // A note from 0.5 s to 1.0 s, with a tempo change before it.
   const Bytes track = Cat({{0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40},  // 60 bpm: 96 ticks a second
                            {0x30, 0x90, 60, 110},

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "BankText.h"
+#include "BenchStartup.h"
 #include "Demo.h"
 #include "Png.h"
+#include "SaveBank.h"
 #include "Smf.h"
 #include "VstHost.h"
 #include "Wav.h"
@@ -29,17 +31,21 @@ int Usage() {
                "  talvara render LIB OUT.wav [--notes N:START:LEN[:VEL],...] [--length SECONDS]\n"
                "                 [--midi FILE.mid] [--rate HZ] [--block FRAMES] [--program N] [--seed N]\n"
                "  talvara bank LIB IN OUT\n"
+               "  talvara save-bank LIB OUT.fxb\n"
                "  talvara demo LIB OUT.wav [--program N] [--seed N]\n"
                "  talvara bench LIB [--vs OTHER_LIB] [--program N] [--voices N [--seconds S]]\n"
                "                [--set I=V,...] [--vs-set I=V,...]\n"
+               "  talvara bench LIB --startup N\n"
                "Notes are MIDI note numbers; START and LEN in seconds. Without --notes or --midi a\n"
                "C major chord sounds for one second. --midi plays a Standard MIDI File (format 0\n"
                "or 1); without --length the render lasts the file and one second more.\n"
                "bank turns a bank file (FXB in chunk or regular form) or a host chunk into text,\n"
                "and such text back into the form it names; LIB gives names and display texts.\n"
+               "save-bank writes LIB's bank as a host saves it (FXB in chunk form).\n"
                "demo plays a built-in phrase of chords, bass and lead into OUT.wav and draws its\n"
                "waveform and spectrum into OUT.png. bench renders that phrase through one or two\n"
-               "libraries, block by block in turn, and compares their CPU time.\n");
+               "libraries, block by block in turn, and compares their CPU time; with --startup it\n"
+               "times the library load, the first instance and N further ones, and an idle minute.\n");
   return 2;
 }
 
@@ -314,6 +320,8 @@ int DemoVerb(const Options& o) {
 // the machine fall on both alike.
 int BenchVerb(const Options& o) {
   if (o.Positional.size() != 1) return Usage();
+  if (o.Named.count("startup"))
+    return BenchStartup(o.Positional[0], static_cast<int>(Number(o.Named.at("startup"), "startup")), 60.0);
   std::vector<std::string> paths = {o.Positional[0]};
   if (o.Named.count("vs")) paths.push_back(o.Named.at("vs"));
   std::vector<std::unique_ptr<TVstHost>> hosts;
@@ -389,6 +397,7 @@ int main(int argc, char** argv) {
     if (verb == "info") return Info(o);
     if (verb == "render") return Render(o);
     if (verb == "bank") return Bank(o);
+    if (verb == "save-bank") return SaveBankVerb(o.Positional);
     if (verb == "demo") return DemoVerb(o);
     if (verb == "bench") return BenchVerb(o);
     return Usage();

@@ -150,3 +150,20 @@ inline void CoreChunk(TDSPFilter& f, Core& core, float* values) {
   f.Input = lastInput;
   f.Output = values[count - 1];
 }
+
+// A filter whose whole signal path is one core: the per-sample step, the chunk
+// path and the reset are the same for every such design. Core has Step(x) and
+// ClearState(), which zeroes the state and keeps the coefficients.
+template <typename Core>
+class TCoreFilter : public TDSPFilter {
+ public:
+  void Process() override { Output = C.Step(Input); }
+  void ProcessChunk(float* values) override { CoreChunk(*this, C, values); }
+  void Reset() override {
+    TDSPFilter::Reset();
+    C.ClearState();
+  }
+
+ protected:
+  Core C;
+};

@@ -19,7 +19,7 @@ void TDSPOneSampleDelay::SetProcedures(int count) {
     SourceBlockProc.Code = &Dispatch<2>;
   } else {
     Width = 1;
-    SourceBlockProc.Code = &DispatchPlain;
+    SourceBlockProc.Code = &Dispatch<1>;
   }
   SourceBlockProc.Object = this;
 }
@@ -38,18 +38,6 @@ void TDSPOneSampleDelay::Dispatch(TDSPControl* self) {
       if constexpr (N > 2) list[k + 2]();
       if constexpr (N > 3) list[k + 3]();
     }
-  }
-  d->LastLength = block;
-}
-
-void TDSPOneSampleDelay::DispatchPlain(TDSPControl* self) {
-  auto* d = static_cast<TDSPOneSampleDelay*>(self);
-  const TRTProcsList* list = d->Procedures.data();
-  const int count = d->Count;
-  const int block = d->RateInfo->BlockSize;
-  for (int i = 0; i < block; ++i) {
-    CurrentSampleIndex = static_cast<int16_t>(i);
-    for (int k = 0; k < count; ++k) list[k]();
   }
   d->LastLength = block;
 }

@@ -40,9 +40,9 @@ class TDSPOneSampleDelay : public TDSPControl {
   int StepWidth() const { return Width; }
 
  private:
+  // Runs the list for every sample, N entries per inner step.
   template <int N>
   static void Dispatch(TDSPControl* self);
-  static void DispatchPlain(TDSPControl* self);
 
   const float* Next;
   int Count = 0;

@@ -12,17 +12,6 @@ void TDSPOnePoleFilterLP::Recalculate() {
   if (C.K > 1.0f) C.K = 1.0f;
 }
 
-void TDSPOnePoleFilterLP::Process() { Output = C.Step(Input); }
-
-void TDSPOnePoleFilterLP::ProcessChunk(float* values) {
-  CoreChunk(*this, C, values);
-}
-
-void TDSPOnePoleFilterLP::Reset() {
-  TDSPFilter::Reset();
-  C.Y = 0;
-}
-
 // ---- "24DB LP" ----
 
 T24DBResonantLPFilter1::T24DBResonantLPFilter1() {
@@ -40,7 +29,7 @@ void T24DBResonantLPFilter1::Recalculate() {
   C.Gain = static_cast<float>(0.35013 * f * f * f * f);
 }
 
-float T24DBResonantLPFilter1::Core::Step(float x) {
+float FilterCores::FourPoleFeedback::Step(float x) {
   const float damp = 1.0f - F;
   const float in = (x - Y4 * Feedback) * Gain;
   Y1 = in + 0.3f * In1 + damp * Y1;
@@ -52,18 +41,6 @@ float T24DBResonantLPFilter1::Core::Step(float x) {
   Y4 = Y3 + 0.3f * In4 + damp * Y4;
   In4 = Y3;
   return Y4;
-}
-
-void T24DBResonantLPFilter1::Process() { Output = C.Step(Input); }
-
-void T24DBResonantLPFilter1::ProcessChunk(float* values) {
-  CoreChunk(*this, C, values);
-}
-
-void T24DBResonantLPFilter1::Reset() {
-  TDSPFilter::Reset();
-  C.In1 = C.In2 = C.In3 = C.In4 = 0;
-  C.Y1 = C.Y2 = C.Y3 = C.Y4 = 0;
 }
 
 // ---- "24DB LP3", "24DB HP", "24DB BP" ----
@@ -89,7 +66,7 @@ namespace {
 constexpr float kClipTop = 1.4142135f;
 }  // namespace
 
-float T24DBResonantFilter2::Core::Step(float x) {
+float FilterCores::FourPoleClipped::Step(float x) {
   // The stages run at a thousandth of the signal level, where the clipper is gentle.
   const float in = x * 0.001f - R * B4;
   T1 = B1;
@@ -109,23 +86,11 @@ float T24DBResonantFilter2::Core::Step(float x) {
   B0 = in;
   float y;
   switch (Mode) {
-    case HP: y = in - B4; break;
-    case BP: y = 3.0f * (B3 - B4); break;
+    case T24DBResonantFilter2::HP: y = in - B4; break;
+    case T24DBResonantFilter2::BP: y = 3.0f * (B3 - B4); break;
     default: y = B4; break;
   }
   return y * 1000.0f;
-}
-
-void T24DBResonantFilter2::Process() { Output = C.Step(Input); }
-
-void T24DBResonantFilter2::ProcessChunk(float* values) {
-  CoreChunk(*this, C, values);
-}
-
-void T24DBResonantFilter2::Reset() {
-  TDSPFilter::Reset();
-  C.B0 = C.B1 = C.B2 = C.B3 = C.B4 = 0;
-  C.T1 = C.T2 = 0;
 }
 
 // ---- "24DB LP2" ----
@@ -149,7 +114,7 @@ void T24DBResonantFilter3::Recalculate() {
   C.R = static_cast<float>(ScaledResonance * scale);
 }
 
-float T24DBResonantFilter3::Core::Step(float x) {
+float FilterCores::FourPoleBilinear::Step(float x) {
   const float in = x - R * Y4;
   Y1 = P * (in + X0) - K * Y1;
   Y2 = P * (Y1 + Z1) - K * Y2;
@@ -160,17 +125,6 @@ float T24DBResonantFilter3::Core::Step(float x) {
   Z2 = Y2;
   Z3 = Y3;
   return Y4;
-}
-
-void T24DBResonantFilter3::Process() { Output = C.Step(Input); }
-
-void T24DBResonantFilter3::ProcessChunk(float* values) {
-  CoreChunk(*this, C, values);
-}
-
-void T24DBResonantFilter3::Reset() {
-  TDSPFilter::Reset();
-  C.X0 = C.Y1 = C.Y2 = C.Y3 = C.Y4 = C.Z1 = C.Z2 = C.Z3 = 0;
 }
 
 // ---- "LP1" ----
@@ -186,13 +140,3 @@ void TXResonantFilter1::Recalculate() {
   C.Feedback = static_cast<float>(q + q / (1.0 - f));
 }
 
-void TXResonantFilter1::Process() { Output = C.Step(Input); }
-
-void TXResonantFilter1::ProcessChunk(float* values) {
-  CoreChunk(*this, C, values);
-}
-
-void TXResonantFilter1::Reset() {
-  TDSPFilter::Reset();
-  C.B0 = C.B1 = 0;
-}

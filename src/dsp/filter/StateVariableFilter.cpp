@@ -35,7 +35,7 @@ namespace {
 constexpr float kBandLimit = 18.257418f;
 }  // namespace
 
-float TStateVariableFilter1::Core::Step(float x) {
+float FilterCores::StateVariable::Step(float x) {
   float v = InputGain * x;
   float out = 0;
   for (int pass = 0; pass < 2; ++pass) {
@@ -51,25 +51,14 @@ float TStateVariableFilter1::Core::Step(float x) {
     Notch = High + Low;
     Peak = Low - High;
     switch (Mode) {
-      case HP: out = High; break;
-      case BP: out = Band; break;
-      case NOTCH: out = Notch; break;
-      case PEAKING: out = Peak; break;
+      case TStateVariableFilter1::HP: out = High; break;
+      case TStateVariableFilter1::BP: out = Band; break;
+      case TStateVariableFilter1::NOTCH: out = Notch; break;
+      case TStateVariableFilter1::PEAKING: out = Peak; break;
       default: out = Low; break;
     }
     // The second pass filters the first pass's output.
     v = out;
   }
   return out;
-}
-
-void TStateVariableFilter1::Process() { Output = C.Step(Input); }
-
-void TStateVariableFilter1::ProcessChunk(float* values) {
-  CoreChunk(*this, C, values);
-}
-
-void TStateVariableFilter1::Reset() {
-  TDSPFilter::Reset();
-  C.High = C.Band = C.Low = C.Notch = C.Peak = 0;
 }

@@ -3,25 +3,26 @@
 
 #include "dsp/filter/DSPFilter.h"
 
-class TStateVariableFilter1 : public TDSPFilter {
+namespace FilterCores {
+struct StateVariable {
+  int16_t Mode = 0;
+  float F = 0, Q = 0, InputGain = 0;
+  float High = 0, Band = 0, Low = 0, Notch = 0, Peak = 0;
+  float Step(float x);
+  void ClearState() { High = Band = Low = Notch = Peak = 0; }
+};
+}  // namespace FilterCores
+
+class TStateVariableFilter1 : public TCoreFilter<FilterCores::StateVariable> {
  public:
   enum : int16_t { LP = 0, HP = 1, BP = 2, NOTCH = 3, PEAKING = 4 };
 
   // Per tap: cutoff factor and resonance range (PEAKING maps its cutoff itself).
   TStateVariableFilter1(int mode, float cutoffFactor, double resonanceMin, float resonanceMax);
-  void Process() override;
-  void ProcessChunk(float* values) override;
-  void Reset() override;
   void Recalculate() override;
 
  private:
   float CutoffFactor;
-  struct Core {
-    int16_t Mode = LP;
-    float F = 0, Q = 0, InputGain = 0;
-    float High = 0, Band = 0, Low = 0, Notch = 0, Peak = 0;
-    float Step(float x);
-  } C;
 };
 
 class TStateVariableFilter1LP : public TStateVariableFilter1 {

@@ -16,10 +16,10 @@ void TDSPBaseOscillator::SetPhaseRange(float range, float offset) {
   PitchOffset = offset;
 }
 
-float TDSPBaseOscillator::ReducedPhase(float phase) const {
+double TDSPBaseOscillator::ReducedPhase(double phase) const {
   if (!(WrapBy > 0)) return phase;
   const double low = double(WrapAt) - WrapBy;
-  return static_cast<float>(low + std::fmod(double(phase) - low, double(WrapBy)));
+  return low + std::fmod(phase - low, double(WrapBy));
 }
 
 void TDSPBaseOscillator::SetFrequency(float f) {
@@ -119,7 +119,7 @@ void TDSPBaseOscillator::ProcessBlockSyncImpl(bool withShape) {
   // Sync paths need the optional buffers of a sync mode; without them there is nothing to follow.
   if (!PhaseModBuffer || !SyncTriggerBuffer || !SyncPhaseBuffer || (withShape && !ShapeBuffer)) return;
   for (int i = 0; i <= RateInfo->LastIndex; ++i) {
-    const float kept = Phase;
+    const double kept = Phase;
     AdvanceBlockPhase(PhaseModBuffer[i]);
     if (withShape) Shape = ShapeBuffer[i];
     Process();

@@ -70,7 +70,11 @@ class TDSPBaseOscillator : public TDSPControl {
   float* ShapeBuffer = nullptr;
   float WrapAt = 96.0f;
   float WrapBy = 48.0f;
-  float Phase = InitialPhase;
+  // Double, though the formulas read it as a float: a float phase near the
+  // top of its range rounds every step by up to half its spacing, and at low
+  // notes that rounding changes the pitch by cents. The formulas see the same
+  // value they always saw; only the sum no longer drifts.
+  double Phase = InitialPhase;
   float Frequency = 1.0f;
   float Increment = 0.02f;
   float* IncrementBuffer = nullptr;
@@ -100,7 +104,7 @@ class TDSPBaseOscillator : public TDSPControl {
   void ApplySyncTrigger(int i);
   // Only reached when one step covers more than a whole wrap: brings the
   // phase back below WrapAt so no formula sees an unbounded phase.
-  float ReducedPhase(float phase) const;
+  double ReducedPhase(double phase) const;
   void ReducePhase() { Phase = ReducedPhase(Phase); }
   float HandedNote = 0.05f;
 

@@ -23,13 +23,26 @@ inline float PhaseFracPartInline(float phi) {
   return phi - static_cast<float>(whole);
 }
 
-// Value() takes the phase by reference (only the jittered noise moves it)
-// so the chunk loop can keep it in a register rather than in the object.
+// Value() takes the phase by reference (only the jittered noise moves it, and
+// says so with MovesPhase) so the chunk loop can keep it in a register rather
+// than in the object. The formula reads the phase as a float, as it always
+// did; the sum itself stays double so the pitch does not drift.
+template <class Wave>
+constexpr bool WaveMovesPhase() {
+  if constexpr (requires { Wave::MovesPhase; }) return Wave::MovesPhase;
+  return false;
+}
+
 template <class Wave>
 void TFormulaOscillator<Wave>::Process() {
-  float phi = Phase;
-  Output = static_cast<Wave*>(this)->Value(phi);
-  Phase = phi;
+  float phi = static_cast<float>(Phase);
+  if constexpr (WaveMovesPhase<Wave>()) {
+    const float before = phi;
+    Output = static_cast<Wave*>(this)->Value(phi);
+    Phase += double(phi) - double(before);
+  } else {
+    Output = static_cast<Wave*>(this)->Value(phi);
+  }
 }
 
 template <class Wave>
@@ -37,15 +50,23 @@ void TFormulaOscillator<Wave>::ProcessChunk(float* values) {
   Wave& wave = *static_cast<Wave*>(this);
   float* __restrict out = values;
   const int n = RateInfo->ChunkSize;
-  const float amplitude = Amplitude, increment = Increment, wrapAt = WrapAt, wrapBy = WrapBy;
-  float phi = Phase;
+  const float amplitude = Amplitude;
+  const double increment = Increment, wrapAt = WrapAt, wrapBy = WrapBy;
+  double phase = Phase;
   for (int i = 0; i < n; ++i) {
-    out[i] = wave.Value(phi) * amplitude;
-    phi += increment;
-    if (phi > wrapAt) {
-      phi -= wrapBy;
-      if (phi > wrapAt) phi = ReducedPhase(phi);
+    float phi = static_cast<float>(phase);
+    if constexpr (WaveMovesPhase<Wave>()) {
+      const float before = phi;
+      out[i] = wave.Value(phi) * amplitude;
+      phase += double(phi) - double(before);
+    } else {
+      out[i] = wave.Value(phi) * amplitude;
+    }
+    phase += increment;
+    if (phase > wrapAt) {
+      phase -= wrapBy;
+      if (phase > wrapAt) phase = ReducedPhase(phase);
     }
   }
-  Phase = phi;
+  Phase = phase;
 }

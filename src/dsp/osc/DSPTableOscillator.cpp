@@ -13,8 +13,8 @@ void TDSPTableOscillator::SetTableSize(int16_t) {
   WrapAt = WrapBy = TableSize;
   TableScale = TableSize * RateInfo->InvSampleRate;
   const size_t length = static_cast<size_t>(TableSize) + TableGuard;
-  if (SharedTable && SharedTable->size() == length) {
-    Table = *SharedTable;
+  if (SharedTable && SharedLength == length) {
+    Table.assign(SharedTable, SharedTable + length);
     return;
   }
   Table.assign(length, 0.0f);
@@ -51,8 +51,8 @@ void TDSPTableOscillator::ShiftPhase(float fraction) {
   BringIntoTable(Phase);
 }
 
-void TDSPTableOscillator::BringIntoTable(float& phase) const {
-  const float size = TableSize;
+void TDSPTableOscillator::BringIntoTable(double& phase) const {
+  const double size = TableSize;
   if (phase >= 0 && phase < size) return;
   if (std::fabs(phase) < 4 * size) {
     while (phase >= size) phase -= size;
@@ -60,7 +60,7 @@ void TDSPTableOscillator::BringIntoTable(float& phase) const {
   } else if (std::isfinite(phase)) {
     // A phase many tables away (a huge extra increment or shift) would cost
     // a long loop; whole table lengths are removed in one step instead.
-    phase = static_cast<float>(std::fmod(double(phase), double(size)));
+    phase = std::fmod(phase, size);
     if (phase < 0) phase += size;
   }
   // Rounding can land exactly on the table end, and a non-finite phase has
@@ -68,12 +68,12 @@ void TDSPTableOscillator::BringIntoTable(float& phase) const {
   if (!(phase >= 0 && phase < size)) phase = 0;
 }
 
-float TDSPTableOscillator::ReadAndAdvance(float& phase) const {
+float TDSPTableOscillator::ReadAndAdvance(double& phase) const {
   BringIntoTable(phase);
   // Truncation instead of FloorToInt: at an exact integer FloorToInt gives
   // k - 1 with frac = 1, which reads the very same entry.
   const int k = static_cast<int>(phase);
-  const float frac = phase - static_cast<float>(k);
+  const float frac = static_cast<float>(phase - k);
   const int next = k + 1 < TableSize ? k + 1 : 0;
   const float* t = Table.data();
   const float v = (1.0f - frac) * t[k] + frac * t[next];
@@ -87,7 +87,7 @@ void TDSPTableOscillator::Process() { Output = ReadAndAdvance(Phase); }
 void TDSPTableOscillator::ProcessChunk(float* values) {
   float* __restrict out = values;
   const int n = RateInfo->ChunkSize;
-  float phase = Phase;
+  double phase = Phase;
   for (int i = 0; i < n; ++i) out[i] = Amplitude * ReadAndAdvance(phase);
   Phase = phase;
 }

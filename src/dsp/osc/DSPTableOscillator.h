@@ -2,6 +2,7 @@
 // read with linear interpolation.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "dsp/osc/DSPBaseOscillator.h"
@@ -30,8 +31,12 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
   const float* TableData() const { return Table.data(); }
   // Every instance of a class builds the same table, and the smoothing of
   // some takes milliseconds: a class may hand its instances a table computed
-  // once, which SetTableSize then copies instead of generating.
-  void UseSharedTable(const std::vector<float>* shared) { SharedTable = shared; }
+  // once (TableSize + TableGuard values), which SetTableSize then copies
+  // instead of generating.
+  void UseSharedTable(const float* shared, std::size_t length) {
+    SharedTable = shared;
+    SharedLength = length;
+  }
 
   float TableScale = 0;
 
@@ -41,11 +46,12 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
   std::vector<float> Table;
 
  private:
-  const std::vector<float>* SharedTable = nullptr;
+  const float* SharedTable = nullptr;
+  std::size_t SharedLength = 0;
   // Interpolated value at a phase, which is first brought into
   // [0, TableSize); advances the phase afterwards.
-  float ReadAndAdvance(float& phase) const;
-  void BringIntoTable(float& phase) const;
+  float ReadAndAdvance(double& phase) const;
+  void BringIntoTable(double& phase) const;
 };
 
 // A table waveform class that needs nothing but its table rule.

@@ -9,12 +9,14 @@
 #include "dsp/osc/WaveNoise.h"
 #include "dsp/osc/WaveRotation.h"
 #include "dsp/osc/WaveShapedTables.h"
+#include "dsp/osc/WaveTableData.h"
 #include "dsp/osc/WaveTables.h"
 
 namespace Waveforms {
 namespace {
 
-using Factory = std::unique_ptr<TDSPBaseOscillator> (*)();
+// `prebuilt` clear: a table waveform computes its table from its rule.
+using Factory = std::unique_ptr<TDSPBaseOscillator> (*)(int index, bool prebuilt);
 
 // The table of a table class, computed by one private instance.
 template <class T>
@@ -25,12 +27,19 @@ std::vector<float> BuildTable() {
 }
 
 template <class T>
-std::unique_ptr<TDSPBaseOscillator> Make() {
+std::unique_ptr<TDSPBaseOscillator> Make(int index, bool prebuilt) {
   auto osc = std::make_unique<T>();
   if constexpr (std::is_base_of_v<TDSPTableOscillator, T>) {
-    // Built on the first request (or by PrepareTables at load), then shared.
-    static const std::vector<float> shared = BuildTable<T>();
-    osc->UseSharedTable(&shared);
+    if (prebuilt) {
+      size_t length = 0;
+      if (const float* data = WaveTableData::Find(index, length)) {
+        osc->UseSharedTable(data, length);
+      } else {
+        // A build without the generated tables: computed on first use, then shared.
+        static const std::vector<float> shared = BuildTable<T>();
+        osc->UseSharedTable(shared.data(), shared.size());
+      }
+    }
   }
   osc->AfterConstruction();
   return osc;
@@ -141,13 +150,17 @@ const TWaveformEntry Catalogue[Count] = {
 
 const char* Name(int index) { return index >= 0 && index < Count ? Catalogue[index].Name : ""; }
 
-void PrepareTables() {
-  for (const TWaveformEntry& entry : Catalogue) entry.Create();
+std::vector<float> GenerateTable(int index) {
+  if (index < 0 || index >= Count) return {};
+  const std::unique_ptr<TDSPBaseOscillator> osc = Catalogue[index].Create(index, false);
+  const auto* table = dynamic_cast<const TDSPTableOscillator*>(osc.get());
+  if (!table) return {};
+  return std::vector<float>(table->TableData(), table->TableData() + table->TableSize + TDSPTableOscillator::TableGuard);
 }
 
 std::unique_ptr<TDSPBaseOscillator> Create(int index) {
   if (index < 0 || index >= Count) index = FallbackIndex;
-  return Catalogue[index].Create();
+  return Catalogue[index].Create(index, true);
 }
 
 }  // namespace Waveforms

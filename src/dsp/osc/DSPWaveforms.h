@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "dsp/osc/DSPBaseOscillator.h"
 
@@ -15,9 +16,10 @@ constexpr int FallbackIndex = 6;  // "Sine"
 const char* Name(int index);
 // A new, fully constructed oscillator of a list index.
 std::unique_ptr<TDSPBaseOscillator> Create(int index);
-// Builds the shared tables of all table waveforms (some 35 ms of smoothing),
-// so that no later waveform switch pays for it. Meant for library start-up;
-// without it each table class builds its table on its first use.
-void PrepareTables();
+// The table of a table waveform computed from its rule, ignoring the tables
+// built into the library; empty for the waveforms without a table. The build
+// writes these into the library (tools/tablegen), since smoothing them all
+// takes some 30 ms; tests compare the two.
+std::vector<float> GenerateTable(int index);
 
 }  // namespace Waveforms

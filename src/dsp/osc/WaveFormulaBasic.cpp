@@ -27,7 +27,7 @@ float TAltSawOsc1::Value(float& phi) {
 void TAltSawOsc1::ProcessChunk(float* values) {
   const int n = RateInfo->ChunkSize;
   for (int i = 0; i < n; ++i) {
-    const float f = CycleFractionInline(Phase);
+    const float f = CycleFractionInline(static_cast<float>(Phase));
     const float scaled = 2.0f * Amplitude * f;
     values[i] = f >= Shape ? 1.0f - scaled : scaled;
     AdvancePhase();

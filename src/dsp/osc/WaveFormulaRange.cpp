@@ -10,6 +10,15 @@ constexpr float TwoPi = 6.2831855f;
 constexpr float Pi = 3.1415927f;
 constexpr float InvTwoPi = 0.15915494f;
 
+// Pitch offsets that bring a longer phase range back to the played note:
+// 12·log2(range) semitones, computed for the float range the phase wraps at.
+// Rounded offsets (31.82, 7) left these waveforms a fraction of a cent to two
+// cents off equal temperament.
+constexpr float TwoPiRangeOffset = 31.817954f;
+constexpr float ThreeHalvesRangeOffset = 7.01955f;
+// "SinCosTan" plays a fifth above the note: range 4 (24) plus 7 semitones.
+constexpr float FifthAboveRange4Offset = 31.0f;
+
 // Roots see a phase that only phase modulation could push below zero.
 inline float SafeSqrt(float x) { return std::sqrt(std::fabs(x)); }
 
@@ -32,7 +41,7 @@ float TMultiOsc3::Value(float& phi) {
   return v * 0.25f;
 }
 
-TSinExpOsc1::TSinExpOsc1() { SetPhaseRange(1.5f, 7.0f); }
+TSinExpOsc1::TSinExpOsc1() { SetPhaseRange(1.5f, ThreeHalvesRangeOffset); }
 float TSinExpOsc1::Value(float& phi) { return 1.2f * std::sin(std::exp(phi) + 0.1f); }
 
 TSinCosOsc1::TSinCosOsc1() { SetPhaseRange(4.0f, 12.0f); }
@@ -41,14 +50,14 @@ float TSinCosOsc1::Value(float& phi) {
   return CycleFractionInline(phi) > Shape ? s - std::cos(Pi * phi) : s;
 }
 
-TSinCosTanOsc1::TSinCosTanOsc1() { SetPhaseRange(4.0f, 30.96f); }
+TSinCosTanOsc1::TSinCosTanOsc1() { SetPhaseRange(4.0f, FifthAboveRange4Offset); }
 float TSinCosTanOsc1::Value(float& phi) {
   const float a = static_cast<float>(RoundToInt(std::tan(std::sin(phi))));
   if (SplitAbove(phi, a) > Shape) return 0.5f * std::sin(0.05488615f * phi);
   return 0.5f * std::cos(Pi * phi);
 }
 
-TSinCosTanOsc2::TSinCosTanOsc2() { SetPhaseRange(TwoPi, 31.73f); }
+TSinCosTanOsc2::TSinCosTanOsc2() { SetPhaseRange(TwoPi, TwoPiRangeOffset); }
 float TSinCosTanOsc2::Value(float& phi) {
   const float a = static_cast<float>(RoundToInt(std::tan(std::sin(phi))));
   if (SplitAbove(phi, a) > Shape) return std::sin(0.05488615f * phi);
@@ -65,7 +74,7 @@ float TSinCosSqrtOsc1::Value(float& phi) {
   return v * 0.25f;
 }
 
-TCosExpOsc1::TCosExpOsc1() { SetPhaseRange(TwoPi, 31.82f); }
+TCosExpOsc1::TCosExpOsc1() { SetPhaseRange(TwoPi, TwoPiRangeOffset); }
 float TCosExpOsc1::Value(float& phi) { return std::cos(std::exp(phi) - 9.0f); }
 
 TCosSqrtTanOsc1::TCosSqrtTanOsc1() { SetPhaseRange(4.0f, 24.0f); }
@@ -88,7 +97,7 @@ float TSqrtTanOsc1::Value(float& phi) {
   return v * 0.25f;
 }
 
-TExpOsc1::TExpOsc1() { SetPhaseRange(TwoPi, 31.82f); }
+TExpOsc1::TExpOsc1() { SetPhaseRange(TwoPi, TwoPiRangeOffset); }
 float TExpOsc1::Value(float& phi) { return (std::exp(phi) - 9.0f) * 0.2f * 0.02f; }
 
 TTanExpOsc1::TTanExpOsc1() { SetPhaseRange(1.0f, 0.0f); }

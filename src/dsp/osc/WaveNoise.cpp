@@ -13,15 +13,21 @@ constexpr float JitterDepth = 0.2f;
 
 float TNoiseOsc1::Value(float& phi) { return 2.0f * Random::Uniform() - 1.0f; }
 
+// The phase plays no part in these draws.
 void TNoiseOsc1::ProcessBlock() {
-  for (int i = 0; i <= RateInfo->LastIndex; ++i) OutputBuffer[i] = Value(Phase) * Amplitude;
+  float phi = static_cast<float>(Phase);
+  for (int i = 0; i <= RateInfo->LastIndex; ++i) OutputBuffer[i] = Value(phi) * Amplitude;
 }
 
 void TNoiseOsc1::ProcessSourceBlock() {
-  for (int i = 0; i <= RateInfo->LastIndex; ++i) OutputBuffer[i] = Value(Phase);
+  float phi = static_cast<float>(Phase);
+  for (int i = 0; i <= RateInfo->LastIndex; ++i) OutputBuffer[i] = Value(phi);
 }
 
-void TNoiseOsc1::ProcessSourceSample() { OutputBuffer[CurrentSampleIndex] = Value(Phase); }
+void TNoiseOsc1::ProcessSourceSample() {
+  float phi = static_cast<float>(Phase);
+  OutputBuffer[CurrentSampleIndex] = Value(phi);
+}
 
 float TGaussianNoiseOsc1::Value(float& phi) {
   float sum = 0;

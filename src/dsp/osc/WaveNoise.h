@@ -15,7 +15,12 @@ class TNoiseOsc1 final : public TFormulaOscillator<TNoiseOsc1> {
 };
 
 TALVARA_FORMULA_WAVE(TGaussianNoiseOsc1);
-TALVARA_FORMULA_WAVE(TNoiseOsc4);
+// "Noise4": its random step stays in the phase, so the pitch wanders.
+class TNoiseOsc4 final : public TFormulaOscillator<TNoiseOsc4> {
+ public:
+  static constexpr bool MovesPhase = true;
+  float Value(float& phi);
+};
 TALVARA_FORMULA_WAVE(TNoiseOsc5);
 
 // "PNoise1": a new random level each time the phase crosses Shape or the

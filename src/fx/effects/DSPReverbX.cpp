@@ -13,7 +13,9 @@ constexpr float AllPassGain = 0.7f;
 constexpr float MaxSetting = 127.0f;
 constexpr float MaxPreDelayFeedback = 0.985f;
 constexpr float DefaultSize = 64.0f;
-// log2(0.001): the comb gains reach -60 dB after the reverb time.
+// log2(0.001), taken as a natural exponent: over the reverb time each comb's
+// loop gain compounds to e^-9.97, about -87 dB (not the -60 dB of the usual
+// definition). The reverb's tail length rests on this value, so it stays.
 constexpr double DecayExponent = -9.965784284662087;
 
 struct ModeTable {

@@ -160,24 +160,23 @@ void TRivuvidarGFXSynth::ApplyAllParameters() {
     TFlagGuard bulk(BulkApply);
     TDSPPluginX::ApplyAllParameters();
   }
-  // Position values that form a permutation are the order itself, whatever
-  // order the rack had before; anything else is applied move by move.
-  std::array<int, EffectCount> position{};
-  std::array<bool, EffectCount> taken{};
-  bool permutation = true;
-  for (int e = 0; e < EffectCount; ++e) {
-    position[e] = RoundToInt(RawValue(PositionParam(static_cast<TEffectKind>(e))));
-    if (position[e] < 0 || position[e] >= EffectCount || taken[position[e]]) {
-      permutation = false;
-      break;
-    }
-    taken[position[e]] = true;
+  // A program's order follows from its stored positions alone, whatever order
+  // the rack had before, and applying it rewrites none of them: a loaded state
+  // then sounds the same in every instance and saves back byte for byte.
+  // Positions that form a permutation are the order itself. Anything else
+  // (repeats, the ignored values 7...12) runs the swap rule of an edit, in
+  // parameter order, from the creation order, on the slots only.
+  std::array<TEffectKind, EffectCount> slots{};
+  for (int i = 0; i < EffectCount; ++i) slots[i] = static_cast<TEffectKind>(i);
+  for (int fx = PositionParam(Reverb); fx <= PositionParam(Eq); ++fx) {
+    const TEffectKind effect = Param(fx).Effect;
+    const int position = RoundToInt(RawValue(fx));
+    if (position < 0 || position >= EffectCount) continue;
+    const auto from = static_cast<int>(std::find(slots.begin(), slots.end(), effect) - slots.begin());
+    if (from >= EffectCount) continue;
+    std::swap(slots[from], slots[position]);
   }
-  if (permutation) {
-    for (int e = 0; e < EffectCount; ++e) EffectSlots[position[e]] = static_cast<TEffectKind>(e);
-    return;
-  }
-  for (int fx = PositionParam(Reverb); fx <= PositionParam(Eq); ++fx) ApplyPosition(fx);
+  EffectSlots = slots;
 }
 
 void TRivuvidarGFXSynth::ShiftLengths(float ms, TShiftLine& left, TShiftLine& right) const {

@@ -72,6 +72,7 @@ class TRivuvidarGFXSynth : public TDSPPluginX {
   void ParameterChanged(int hostIndex) override;
   void GetParamDisplay(int mode, int index, std::string& text, float value) override;
   void CreateParamInfos() override;
+  void BuildPageControls() override;
   void ApplyAllParameters() override;
   void RenderBlock() override;
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <utility>
 #include <limits>
 #include <numeric>
@@ -23,6 +24,7 @@
 
 #include "dsp/DSPMath.h"
 #include "dsp/osc/DSPOscillator.h"
+#include "dsp/osc/DSPTableOscillator.h"
 #include "dsp/osc/DSPWaveforms.h"
 
 namespace {
@@ -45,11 +47,11 @@ Expectation Expected(int index) {
     // Random draws: no period to measure.
     case 28: case 29: case 31: case 43: case 44: return {0, 1, false};
     case 15: case 20: case 22: case 23: return {24, 4};
-    case 16: return {7, 1.5};
+    case 16: return {7.01955f, 1.5};
     case 17: return {12, 2};  // range 4, but sin(πφ) repeats twice in it
-    case 18: return {30.96f, 4};
-    case 19: return {31.73f, TwoPi};
-    case 21: case 25: return {31.82f, TwoPi};
+    case 18: return {31, 4};  // a fifth above the note
+    case 19: return {31.817954f, TwoPi};
+    case 21: case 25: return {31.817954f, TwoPi};
     // "SawSin" repeats every 2π but wraps by 48 like the default range, which
     // breaks that cycle at each wrap: the signal as a whole repeats every 48,
     // and nearly every 2π, which is what an estimator without a hint finds.
@@ -231,8 +233,8 @@ double MeasurePeriod(std::vector<float> x, double expectedPeriod) {
   return period;
 }
 
-// Relative pitch error the 32-bit phase itself may cause: each step rounds
-// the phase to a multiple of its spacing near the top of its range.
+// Relative pitch error the phase itself may cause: each step rounds the
+// phase to a multiple of its spacing near the top of its range.
 double PhaseQuantisation(int index, int rate, float note) {
   TSampleRateInfo info(rate, rate / 1000);
   TDSPOscillator osc;
@@ -240,7 +242,7 @@ double PhaseQuantisation(int index, int rate, float note) {
   osc.SetWaveform(static_cast<float>(index));
   osc.SetPitch(note);
   const TDSPBaseOscillator& o = osc.Current();
-  const float top = index == 38 ? 1.0f : std::fabs(o.WrapAt);  // the BLIT counts cycles in [0, 1)
+  const double top = index == 38 ? 1.0 : std::fabs(double(o.WrapAt));  // the BLIT counts cycles in [0, 1)
   const double spacing = std::nextafter(top, 2 * top) - top;
   return 0.5 * spacing / o.Increment;
 }
@@ -373,4 +375,23 @@ TEST(WaveformCatalogue, StatisticsMatchTheCommittedTable) {
     ++rows;
   }
   EXPECT_EQ(rows, Waveforms::Count);
+}
+
+// The library carries the tables the build computed; an oscillator made from
+// the list must hold exactly what the waveform's rule computes now, so a
+// changed rule cannot go unnoticed behind a stale table.
+TEST(WaveformCatalogue, BuiltInTablesMatchTheirRules) {
+  int tables = 0;
+  for (int index = 0; index < Waveforms::Count; ++index) {
+    const std::vector<float> rule = Waveforms::GenerateTable(index);
+    const std::unique_ptr<TDSPBaseOscillator> osc = Waveforms::Create(index);
+    const auto* table = dynamic_cast<const TDSPTableOscillator*>(osc.get());
+    ASSERT_EQ(table != nullptr, !rule.empty()) << Waveforms::Name(index);
+    if (!table) continue;
+    ++tables;
+    ASSERT_EQ(rule.size(), static_cast<size_t>(table->TableSize + TDSPTableOscillator::TableGuard));
+    for (size_t k = 0; k < rule.size(); ++k)
+      ASSERT_EQ(table->TableData()[k], rule[k]) << Waveforms::Name(index) << " entry " << k;
+  }
+  EXPECT_GT(tables, 30);
 }

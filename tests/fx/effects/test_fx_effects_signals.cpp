@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,181 +18,14 @@
 #include "fx/effects/DSPXEq.h"
 #include "fx/effects/DSPXPhaser.h"
 #include "fx/effects/DSPXXFilter.h"
-
-// Counts allocations while a test has switched counting on, to check that the
-// processing path allocates nothing.
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<int> gAllocations{0};
-}  // namespace
-
-// The replacements pair malloc with free; the compiler cannot see that the
-// replaced new and delete belong together.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/CountingAllocator.h"
+#include "support/EffectSettings.h"
 
 namespace {
 
-constexpr float Cosine = 30;
-
-// Engineering values of the rack parameters' defaults.
-void CommonDefaults(TDSPStereoEffect& fx, float mix = 0.5f) {
-  fx.SetGain(1);
-  fx.SetDryGain(1);
-  fx.SetPan(0.5f);
-  fx.SetMix(mix);
-  fx.SetInvertLeft(false);
-  fx.SetInvertRight(false);
-  fx.SetTempo(120);
-}
-
-void FilterSettings(TDSPMultiFilter& f, int type = 0, float cutoff = 4096, float q = 0.001f,
-                    float bandwidth = 0.001f) {
-  f.SetFilterType(type);
-  f.Filter->SetCutoff(cutoff);
-  f.Filter->SetResonance(q);
-  f.Filter->SetBandwidth(bandwidth);
-}
-
-void LfoSettings(TDSPOscillator& lfo, float rawFrequency, float amplitude = 1, float wave = Cosine) {
-  lfo.SetWaveform(wave);
-  lfo.SetAmplitude(amplitude);
-  lfo.SetFrequency(NoteToFrequency(rawFrequency) * 10);
-}
+using namespace TestSupport;
 
 using Maker = std::function<std::unique_ptr<TDSPStereoEffect>(TSampleRateInfo&)>;
-
-std::unique_ptr<TDSPStereoEffect> Reverb(TSampleRateInfo& info, const std::function<void(TDSPReverbX&)>& tweak) {
-  auto fx = std::make_unique<TDSPReverbX>();
-  Random::Seed(2024);  // mode 0 draws its lengths
-  fx->SetRateInfo(info);
-  CommonDefaults(*fx);
-  fx->SetTime(100);
-  fx->SetDamp(80);
-  fx->SetPreDelay(5);
-  fx->SetPreDelayFeedback(0.5f);
-  fx->SetMode(0);
-  fx->SetSize(100);
-  FilterSettings(fx->Filter1());
-  FilterSettings(fx->Filter2());
-  if (tweak) tweak(*fx);
-  return fx;
-}
-
-std::unique_ptr<TDSPStereoEffect> Distortion(TSampleRateInfo& info,
-                                             const std::function<void(TDSPXDistortion&)>& tweak) {
-  auto fx = std::make_unique<TDSPXDistortion>();
-  fx->SetRateInfo(info);
-  CommonDefaults(*fx);
-  fx->SetDriveLeft(0.2f);
-  fx->SetDriveRight(0.2f);
-  fx->SetSurround(0.1f);
-  fx->SetCurveLeft(1);
-  fx->SetCurveRight(1);
-  fx->SetClipThreshold(1);
-  fx->SetClipLevel(1);
-  FilterSettings(fx->Filter(TDSPXDistortion::Left1), 0);
-  FilterSettings(fx->Filter(TDSPXDistortion::Left2), 1);
-  FilterSettings(fx->Filter(TDSPXDistortion::Right1), 0);
-  FilterSettings(fx->Filter(TDSPXDistortion::Right2), 1);
-  if (tweak) tweak(*fx);
-  return fx;
-}
-
-std::unique_ptr<TDSPStereoEffect> Chorus(TSampleRateInfo& info, const std::function<void(TDSPXChorus&)>& tweak) {
-  auto fx = std::make_unique<TDSPXChorus>();
-  fx->SetRateInfo(info);
-  CommonDefaults(*fx);
-  fx->SetLengthInTicks(false);
-  fx->SetLengthLeft(100);
-  fx->SetLengthRight(100);
-  fx->SetFeedbackLeft(0);
-  fx->SetFeedbackRight(0);
-  fx->SetLeftToRight(0);
-  fx->SetRightToLeft(0);
-  for (int k = 0; k < TDSPXChorus::LfoCount; ++k)
-    LfoSettings(fx->Lfo(static_cast<TDSPXChorus::LfoSlot>(k)), -36);
-  fx->SetSizeLeft(6);
-  fx->SetSizeRight(6);
-  if (tweak) tweak(*fx);
-  return fx;
-}
-
-std::unique_ptr<TDSPStereoEffect> Delay(TSampleRateInfo& info, const std::function<void(TDSPXDelay&)>& tweak) {
-  auto fx = std::make_unique<TDSPXDelay>();
-  fx->SetRateInfo(info);
-  CommonDefaults(*fx);
-  fx->SetLengthInTicks(true);
-  fx->SetLengthLeft(90);
-  fx->SetLengthRight(90);
-  fx->SetLeftToRight(0);
-  fx->SetRightToLeft(0);
-  fx->SetFeedbackLeft(0.45f);
-  fx->SetFeedbackRight(0.45f);
-  FilterSettings(fx->LeftFilter());
-  FilterSettings(fx->RightFilter());
-  if (tweak) tweak(*fx);
-  return fx;
-}
-
-std::unique_ptr<TDSPStereoEffect> Phaser(TSampleRateInfo& info, const std::function<void(TDSPXPhaser&)>& tweak) {
-  auto fx = std::make_unique<TDSPXPhaser>();
-  fx->SetRateInfo(info);
-  CommonDefaults(*fx);
-  fx->SetPhaseLeft(0.9f);
-  fx->SetPhaseRight(0.91f);
-  fx->SetDepthLeft(0.9f);
-  fx->SetDepthRight(0.904f);
-  fx->SetFeedbackLeft(0.475f);
-  fx->SetFeedbackRight(0.475f);
-  fx->SetLeftToRight(0.225f);
-  fx->SetRightToLeft(0.225f);
-  LfoSettings(fx->LfoLeft(), -90);
-  LfoSettings(fx->LfoRight(), -87);
-  fx->SetStagesLeft(6);
-  fx->SetStagesRight(6);
-  fx->SetShift(0);
-  if (tweak) tweak(*fx);
-  return fx;
-}
-
-std::unique_ptr<TDSPStereoEffect> XFilter(TSampleRateInfo& info, const std::function<void(TDSPXXFilter&)>& tweak) {
-  auto fx = std::make_unique<TDSPXXFilter>();
-  fx->SetRateInfo(info);
-  CommonDefaults(*fx, 1);
-  fx->SetStageCount(2);
-  fx->SetLengthInTicks(true);
-  fx->SetShift(0);
-  fx->SetInterpolation(1);
-  for (int ch = 0; ch < 2; ++ch)
-    for (int j = 0; j < TDSPXXFilter::MaxStages; ++j) {
-      fx->SetStageLength(ch, j, 90);
-      FilterSettings(fx->StageFilter(ch, j));
-    }
-  if (tweak) tweak(*fx);
-  return fx;
-}
-
-std::unique_ptr<TDSPStereoEffect> Eq(TSampleRateInfo& info, const std::function<void(TDSPXEq&)>& tweak) {
-  auto fx = std::make_unique<TDSPXEq>();
-  fx->SetRateInfo(info);
-  CommonDefaults(*fx);
-  for (TDSP3BandEQ* eq : {&fx->EqLeft(), &fx->EqRight()}) {
-    eq->SetLowGain(0);
-    eq->SetMidGain(0);
-    eq->SetHighGain(0);
-    eq->SetCenter(1000);
-    eq->SetQ(0.1f);
-  }
-  if (tweak) tweak(*fx);
-  return fx;
-}
 
 struct SignalCase {
   std::string Name;
@@ -208,16 +38,20 @@ struct SignalCase {
 
 std::ostream& operator<<(std::ostream& os, const SignalCase& c) { return os << c.Name; }
 
+// An effect at its rack defaults, then changed by tweak.
 template <typename T>
-Maker Make(std::unique_ptr<TDSPStereoEffect> (*f)(TSampleRateInfo&, const std::function<void(T&)>&),
-           std::function<void(T&)> tweak = nullptr) {
-  return [f, tweak](TSampleRateInfo& info) { return f(info, tweak); };
+Maker Make(std::function<void(T&)> tweak = nullptr) {
+  return [tweak](TSampleRateInfo& info) -> std::unique_ptr<TDSPStereoEffect> {
+    auto fx = AtRackDefaults<T>(info);
+    if (tweak) tweak(*fx);
+    return fx;
+  };
 }
 
 std::vector<SignalCase> Cases() {
   return {
-      {"ReverbDefaults", Make(Reverb), 0, 0, true, 4},
-      {"ReverbLargestSlowestUndamped", Make<TDSPReverbX>(Reverb, [](TDSPReverbX& r) {
+      {"ReverbDefaults", Make<TDSPReverbX>(), 0, 0, true, 4},
+      {"ReverbLargestSlowestUndamped", Make<TDSPReverbX>([](TDSPReverbX& r) {
          r.SetMode(1);
          r.SetSize(127);
          r.SetTime(127);
@@ -225,7 +59,7 @@ std::vector<SignalCase> Cases() {
          r.SetPreDelay(127);
          r.SetPreDelayFeedback(1);
        }), 0, 0, false, 3},
-      {"ReverbShortestWithFilters", Make<TDSPReverbX>(Reverb, [](TDSPReverbX& r) {
+      {"ReverbShortestWithFilters", Make<TDSPReverbX>([](TDSPReverbX& r) {
          r.SetMode(6);
          r.SetSize(1);
          r.SetTime(0);
@@ -235,8 +69,8 @@ std::vector<SignalCase> Cases() {
          r.SetFilter1On(true);
          r.SetFilter2On(true);
        }), 0, 0, true, 1},
-      {"DistortionDefaults", Make(Distortion), 0, 0, false, 0.5f},
-      {"DistortionLogisticClipFiltered", Make<TDSPXDistortion>(Distortion, [](TDSPXDistortion& d) {
+      {"DistortionDefaults", Make<TDSPXDistortion>(), 0, 0, false, 0.5f},
+      {"DistortionLogisticClipFiltered", Make<TDSPXDistortion>([](TDSPXDistortion& d) {
          d.SetDriveLeft(1);
          d.SetDriveRight(1);
          d.SetCurveLeft(17);
@@ -252,7 +86,7 @@ std::vector<SignalCase> Cases() {
            d.SetFilterOn(s, true);
          }
        }), 0, 0, false, 0.5f},
-      {"DistortionPreFilteredClipBeforeCurve", Make<TDSPXDistortion>(Distortion, [](TDSPXDistortion& d) {
+      {"DistortionPreFilteredClipBeforeCurve", Make<TDSPXDistortion>([](TDSPXDistortion& d) {
          d.SetDriveLeft(1);
          d.SetDriveRight(0);
          d.SetCurveLeft(13);
@@ -260,14 +94,14 @@ std::vector<SignalCase> Cases() {
          d.SetPreFilter(true);
          d.SetClipMode(1);
        }), 0, 0, false, 0.5f},
-      {"ChorusDefaults", Make(Chorus), 0, 0, true, 1},
-      {"ChorusStrongFeedback", Make<TDSPXChorus>(Chorus, [](TDSPXChorus& c) {
+      {"ChorusDefaults", Make<TDSPXChorus>(), 0, 0, true, 1},
+      {"ChorusStrongFeedback", Make<TDSPXChorus>([](TDSPXChorus& c) {
          c.SetFeedbackLeft(0.99f);
          c.SetFeedbackRight(-0.99f);
          c.SetLengthLeft(20);
          c.SetLengthRight(20);
        }), 0, 0, true, 4},
-      {"ChorusWidestModulation", Make<TDSPXChorus>(Chorus, [](TDSPXChorus& c) {
+      {"ChorusWidestModulation", Make<TDSPXChorus>([](TDSPXChorus& c) {
          for (int k = 0; k < TDSPXChorus::LfoCount; ++k)
            LfoSettings(c.Lfo(static_cast<TDSPXChorus::LfoSlot>(k)), 60, 32, static_cast<float>(k * 20));
          c.SetLengthInTicks(true);
@@ -279,8 +113,8 @@ std::vector<SignalCase> Cases() {
          c.SetLeftToRight(1);
          c.SetRightToLeft(-1);
        }), 0, 0, false, 2},
-      {"DelayDefaults", Make(Delay), 0, 0, true, 4},
-      {"DelayNearUnityFeedback", Make<TDSPXDelay>(Delay, [](TDSPXDelay& d) {
+      {"DelayDefaults", Make<TDSPXDelay>(), 0, 0, true, 4},
+      {"DelayNearUnityFeedback", Make<TDSPXDelay>([](TDSPXDelay& d) {
          d.SetLengthInTicks(false);
          d.SetLengthLeft(10);
          d.SetLengthRight(13);
@@ -288,7 +122,7 @@ std::vector<SignalCase> Cases() {
          d.SetFeedbackRight(-0.995f);
        }), 0, 0, true, 4},
       // The low-pass peaks slightly above 1, so the feedback stays clear of 1.
-      {"DelayStrongFeedbackFiltered", Make<TDSPXDelay>(Delay, [](TDSPXDelay& d) {
+      {"DelayStrongFeedbackFiltered", Make<TDSPXDelay>([](TDSPXDelay& d) {
          d.SetLengthInTicks(false);
          d.SetLengthLeft(10);
          d.SetLengthRight(13);
@@ -298,7 +132,7 @@ std::vector<SignalCase> Cases() {
          d.SetLeftFilterOn(true);
          d.SetRightFilterOn(true);
        }), 0, 0, true, 4},
-      {"DelayLoopGainAboveOne", Make<TDSPXDelay>(Delay, [](TDSPXDelay& d) {
+      {"DelayLoopGainAboveOne", Make<TDSPXDelay>([](TDSPXDelay& d) {
          d.SetLengthInTicks(false);
          d.SetLengthLeft(1);
          d.SetLengthRight(1);
@@ -307,8 +141,8 @@ std::vector<SignalCase> Cases() {
          d.SetLeftToRight(1);
          d.SetRightToLeft(1);
        }), 0, 0, false, 1},
-      {"PhaserDefaults", Make(Phaser), 1, 1, true, 2},
-      {"PhaserDeepFeedback", Make<TDSPXPhaser>(Phaser, [](TDSPXPhaser& p) {
+      {"PhaserDefaults", Make<TDSPXPhaser>(), 1, 1, true, 2},
+      {"PhaserDeepFeedback", Make<TDSPXPhaser>([](TDSPXPhaser& p) {
          p.SetFeedbackLeft(0.99f);
          p.SetFeedbackRight(-0.99f);
          p.SetLeftToRight(0);
@@ -317,7 +151,7 @@ std::vector<SignalCase> Cases() {
          p.SetStagesRight(2);
          p.SetShift(254.5f);
        }), 1, 11198, true, 3},
-      {"PhaserAllAtLimits", Make<TDSPXPhaser>(Phaser, [](TDSPXPhaser& p) {
+      {"PhaserAllAtLimits", Make<TDSPXPhaser>([](TDSPXPhaser& p) {
          p.SetPhaseLeft(0);
          p.SetDepthLeft(1);
          p.SetPhaseRight(1);
@@ -330,8 +164,8 @@ std::vector<SignalCase> Cases() {
          LfoSettings(p.LfoRight(), -128, -32);
          p.SetStagesLeft(64);
        }), 1, 1, false, 1},
-      {"XFilterDefaults", Make(XFilter), 1, 1, false, 1},
-      {"XFilterFourStagesMixedTypes", Make<TDSPXXFilter>(XFilter, [](TDSPXXFilter& x) {
+      {"XFilterDefaults", Make<TDSPXXFilter>(), 1, 1, false, 1},
+      {"XFilterFourStagesMixedTypes", Make<TDSPXXFilter>([](TDSPXXFilter& x) {
          x.SetStageCount(8);
          x.SetInterpolation(2);
          x.SetShift(-255);
@@ -343,8 +177,8 @@ std::vector<SignalCase> Cases() {
              FilterSettings(x.StageFilter(ch, j), types[j], 16384, 0.9f, 0.5f);
            }
        }), 44 * 255 - 1, 1, false, 1},
-      {"EqDefaults", Make(Eq), 0, 0, false, 0.5f},
-      {"EqExtremeBands", Make<TDSPXEq>(Eq, [](TDSPXEq& e) {
+      {"EqDefaults", Make<TDSPXEq>(), 0, 0, false, 0.5f},
+      {"EqExtremeBands", Make<TDSPXEq>([](TDSPXEq& e) {
          for (TDSP3BandEQ* eq : {&e.EqLeft(), &e.EqRight()}) {
            eq->SetLowGain(15);
            eq->SetMidGain(-15);
@@ -439,11 +273,10 @@ TEST_P(EffectSignals, MixZeroPassesTheDrySignalScaled) {
 TEST_P(EffectSignals, ProcessingAllocatesNothing) {
   auto fx = GetParam().Make(Info);
   std::vector<float> l(Info.ChunkSize, 0.25f), r(Info.ChunkSize, -0.25f);
-  gAllocations = 0;
-  gCounting = true;
-  for (int c = 0; c < 200; ++c) fx->ProcessStereoChunk(l.data(), r.data());
-  gCounting = false;
-  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(AllocationsDuring([&] {
+              for (int c = 0; c < 200; ++c) fx->ProcessStereoChunk(l.data(), r.data());
+            }),
+            0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEffects, EffectSignals, ::testing::ValuesIn(Cases()),

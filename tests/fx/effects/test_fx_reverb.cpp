@@ -111,7 +111,7 @@ TEST(ReverbMode, NamesAndValuesAboveTheList) {
   EXPECT_EQ(rv.CombLength(0), 910);  // even: TruncToInt keeps it
 }
 
-TEST(ReverbTime, GainsReachMinus60DecibelsAfterTheReverbTime) {
+TEST(ReverbTime, EveryCombFallsAbout87DecibelsOverTheReverbTime) {
   TSampleRateInfo info(44100, 44);
   TDSPReverbX rv;
   rv.SetRateInfo(info);
@@ -119,12 +119,13 @@ TEST(ReverbTime, GainsReachMinus60DecibelsAfterTheReverbTime) {
   rv.SetMode(2);
   for (float t : {0.0f, 100.0f, 127.0f}) {
     rv.SetTime(t);
-    const double seconds = std::pow(60.0, t / 127.0) - 0.97;
+    const double seconds = std::pow(60.0, t / 127.0) - 0.97;  // the reverb time of setting t
     for (int i : {0, 7, 15}) {
-      const double expected = -std::exp(std::log2(0.001) * rv.CombLength(i) / (44100.0 * seconds));
-      EXPECT_NEAR(rv.CombGain(i), expected, 1e-5) << "t " << t << " comb " << i;
-      EXPECT_LT(rv.CombGain(i), 0);
-      EXPECT_GT(rv.CombGain(i), -1);
+      // The loop runs 44100 * seconds / length times in the reverb time.
+      const double passes = 44100.0 * seconds / rv.CombLength(i);
+      const double fallDb = 20.0 * std::log10(std::fabs(rv.CombGain(i))) * passes;
+      EXPECT_NEAR(fallDb, -86.56, 0.1) << "t " << t << " comb " << i;
+      EXPECT_LT(rv.CombGain(i), 0) << "the combs invert";
     }
   }
 }

@@ -183,7 +183,7 @@ TEST_F(VoiceTest, OnlyFlaggedLfosRestartAtANewNote) {
     v.LfoAge[k] = 700;
     v.LfoCycles[k] = 3;
   }
-  const float runningPhase = v.Lfo[1].Current().Phase;
+  const double runningPhase = v.Lfo[1].Current().Phase;
   ASSERT_NE(runningPhase, TDSPBaseOscillator::InitialPhase);
   v.Velocity = 1;
   v.StartNote();

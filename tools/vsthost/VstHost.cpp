@@ -61,6 +61,13 @@ double ThreadCpuSeconds() {
 }
 
 
+void* OpenLibraryOnly(const std::string& libraryPath) {
+  std::string error;
+  void* library = OpenLibrary(libraryPath, error);
+  if (!library) throw std::runtime_error(error);
+  return library;
+}
+
 void CloseLibrary(void* library) {
   if (!library) return;
 #ifdef _WIN32

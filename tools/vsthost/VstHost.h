@@ -76,4 +76,6 @@ double ThreadCpuSeconds();
 
 // Loads only the entry, for hosts that must see a null effect; answers the effect.
 AEffect* LoadEntryWithoutVersion(const std::string& libraryPath, void** libraryOut);
+// Only loads the library (no entry call), for timing the load on its own; throws with the reason.
+void* OpenLibraryOnly(const std::string& libraryPath);
 void CloseLibrary(void* library);

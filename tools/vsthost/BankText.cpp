@@ -15,6 +15,7 @@ constexpr size_t kFxbRegularHeader = 212;
 constexpr size_t kFxProgramHeader = 56;
 constexpr size_t kFxProgramName = 28;
 constexpr size_t kHexPerLine = 32;
+constexpr uint16_t kSubPresetVersion = 2;
 
 const struct {
   TBankForm Form;
@@ -113,6 +114,71 @@ TBankProgram ReadProgramBlock(TIn& in) {
   return p;
 }
 
+void WriteSubPresets(TOut& out, const std::vector<TBankSubPresetGroup>& groups) {
+  if (groups.size() > 0xFFFF) throw TBankError("more than 65535 sub-preset groups");
+  out.Text("SuBpRe");
+  out.U16LE(kSubPresetVersion);
+  out.U16LE(static_cast<uint16_t>(groups.size()));
+  for (const auto& g : groups) {
+    out.Text("SpGp");
+    out.U16LE(kSubPresetVersion);
+    out.U16LE(g.Id);
+    out.U32LE(static_cast<uint32_t>(g.SubPresets.size()));
+    for (const auto& p : g.SubPresets) {
+      if (p.Name.size() > 255) throw TBankError("sub-preset name longer than 255 characters: " + p.Name);
+      out.Text("sPsT");
+      out.U16LE(kSubPresetVersion);
+      out.U16LE(g.Id);
+      out.U16LE(static_cast<uint16_t>(p.Name.size() + 1));
+      const uint8_t length = static_cast<uint8_t>(p.Name.size());
+      out.Raw(&length, 1);
+      out.Raw(p.Name.data(), p.Name.size());
+      out.U32LE(static_cast<uint32_t>(p.Values.size()));
+      for (float v : p.Values) out.U32LE(TOut::Bits(v));
+    }
+  }
+}
+
+// Reads a sub-presets block at the start of the data; answers the bytes it
+// takes, or 0 when the data holds no block in the instrument's own form.
+size_t ReadSubPresets(const uint8_t* data, size_t size, std::vector<TBankSubPresetGroup>& groups) {
+  TIn in(data, size);
+  if (!in.Match(0, "SuBpRe")) return 0;
+  try {
+    in.Skip(6 + 2);
+    const uint16_t count = in.U16LE();
+    groups.assign(count, {});
+    for (auto& g : groups) {
+      if (!in.Match(0, "SpGp")) return 0;
+      in.Skip(4 + 2);
+      g.Id = in.U16LE();
+      const uint32_t n = in.U32LE();
+      if (n > in.Remaining() / 15) return 0;
+      g.SubPresets.resize(n);
+      for (auto& p : g.SubPresets) {
+        if (!in.Match(0, "sPsT")) return 0;
+        in.Skip(4 + 2 + 2);
+        const uint16_t field = in.U16LE();
+        if (field == 0) return 0;
+        const uint8_t* name = in.Take(field);
+        p.Name.assign(reinterpret_cast<const char*>(name) + 1, field - 1u);
+        const uint32_t values = in.U32LE();
+        if (values > in.Remaining() / 4) return 0;
+        p.Values.resize(values);
+        for (float& v : p.Values) v = in.FloatLE();
+      }
+    }
+  } catch (const TBankError&) {
+    return 0;
+  }
+  // Held apart only when writing it again gives the same bytes (versions,
+  // ids and name lengths as written by the instrument).
+  TOut again;
+  WriteSubPresets(again, groups);
+  if (again.Bytes.size() != in.Tell() || std::memcmp(again.Bytes.data(), data, in.Tell()) != 0) return 0;
+  return in.Tell();
+}
+
 void ReadBankChunk(TIn& in, TBankDocument& doc) {
   in.Skip(5);
   doc.ChunkVersion = in.U16LE();
@@ -121,7 +187,10 @@ void ReadBankChunk(TIn& in, TBankDocument& doc) {
   for (uint32_t k = 0; k < n; ++k) doc.Programs.push_back(ReadProgramBlock(in));
   const size_t left = in.Remaining();
   const uint8_t* rest = in.Take(left);
-  doc.Trailer.assign(rest, rest + left);
+  const size_t block = ReadSubPresets(rest, left, doc.SubPresetGroups);
+  doc.HasSubPresets = block > 0;
+  if (!doc.HasSubPresets) doc.SubPresetGroups.clear();
+  doc.Trailer.assign(rest + block, rest + left);
 }
 
 void WriteProgramBlock(TOut& out, const TBankProgram& p, uint16_t version) {
@@ -138,6 +207,7 @@ void WriteBankChunk(TOut& out, const TBankDocument& doc) {
   out.U16LE(doc.ChunkVersion);
   out.U32LE(static_cast<uint32_t>(doc.Programs.size()));
   for (const auto& p : doc.Programs) WriteProgramBlock(out, p, doc.ChunkVersion);
+  if (doc.HasSubPresets) WriteSubPresets(out, doc.SubPresetGroups);
   out.Raw(doc.Trailer.data(), doc.Trailer.size());
 }
 
@@ -474,6 +544,17 @@ std::string WriteBankText(const TBankDocument& doc, TParamDescriber* describer) 
     }
     out << "end\n";
   }
+  if (doc.HasSubPresets) {
+    out << "\nsubpresets\n";
+    for (const auto& g : doc.SubPresetGroups) {
+      out << "\ngroup " << g.Id << '\n';
+      for (const auto& p : g.SubPresets) {
+        out << "subpreset " << Quote(p.Name) << '\n';
+        for (size_t i = 0; i < p.Values.size(); ++i) out << "  " << i << ' ' << FloatText(p.Values[i]) << '\n';
+        out << "end\n";
+      }
+    }
+  }
   if (!doc.Trailer.empty() || !doc.Tail.empty()) out << '\n';
   WriteHex(out, "trailer", doc.Trailer);
   WriteHex(out, "tail", doc.Tail);
@@ -487,6 +568,7 @@ TBankDocument ReadBankText(const std::string& text) {
   int number = 0;
   bool sawMagic = false, sawForm = false;
   TBankProgram* program = nullptr;
+  TBankSubPreset* subPreset = nullptr;
   bool programHasOwnId = false, programHasOwnVersion = false;
   auto closeProgram = [&] {
     if (program && doc.Form == TBankForm::FxbRegular) {
@@ -507,6 +589,20 @@ TBankDocument ReadBankText(const std::string& text) {
     }
     if (p.AtEnd()) continue;
     const std::string key = p.Word();
+    if (subPreset) {
+      if (key == "end") {
+        subPreset = nullptr;
+      } else {
+        int64_t index = 0;
+        const auto r = std::from_chars(key.data(), key.data() + key.size(), index);
+        if (r.ec != std::errc() || r.ptr != key.data() + key.size()) p.Fail("expected a value line or end, not " + key);
+        if (index != static_cast<int64_t>(subPreset->Values.size()))
+          p.Fail("value " + key + " out of order; expected " + std::to_string(subPreset->Values.size()));
+        subPreset->Values.push_back(p.Float());
+      }
+      p.End();
+      continue;
+    }
     if (program) {
       if (key == "end") {
         p.End();
@@ -556,6 +652,22 @@ TBankDocument ReadBankText(const std::string& text) {
       doc.Programs.emplace_back();
       program = &doc.Programs.back();
       program->Name = p.Quoted();
+    } else if (key == "subpresets") {
+      if (doc.HasSubPresets) p.Fail("a second subpresets section");
+      if (doc.Form != TBankForm::BankChunk && doc.Form != TBankForm::FxbChunk)
+        p.Fail("only bank chunks carry sub-presets");
+      doc.HasSubPresets = true;
+    } else if (key == "group") {
+      if (!doc.HasSubPresets) p.Fail("a group outside the subpresets section");
+      doc.SubPresetGroups.emplace_back();
+      doc.SubPresetGroups.back().Id = static_cast<uint16_t>(p.Integer(0, 65535));
+    } else if (key == "subpreset") {
+      if (doc.SubPresetGroups.empty()) p.Fail("a sub-preset outside a group");
+      auto& list = doc.SubPresetGroups.back().SubPresets;
+      list.emplace_back();
+      subPreset = &list.back();
+      subPreset->Name = p.Quoted();
+      if (subPreset->Name.size() > 255) p.Fail("sub-preset name longer than 255 characters");
     } else if (key == "trailer" || key == "tail") {
       const std::vector<uint8_t> bytes = p.Hex();
       auto& into = key == "trailer" ? doc.Trailer : doc.Tail;
@@ -568,6 +680,7 @@ TBankDocument ReadBankText(const std::string& text) {
   if (!sawMagic) throw TBankError("empty bank text");
   if (!sawForm) throw TBankError("bank text names no form");
   if (program) throw TBankError("bank text ends inside program " + std::to_string(doc.Programs.size() - 1));
+  if (subPreset) throw TBankError("bank text ends inside sub-preset " + Quote(subPreset->Name));
   if (doc.Form == TBankForm::ProgramChunk && doc.Programs.size() != 1)
     throw TBankError("a program chunk holds exactly one program");
   return doc;

@@ -30,6 +30,19 @@ struct TBankProgram {
   int32_t VendorVersion = 0;
 };
 
+// The sub-presets block that follows the programs of a bank chunk: groups by
+// id, each with its named sub-presets. Held here only when the bytes are in
+// the form the instrument writes, so that they come back byte for byte;
+// anything else stays in the trailer as raw bytes.
+struct TBankSubPreset {
+  std::string Name;
+  std::vector<float> Values;
+};
+struct TBankSubPresetGroup {
+  uint16_t Id = 0;
+  std::vector<TBankSubPreset> SubPresets;
+};
+
 struct TBankDocument {
   TBankForm Form = TBankForm::FxbChunk;
   int32_t FormatVersion = 1;  // FXB header
@@ -38,7 +51,9 @@ struct TBankDocument {
   int32_t HeaderPrograms = 0;  // program count of the chunk-form FXB header
   uint16_t ChunkVersion = 2;   // bank and program chunk blocks
   std::vector<TBankProgram> Programs;
-  std::vector<uint8_t> Trailer;  // after the program blocks: the sub-preset block of a bank chunk
+  bool HasSubPresets = false;
+  std::vector<TBankSubPresetGroup> SubPresetGroups;
+  std::vector<uint8_t> Trailer;  // after the program blocks (and the sub-presets), as raw bytes
   std::vector<uint8_t> Tail;     // after the chunk of a chunk-form FXB file
 };
 

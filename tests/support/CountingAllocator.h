@@ -1,0 +1,20 @@
+// Counts the allocations of the whole program while a test has counting on,
+// so a test can show that a processing path allocates nothing. Link the
+// talvara_counting_allocator object library: it replaces operator new.
+#pragma once
+
+namespace TestSupport {
+
+// Allocations counted since the last StartCounting.
+void StartCounting();
+int StopCounting();
+
+// The allocations made while f runs.
+template <class F>
+int AllocationsDuring(F&& f) {
+  StartCounting();
+  f();
+  return StopCounting();
+}
+
+}  // namespace TestSupport
