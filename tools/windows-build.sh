@@ -16,7 +16,7 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The editor's stb headers and the fonts it embeds are needed by every build.
 COMPILERS=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 libstb-dev fonts-liberation fonts-dejavu-core)
 WINE=(wine wine64 wine32:i386 xvfb xauth)
-TARGETS=(Talvara1vst TalvaraSineTest talvara talvara-check)
+TARGETS=(Talvara1vst TalvaraSineTest talvara talvara-check talvara_gui)
 
 source tools/packages.sh
 

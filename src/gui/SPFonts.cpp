@@ -121,8 +121,10 @@ TSized& SizedOf(const char* resource, const TFace& face, int pixels) {
   s.Scale = stbtt_ScaleForMappingEmToPixels(&face.Info, float(pixels));
   int asc = 0, desc = 0, gap = 0;
   stbtt_GetFontVMetrics(&face.Info, &asc, &desc, &gap);
-  s.Ascent = int(std::lround(float(asc) * s.Scale));
-  s.Descent = int(std::lround(float(-desc) * s.Scale));
+  // Whole pixels rounded up, as GDI reports a font's ascent and descent:
+  // Arial at 8 points (an em of 11 pixels) is 13 pixels high.
+  s.Ascent = int(std::ceil(float(asc) * s.Scale - 0.01f));
+  s.Descent = int(std::ceil(float(-desc) * s.Scale - 0.01f));
   return c.Sizes.emplace(key, std::move(s)).first->second;
 }
 

@@ -196,9 +196,10 @@ TEST(SPCanvas, FontsAreEmbedded) {
 }
 
 TEST(SPCanvas, TextMeasuresAsGdiSizesIt) {
-  // Arial 8 at 96 dpi: an em of 11 pixels; Arial's line is 1.117 em.
+  // Arial 8 at 96 dpi: an em of 11 pixels; ascent 0.905 em and descent
+  // 0.212 em, each rounded up to whole pixels.
   const TSPSize s = TSPCanvas::MeasureText({"Arial", 8}, "Hello");
-  EXPECT_EQ(s.Cy, 12);
+  EXPECT_EQ(s.Cy, 13);
   EXPECT_GT(s.Cx, 20);
   EXPECT_LT(s.Cx, 30);
   // Wider face, bigger size, bold: wider text.

@@ -540,4 +540,43 @@ TEST(SPTheme, BuiltinThemeHasEveryListAndEntry) {
   EXPECT_EQ(t->HorizontalMeters[0]->BackStyle.Frames, 25);
 }
 
+// The pictures the library carries, with their sizes; the ones it does not
+// carry stay absent so their controls draw vector forms.
+TEST(SPTheme, BuiltinPicturesHaveTheirSizes) {
+  const TSPTheme& t = *TSPThemes::Global()[0];
+  struct Case {
+    const TSPThemeControlStyle& Style;
+    int W, H;  // 0: no picture
+  } cases[] = {
+      {t.Knobs[0]->BackStyle, 864, 18},           {t.Knobs[1]->BackStyle, 1440, 30},
+      {t.Knobs[2]->BackStyle, 2304, 48},          {t.Switches[0]->BackStyle, 18, 18},
+      {t.Switches[0]->TextStyle, 18, 18},         {t.Switches[1]->BackStyle, 30, 30},
+      {t.Switches[1]->TextStyle, 30, 30},         {t.Switches[2]->BackStyle, 0, 0},
+      {t.Switches[2]->TextStyle, 0, 0},           {t.ValueEdits[0]->BackStyle, 46, 12},
+      {t.ValueEdits[0]->TextStyle, 46, 12},       {t.ValueEdits[1]->BackStyle, 60, 14},
+      {t.ValueEdits[2]->BackStyle, 42, 18},       {t.ValueEdits[3]->TextStyle, 64, 18},
+      {t.ValueEdits[4]->BackStyle, 60, 24},       {t.ValueEdits[5]->TextStyle, 80, 24},
+      {t.Buttons[0]->BackStyle, 44, 14},          {t.Buttons[0]->TextStyle, 44, 14},
+      {t.Buttons[1]->BackStyle, 56, 16},          {t.Buttons[1]->TextStyle, 56, 16},
+      {t.Buttons[2]->BackStyle, 80, 24},          {t.Buttons[2]->TextStyle, 80, 24},
+      {t.Labels[0]->BackStyle, 10, 64},           {t.Labels[1]->BackStyle, 7, 68},
+      {t.Labels[2]->BackStyle, 9, 104},           {t.Surfaces[3]->BackStyle, 160, 160},
+      {t.Surfaces[4]->BackStyle, 160, 160},       {t.Surfaces[5]->BackStyle, 160, 160},
+      {t.Surfaces[0]->BackStyle, 0, 0},           {t.VerticalFaders[0]->BackStyle, 0, 0},
+      {t.VerticalFaders[2]->BackStyle, 0, 0},     {t.HorizontalFaders[1]->BackStyle, 0, 0},
+      {t.Leds[1]->BackStyle, 0, 0},               {t.VerticalMeters[1]->BackStyle, 0, 0},
+      {t.HorizontalMeters[2]->BackStyle, 0, 0},
+  };
+  for (const Case& k : cases) {
+    const std::string what = k.Style.Owner()->Name + " " + k.Style.SourceName;
+    if (k.W == 0) {
+      EXPECT_EQ(k.Style.Bitmap, nullptr) << what;
+      continue;
+    }
+    ASSERT_NE(k.Style.Bitmap, nullptr) << k.Style.Owner()->Name;
+    EXPECT_EQ(k.Style.Bitmap->Width(), k.W) << what;
+    EXPECT_EQ(k.Style.Bitmap->Height(), k.H) << what;
+  }
+}
+
 }  // namespace
