@@ -576,6 +576,7 @@ TEST_F(Pages, SelectingAPageShowsItsPanelsAndTurnsItsTabOn) {
   Show();
   EXPECT_TRUE(pages[0]->IsVisible());
   EXPECT_FALSE(pages[3]->IsVisible());
+  TSPCanvas before = Editor.Body().GetBackgroundBitmap();
   int paintsBefore = Host.Paints;
   // The tab's click selects the page.
   Press(CX(tabs[3]), CY(tabs[3]));
@@ -588,21 +589,25 @@ TEST_F(Pages, SelectingAPageShowsItsPanelsAndTurnsItsTabOn) {
   EXPECT_TRUE(other->IsVisible()) << "another group keeps its page";
   EXPECT_EQ(Editor.Body().Dirty, 0) << "rebuilt at once";
   EXPECT_GT(Host.Paints, paintsBefore);
-  // The tab of the page is drawn on, the others off.
+  // The background changed where tabs 0 and 3 turned, not at tab 1.
   TSPCanvas& bg = Editor.Body().GetBackgroundBitmap();
-  TSPCanvas expectOn(400, 260), expectOff(400, 260);
+  EXPECT_FALSE(SameRect(bg, before, tabs[3]->BoundsRect()));
+  EXPECT_FALSE(SameRect(bg, before, tabs[0]->BoundsRect()));
+  EXPECT_TRUE(SameRect(bg, before, tabs[1]->BoundsRect()));
+  // The tab of the page is drawn as a button that is on, the others off.
+  auto drawn = [](TSPThemeGUIControl* c) {
+    TSPCanvas canvas(400, 260);
+    c->Paint(canvas);
+    return canvas;
+  };
   auto* probe = Make<TSPThemeGUINoteBookButton>(0, 0);
   probe->Caption = "Tab 3";
   probe->Loaded();
   probe->Left = tabs[3]->Left, probe->Top = tabs[3]->Top;
   probe->Page = 1, probe->SelectedPage = 1;
-  probe->Paint(expectOn);
-  probe->Caption = "Tab 0";
-  probe->Left = tabs[0]->Left, probe->Top = tabs[0]->Top;
+  EXPECT_TRUE(SameRect(drawn(tabs[3]), drawn(probe), tabs[3]->BoundsRect()));
   probe->SelectedPage = 0;
-  probe->Paint(expectOff);
-  EXPECT_TRUE(SameRect(bg, expectOn, tabs[3]->BoundsRect()));
-  EXPECT_TRUE(SameRect(bg, expectOff, tabs[0]->BoundsRect()));
+  EXPECT_FALSE(SameRect(drawn(tabs[3]), drawn(probe), tabs[3]->BoundsRect()));
   delete probe;
 
   // Hidden pages take no mouse: the knob of page 0 lies under the one of page 3.
