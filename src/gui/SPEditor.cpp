@@ -135,7 +135,10 @@ void TSPEditor::Attach(TSPWindowHost* host) {
   };
   b.Shown = 1;
   Impl->MarkPending({0, 0, b.Width, b.Height});
-  b.Invalidate(true, false, false);
+  // Values that changed while no window showed the tree were not repainted
+  // (their controls were invisible): rebuild, so a reopened editor never
+  // shows a control at its old value.
+  b.Invalidate(true, true, false);
 }
 
 void TSPEditor::Detach() {

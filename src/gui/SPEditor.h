@@ -123,8 +123,8 @@ class TSPEditor {
   void SetPostbackSink(TSPPostbackSink* sink);
   TSPPostbackSink& PostbackSink();
 
-  // Window binding: Attach makes the tree visible (Shown) and marks the whole
-  // picture changed; Detach closes every overlay as cancelled (CloseOverlays),
+  // Window binding: Attach makes the tree visible (Shown) and rebuilds the
+  // whole picture; Detach closes every overlay as cancelled (CloseOverlays),
   // hides the tree and releases the captured control.
   void Attach(TSPWindowHost* host);
   void Detach();

@@ -640,8 +640,18 @@ TEST_F(Pages, AClosedEditorTakesNoMouseAndPaintsNothing) {
   EXPECT_EQ(CapturedControl, nullptr);
   knob->SetValue(0.9f);
   EXPECT_EQ(Queue.PendingCount(), 1);
+  TSPCanvas closed = Editor.Body().GetCompositionBitmap();
   Queue.Drain();  // the repaint finds the control invisible and does nothing
-  EXPECT_FLOAT_EQ(knob->Value, 0.9f);
+  EXPECT_TRUE(SameRect(closed, Editor.Body().GetCompositionBitmap(), closed.Bounds()));
+  // Reopened, the picture shows the value stored meanwhile.
+  Editor.Attach(&Host);
+  TSPCanvas reopened;
+  Editor.PaintTo(reopened);
+  EXPECT_FALSE(SameRect(closed, reopened, knob->PaintedRect));
+  TSPCanvas expected = closed;
+  expected.CopyRectFrom(Editor.Body().GetBackgroundBitmap(), knob->PaintedRect);
+  knob->Paint(expected);
+  EXPECT_TRUE(SameRect(expected, reopened, reopened.Bounds()));
 }
 
 using Repaint = Fixture;
