@@ -13,6 +13,7 @@ struct TSPEditor::TImpl {
   TSPThemeGUIBody Body;
   TSPPostbackSink* Sink = nullptr;
   TSPWindowHost* Host = nullptr;
+  bool IsAttached = false;
   std::vector<std::unique_ptr<TSPOverlay>> Overlays;
   // The screen picture: the body's composition with the overlays over it.
   TSPCanvas Screen;
@@ -128,8 +129,11 @@ TSPPostbackSink& TSPEditor::PostbackSink() { return *Impl->Body.PostbackSink; }
 
 void TSPEditor::Attach(TSPWindowHost* host) {
   Impl->Host = host;
+  Impl->IsAttached = true;
   TSPThemeGUIBody& b = Impl->Body;
-  b.WindowHandleSource = [this]() -> void* { return Impl->Host; };
+  // The tree's partial repaints need a "window" to draw into: ours is the
+  // screen picture, there with or without a real window.
+  b.WindowHandleSource = [this]() -> void* { return this; };
   b.RepaintCallback = [this]() {
     if (Impl->Host) Impl->Host->RequestPaint();
   };
@@ -149,11 +153,12 @@ void TSPEditor::Detach() {
   b.RepaintCallback = nullptr;
   CapturedControl = nullptr;
   Impl->Host = nullptr;
+  Impl->IsAttached = false;
   Impl->LastPressValid = false;
   Impl->OverlayGesture = false;
 }
 
-bool TSPEditor::Attached() const { return Impl->Host != nullptr; }
+bool TSPEditor::Attached() const { return Impl->IsAttached; }
 
 bool TSPEditor::MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, uint32_t timeMs) {
   TImpl& m = *Impl;

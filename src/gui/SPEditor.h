@@ -124,7 +124,8 @@ class TSPEditor {
   TSPPostbackSink& PostbackSink();
 
   // Window binding: Attach makes the tree visible (Shown) and rebuilds the
-  // whole picture; Detach closes every overlay as cancelled (CloseOverlays),
+  // whole picture (host may be null: shown without a window, for pictures
+  // and tests); Detach closes every overlay as cancelled (CloseOverlays),
   // hides the tree and releases the captured control.
   void Attach(TSPWindowHost* host);
   void Detach();

@@ -950,3 +950,27 @@ TEST_F(Cancel, AWindowThatCountsClicksItselfMarksTheSecondPress) {
 }
 
 }  // namespace
+
+namespace {
+
+using Windowless = Fixture;
+
+TEST_F(Windowless, ATreeShownWithoutAWindowKeepsItsPictureCurrent) {
+  auto* knob = Make<TSPThemeGUIFader>(20, 20);
+  knob->Loaded();
+  Editor.Detach();
+  Editor.Attach(nullptr);  // a screenshot: shown, no window to tell
+  EXPECT_TRUE(Editor.Attached());
+  Show();
+  knob->SetValue(0.05f);
+  Queue.Drain();
+  TSPCanvas partial;
+  Editor.PaintTo(partial);
+  Editor.Body().Invalidate(false, true, false);
+  TSPCanvas full;
+  Editor.PaintTo(full);
+  EXPECT_TRUE(SameRect(partial, full, full.Bounds()));
+  EXPECT_FALSE(Editor.MouseDown(TSPMouseButton::Left, 0, 395, 255, 1)) << "outside the panel";
+}
+
+}  // namespace
