@@ -11,7 +11,6 @@ struct TSPEditor::TImpl {
   // The queue outlives the body, whose controls cancel their records in it.
   TSPLocalPostbackQueue OwnQueue;
   TSPThemeGUIBody Body;
-  TSPPostbackSink* Sink = nullptr;
   TSPWindowHost* Host = nullptr;
   bool IsAttached = false;
   std::vector<std::unique_ptr<TSPOverlay>> Overlays;
@@ -110,9 +109,9 @@ TSPEditor::TSPEditor(int32_t width, int32_t height) : Impl(std::make_unique<TImp
 }
 
 TSPEditor::~TSPEditor() {
-  // Menus hold handlers into the tree: they go first.
+  // Menus hold handlers into the tree: they go first. The controls clear the
+  // capture themselves when one of them holds it.
   Impl->Overlays.clear();
-  if (CapturedControl) CapturedControl = nullptr;
 }
 
 TSPThemeGUIBody& TSPEditor::Body() { return Impl->Body; }
@@ -121,7 +120,17 @@ int32_t TSPEditor::Height() const { return Impl->Body.Height; }
 
 void TSPEditor::SetPostbackSink(TSPPostbackSink* sink) {
   TSPPostbackSink* next = sink ? sink : &Impl->OwnQueue;
-  if (next == Impl->Body.PostbackSink) return;
+  TSPPostbackSink* old = Impl->Body.PostbackSink;
+  if (next == old) return;
+  // Records left in the old queue would never arrive, and their controls
+  // would wait for them for ever: withdraw them, and let the controls post anew.
+  std::function<void(TSPThemeGUIControl*)> withdraw = [&](TSPThemeGUIControl* c) {
+    if (old) old->Cancel(c);
+    c->RepaintPending = 0;
+    if (c->IsPanel())
+      for (TSPThemeGUIControl* child : static_cast<TSPThemeGUIPanel*>(c)->Children) withdraw(child);
+  };
+  withdraw(&Impl->Body);
   Impl->Body.PostbackSink = next;
 }
 
@@ -151,7 +160,12 @@ void TSPEditor::Detach() {
   b.Shown = 0;
   b.WindowHandleSource = nullptr;
   b.RepaintCallback = nullptr;
-  CapturedControl = nullptr;
+  // A drag of this tree ends with the window, its edit closed.
+  if (CapturedControl && CapturedControl->Body == &b) {
+    TSPThemeGUIControl* c = CapturedControl;
+    CapturedControl = nullptr;
+    c->CancelMouse();
+  }
   Impl->Host = nullptr;
   Impl->IsAttached = false;
   Impl->LastPressValid = false;

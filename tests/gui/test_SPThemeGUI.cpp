@@ -635,7 +635,13 @@ TEST_F(Pages, AClosedEditorTakesNoMouseAndPaintsNothing) {
   auto* knob = Make<TSPThemeGUIFader>(20, 20);
   knob->Loaded();
   Show();
+  // Closing in the middle of a drag ends it.
+  Press(CX(knob), CY(knob));
+  EXPECT_EQ(knob->EditDepth, 1);
   Editor.Detach();
+  EXPECT_EQ(knob->EditDepth, 0);
+  EXPECT_EQ(knob->Pressed, 0);
+  EXPECT_EQ(CapturedControl, nullptr);
   EXPECT_FALSE(Editor.MouseDown(TSPMouseButton::Left, 0, CX(knob), CY(knob), 5));
   EXPECT_EQ(CapturedControl, nullptr);
   knob->SetValue(0.9f);
@@ -692,6 +698,17 @@ TEST_F(Repaint, OneOutstandingRepaintPerControlHoweverOftenTheValueChanges) {
   EXPECT_EQ(knob->RepaintPending, 0);
   Editor.SetPostbackSink(&Queue);
   knob->SetValue(0.34f);
+  EXPECT_EQ(Queue.PendingCount(), 1);
+  // Another queue takes over: the old one's records are withdrawn and the
+  // control posts to the new one.
+  TSPLocalPostbackQueue next;
+  Editor.SetPostbackSink(&next);
+  EXPECT_EQ(Queue.PendingCount(), 0);
+  knob->SetValue(0.35f);
+  EXPECT_EQ(next.PendingCount(), 1);
+  Editor.SetPostbackSink(&Queue);
+  EXPECT_EQ(next.PendingCount(), 0);
+  knob->SetValue(0.36f);
   EXPECT_EQ(Queue.PendingCount(), 1);
   delete knob;
   EXPECT_EQ(Queue.PendingCount(), 0) << "a destroyed control's repaint is cancelled";
