@@ -27,4 +27,15 @@ void SeedFromClock() {
   Seed(static_cast<uint32_t>(ms % 86400000));
 }
 
+void SeedForNewInstance() {
+  static const char* const fixed = std::getenv("TALVARA_SEED");
+  if (!fixed) {
+    SeedFromClock();
+    return;
+  }
+  // Later sequencer restarts keep the stream running, as SeedFromClock says.
+  SeedFromClock();
+  Seed(static_cast<uint32_t>(std::strtoul(fixed, nullptr, 0)));
+}
+
 }  // namespace Random

@@ -145,4 +145,9 @@ inline double UniformDouble() { return Next() * (1.0 / 4294967296.0); }
 inline void Seed(uint32_t seed) { std::atomic_ref<uint32_t>(State()).store(seed, std::memory_order_relaxed); }
 // Seeds from the time of day (start-up of the framework, the sequencer).
 void SeedFromClock();
+// Seeds for a new plug-in instance: with TALVARA_SEED every instance starts
+// the stream from that seed, so a host that opens several instances one after
+// another (a validator comparing renders) gets the same render from each;
+// without it, as SeedFromClock.
+void SeedForNewInstance();
 }  // namespace Random

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/DisplayKinds.h"
+
 class TSPGuiControl;  // editor control bound to a parameter; owned by the editor model
 
 struct TDSPPluginParamInfo {

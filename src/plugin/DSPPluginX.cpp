@@ -14,8 +14,8 @@ void TChannelSum::RateChanged() {
 void TChannelSum::Clear() { std::fill(Buffer.begin(), Buffer.end(), 0.0f); }
 
 TDSPPluginX::TDSPPluginX() {
-  // Noise sources draw from the process-wide generator; seeded once at start-up.
-  Random::SeedFromClock();
+  // Noise sources draw from the process-wide generator, seeded as each instance starts.
+  Random::SeedForNewInstance();
   SetParamCount(FrameworkParams::Count);
   RpnMap.assign(RpnMapSize, -1);
   CcMap.fill(-1);
@@ -222,18 +222,18 @@ int TDSPPluginX::Notify(int code, int value) {
 
 int TDSPPluginX::FrameworkMessage(int code, const char* text, int a, int b, int c) {
   switch (code) {
-    case 8023:
-      return Notify(8007, a);
-    case 8031:
+    case FrameworkMessages::Forward1:
+      return Notify(NotifyCodes::Forwarded1, a);
+    case FrameworkMessages::ReapplyProgram:
       ReapplyCurrentProgram();
       return 1;
-    case 8037:
+    case FrameworkMessages::AskHasEditor:
       return HasEditor ? 2 : 0;
-    case 8047:
-      return Notify(8046, a);
-    case 8049:
-      return Notify(8048, a);
-    case 8051:
+    case FrameworkMessages::Forward2:
+      return Notify(NotifyCodes::Forwarded2, a);
+    case FrameworkMessages::Forward3:
+      return Notify(NotifyCodes::Forwarded3, a);
+    case FrameworkMessages::ParameterChanged:
       ParameterChanged(a);
       return 1;
     default:

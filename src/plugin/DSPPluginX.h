@@ -34,12 +34,29 @@ constexpr int Volume = 0, Pan = 1, Mute = 2, Solo = 3, Bypass = 4;
 constexpr int Count = 10;
 }  // namespace FrameworkParams
 
+// Codes that Notify passes on to the editor and an embedding application.
 namespace NotifyCodes {
+// Passed on unchanged from the three forwarding framework messages; what they
+// mean is the embedding application's affair.
+constexpr int Forwarded1 = 8007;
 constexpr int MidiParamChanged = 8011;
 constexpr int IoChanged = 8012;
 constexpr int BankChanged = 8040;
 constexpr int ProgramChanged = 8041;
+constexpr int Forwarded2 = 8046;
+constexpr int Forwarded3 = 8048;
 }  // namespace NotifyCodes
+
+// Codes of FrameworkMessage, the entry of an application that embeds the
+// framework instead of a VST host. Codes not listed answer 1.
+namespace FrameworkMessages {
+constexpr int Forward1 = 8023;          // Notify Forwarded1
+constexpr int ReapplyProgram = 8031;    // ReapplyCurrentProgram
+constexpr int AskHasEditor = 8037;      // answers 2 with an editor, else 0
+constexpr int Forward2 = 8047;          // Notify Forwarded2
+constexpr int Forward3 = 8049;          // Notify Forwarded3
+constexpr int ParameterChanged = 8051;  // ParameterChanged of the index given
+}  // namespace FrameworkMessages
 
 // Names of a choice list by index; null or "" outside the list.
 using TDisplayListProc = const char* (*)(int index);

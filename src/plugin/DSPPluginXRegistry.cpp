@@ -8,6 +8,8 @@
 #include "dsp/DSPMath.h"
 #include "plugin/DSPPluginX.h"
 
+namespace DK = DisplayKinds;
+
 void RegisterParam(int displayKind, TDSPPluginParamInfo& rec, const std::string& shortName, const std::string& hint,
                    int maximum, int minimum, int defaultValue, uint8_t userFlag) {
   rec.DisplayKind = displayKind;
@@ -69,16 +71,16 @@ void TDSPPluginX::CreateParamInfos() {
     int Kind, Max, Default, Cc;
   };
   static const Declared framework[FrameworkParams::Count] = {
-      {"Volume", "0=NO SOUND;127=FULL BLAST", 61, 127, 64, 7},
-      {"Pan", "0=Left;64=Center;127=Right", 30, 127, 64, 10},
-      {"Mute", "0=SOUND MUTED;1=SOUND ON", 11, 1, 0, 18},
-      {"Solo", "0=NO SOLO;1=CARD SOLOED", 11, 1, 0, 19},
-      {"Bypass", "Bypass process", 11, 1, 0, 110},
-      {"Rsvd", "Reserved, do not use", 8, 1, 0, 111},
-      {"Rsvd", "Reserved, do not use", 8, 1, 0, 112},
-      {"Rsvd", "Reserved, do not use", 8, 1, 0, 113},
-      {"Rsvd", "Reserved, do not use", 8, 1, 0, 114},
-      {"Rsvd", "Reserved, do not use", 8, 1, 0, 115},
+      {"Volume", "0=NO SOUND;127=FULL BLAST", DK::Double, 127, 64, 7},
+      {"Pan", "0=Left;64=Center;127=Right", DK::Balance127, 127, 64, 10},
+      {"Mute", "0=SOUND MUTED;1=SOUND ON", DK::OnOff, 1, 0, 18},
+      {"Solo", "0=NO SOLO;1=CARD SOLOED", DK::OnOff, 1, 0, 19},
+      {"Bypass", "Bypass process", DK::OnOff, 1, 0, 110},
+      {"Rsvd", "Reserved, do not use", DK::Number, 1, 0, 111},
+      {"Rsvd", "Reserved, do not use", DK::Number, 1, 0, 112},
+      {"Rsvd", "Reserved, do not use", DK::Number, 1, 0, 113},
+      {"Rsvd", "Reserved, do not use", DK::Number, 1, 0, 114},
+      {"Rsvd", "Reserved, do not use", DK::Number, 1, 0, 115},
   };
   const int declared = std::min(NumParams, FrameworkParams::Count);
   for (int i = 0; i < declared; ++i) {
@@ -160,65 +162,65 @@ void TDSPPluginX::FormatParamValue(int kind, std::string& text, float maximum, f
   const double norm = span != 0 ? (v - minimum) / span : 0.0;
   const int n = RoundToInt(v);
   switch (kind) {
-    case 8: {
+    case DK::Number: {
       const double frac = std::fabs(v - std::trunc(v));
       text = frac < 0.01 ? Rounded(v) : TrimmedFixed2(v);
       break;
     }
-    case 10: case 26: case 29: case 40: case 44: case 52: text = Rounded(v); break;
-    case 11: text = Pick(n, {"Off", "On"}); break;
-    case 13: text = Pick(n, {"LP", "HP"}); break;
-    case 14: text = Pick(n, {"VCF->LP/HP", "LP/HP->VCF"}); break;
-    case 15:
+    case DK::Rounded: case DK::Cents: case DK::BendRange: case DK::Rounded40: case DK::Rounded44: case DK::Rounded52: text = Rounded(v); break;
+    case DK::OnOff: text = Pick(n, {"Off", "On"}); break;
+    case DK::LowHigh: text = Pick(n, {"LP", "HP"}); break;
+    case DK::FilterRouting: text = Pick(n, {"VCF->LP/HP", "LP/HP->VCF"}); break;
+    case DK::BiquadType:
       text = Pick(n, {"LPF", "HPF", "BPF Skirt Gain", "BPF Peak Gain", "Notch", "APF", "Peaking EQ", "Low Shelf",
                       "High Shelf"}, 1);
       break;
-    case 16: text = Pick(n, {"ms", "Tick"}); break;
-    case 17: text = Pick(n, {"Off", "Wet", "Dry", "Both"}, 1); break;
-    case 18: text = Pick(n, {"Manual", "Auto"}, 1); break;
-    case 19: text = "-" + Rounded(v) + "/16"; break;
-    case 20: text = Rounded(v) + "/16"; break;
-    case 21: text = Fixed(v / 10, 2) + " ms"; break;
-    case 22: text = Pick(n, {"Lowpass", "Highpass", "Bandpass", "Notch"}, 1); break;
-    case 23: text = v == 0 ? "Inertia Off" : Fixed(v, 2); break;
-    case 25: text = TrimmedFixed2(v); break;
-    case 27: text = span != 0 ? Fixed((v - minimum) * 100 / (span * 0.5), 2) + "%" : "0.00%"; break;
-    case 28: text = Fixed(6.875 * std::exp2((v + 3) / 12), 2) + " Hz"; break;
-    case 30: text = Balance(v, 127, 64); break;
-    case 31: text = Balance(v, 32767, 16383); break;
-    case 32: text = Fixed(v * 100 / 64, 2) + "%"; break;
-    case 34: text = Fixed(norm * 100, 2) + "%"; break;
-    case 37: text = Fixed(v, 2); break;
-    case 45: text = Fixed(v, 2) + " Hz"; break;
-    case 46: text = Fixed(v / 100, 2); break;
-    case 48: text = Fixed(v / 1000, 2) + " Hz"; break;
-    case 49: text = Fixed(v / 1000, 2) + " khz"; break;
-    case 50: text = n == 0 ? "Frq" : n == 1 ? "Pitch" : "???"; break;
-    case 51: text = Interpolation::ModeName(n); break;
-    case 53: {
+    case DK::LengthUnit: text = Pick(n, {"ms", "Tick"}); break;
+    case DK::EffectTap: text = Pick(n, {"Off", "Wet", "Dry", "Both"}, 1); break;
+    case DK::ManualAuto: text = Pick(n, {"Manual", "Auto"}, 1); break;
+    case DK::NegativeSixteenths: text = "-" + Rounded(v) + "/16"; break;
+    case DK::Sixteenths: text = Rounded(v) + "/16"; break;
+    case DK::TenthsOfMs: text = Fixed(v / 10, 2) + " ms"; break;
+    case DK::PassType: text = Pick(n, {"Lowpass", "Highpass", "Bandpass", "Notch"}, 1); break;
+    case DK::Inertia: text = v == 0 ? "Inertia Off" : Fixed(v, 2); break;
+    case DK::Semitones: text = TrimmedFixed2(v); break;
+    case DK::PercentOfHalfSpan: text = span != 0 ? Fixed((v - minimum) * 100 / (span * 0.5), 2) + "%" : "0.00%"; break;
+    case DK::LfoHz: text = Fixed(6.875 * std::exp2((v + 3) / 12), 2) + " Hz"; break;
+    case DK::Balance127: text = Balance(v, 127, 64); break;
+    case DK::Balance16383: text = Balance(v, 32767, 16383); break;
+    case DK::PercentOf64: text = Fixed(v * 100 / 64, 2) + "%"; break;
+    case DK::Percent: text = Fixed(norm * 100, 2) + "%"; break;
+    case DK::TwoDecimals: text = Fixed(v, 2); break;
+    case DK::Hz: text = Fixed(v, 2) + " Hz"; break;
+    case DK::Hundredths: text = Fixed(v / 100, 2); break;
+    case DK::MilliHz: text = Fixed(v / 1000, 2) + " Hz"; break;
+    case DK::KiloHz: text = Fixed(v / 1000, 2) + " khz"; break;
+    case DK::PitchOrFrequency: text = n == 0 ? "Frq" : n == 1 ? "Pitch" : "???"; break;
+    case DK::Interpolation: text = Interpolation::ModeName(n); break;
+    case DK::PercentOfMax: {
       const double pct = maximum != 0 ? std::fabs(v) * 100 / maximum : 0.0;
       text = (v > 0 ? "" : "-") + Fixed(pct, 2) + "%";
       break;
     }
-    case 54: text = "Do Not Use"; break;
-    case 55: text = Pick(n, {"Pre-Filter", "Post-Filter"}); break;
-    case 56: text = Fixed(std::nearbyint(std::exp2(v)), 2); break;
-    case 57: {
+    case DK::DoNotUse: text = "Do Not Use"; break;
+    case DK::FilterPlace: text = Pick(n, {"Pre-Filter", "Post-Filter"}); break;
+    case DK::PowerOfTwo: text = Fixed(std::nearbyint(std::exp2(v)), 2); break;
+    case DK::BandType: {
       const std::string s = Pick(n, {"LP", "HP", "BP", "BR"}, 1);
       text = s.empty() ? "RND" : s;
       break;
     }
-    case 59: text = Fixed(norm, 3); break;
-    case 60: text = Fixed(norm * 2 - 1, 2); break;
-    case 61: text = Fixed(norm * 2, 3); break;
-    case 63: text = n == -64 ? "Off" : n == 64 ? "Tie" : Rounded(v); break;
-    case 72: {
+    case DK::Normalised: text = Fixed(norm, 3); break;
+    case DK::Bipolar: text = Fixed(norm * 2 - 1, 2); break;
+    case DK::Double: text = Fixed(norm * 2, 3); break;
+    case DK::OffTie: text = n == -64 ? "Off" : n == 64 ? "Tie" : Rounded(v); break;
+    case DK::TimeRatio: {
       const double r = std::exp2(v / 1200);
       text = r < 9.99 ? Fixed(r, 3) : Fixed(r, 1);
       break;
     }
-    case 74: text = Pick(n, {"To-Vel", "To-1"}); break;
-    case 75: {
+    case DK::ScaleBy: text = Pick(n, {"To-Vel", "To-1"}); break;
+    case DK::GainTaper: {
       const double x = v * 0.001;
       const double g = (x > -0.000999 && x < 0.000999) ? 0.0 : (x > 0 ? 1 : -1) * std::pow(10.0, (60 * std::fabs(x) - 60) / 20);
       text = Fixed(g, 3);

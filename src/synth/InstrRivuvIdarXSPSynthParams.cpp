@@ -5,6 +5,8 @@
 
 #include "dsp/DSPMath.h"
 
+namespace DK = DisplayKinds;
+
 namespace SynthParams {
 
 float GainTaper(float x) {
@@ -50,7 +52,7 @@ struct TTable {
   }
   TRow& AddTime(int role, int index, std::string name, const char* hint, double defaultMs, S section, A action,
                 int unit = 0) {
-    return Add(role, index, std::move(name), hint, 72, MinTimecents, MaxTimecents, MsToTimecents(defaultMs),
+    return Add(role, index, std::move(name), hint, DK::TimeRatio, MinTimecents, MaxTimecents, MsToTimecents(defaultMs),
                section, action, unit);
   }
 
@@ -66,15 +68,15 @@ struct TTable {
   void Master() {
     const char* tuneHint = "Number of semi-tones by which to adjust the pitch .";
     const char* fineHint = "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )";
-    Add(0, 10, "Gain", "Master Gain", 75, 0, 1502, 1000, S::Master, A::MasterGain);
-    Add(1, 11, "Tune", tuneHint, 25, -36, 36, 0, S::Master, A::MasterTune);
-    Add(2, 12, "Fine", fineHint, 26, -100, 100, 0, S::Master, A::MasterTune);
-    Add(3, 13, "Use note first envelope", "", 11, 0, 1, 0, S::Master, A::Legato);
-    Add(4, 14, "Voices", "Number of voices", 8, 1, 32, 3, S::Master, A::VoiceCount);
+    Add(0, 10, "Gain", "Master Gain", DK::GainTaper, 0, 1502, 1000, S::Master, A::MasterGain);
+    Add(1, 11, "Tune", tuneHint, DK::Semitones, -36, 36, 0, S::Master, A::MasterTune);
+    Add(2, 12, "Fine", fineHint, DK::Cents, -100, 100, 0, S::Master, A::MasterTune);
+    Add(3, 13, "Use note first envelope", "", DK::OnOff, 0, 1, 0, S::Master, A::Legato);
+    Add(4, 14, "Voices", "Number of voices", DK::Number, 1, 32, 3, S::Master, A::VoiceCount);
     AddTime(5, 15, "Glide Time", "Pitch glide in milliseconds from start of note .", 100, S::Master, A::GlideTime);
-    Add(6, 16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, S::Master,
+    Add(6, 16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", DK::BendRange, 1, 36, 2, S::Master,
         A::BendRange);
-    Add(84, 67, "PM METHOD", "Modulates either pitch or frequency (not linear)", 50, 0, 1, 1, S::Master,
+    Add(84, 67, "PM METHOD", "Modulates either pitch or frequency (not linear)", DK::PitchOrFrequency, 0, 1, 1, S::Master,
         A::PitchModMode);
   }
 
@@ -85,17 +87,17 @@ struct TTable {
     const std::string n = std::to_string(e + 1);
     AddTime(r, e == 0 ? 17 : 21, "ENV" + n + " Attack", "Envelope attack time", 56, sec, A::EnvAttack, e);
     AddTime(r + 1, e == 0 ? 18 : 22, "ENV" + n + " Decay", "Envelope decay time", 100, sec, A::EnvDecay, e);
-    Add(r + 2, e == 0 ? 19 : 23, "ENV" + n + " Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 59,
+    Add(r + 2, e == 0 ? 19 : 23, "ENV" + n + " Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", DK::Normalised,
         0, 127, 110, sec, A::EnvSustain, e);
     AddTime(r + 3, e == 0 ? 20 : 24, "ENV" + n + " Release", "Envelope release time", 192, sec, A::EnvRelease, e);
-    Add(r + 4, 83 + e, "Amp->Env" + n, "Amplitude to Envelope", 46, -100, 100, e == 0 ? 100 : 0, sec, A::AmpEnv, e);
-    Add(r + 5, 85 + e, "Env" + n + "DB", "Apply volume logarithmically", 73, 0, e == 0 ? 255 : 47, 1, sec,
+    Add(r + 4, 83 + e, "Amp->Env" + n, "Amplitude to Envelope", DK::Hundredths, -100, 100, e == 0 ? 100 : 0, sec, A::AmpEnv, e);
+    Add(r + 5, 85 + e, "Env" + n + "DB", "Apply volume logarithmically", DK::ResponseCurve, 0, e == 0 ? 255 : 47, 1, sec,
         A::EnvCurve, e);
     // Both envelopes carry envelope 2's names for their scale parameters.
-    Add(r + 6, 87 + e, "Env2ScaleBy", "Scale Type", 74, 0, 9, 0, sec, A::EnvScaleBy, e);
-    Add(r + 7, 90 + e, "Env2ScaleTo", "Scale to, only for gate", 59, 0, 1000, 1000, sec, A::EnvScaleTo, e);
+    Add(r + 6, 87 + e, "Env2ScaleBy", "Scale Type", DK::ScaleBy, 0, 9, 0, sec, A::EnvScaleBy, e);
+    Add(r + 7, 90 + e, "Env2ScaleTo", "Scale to, only for gate", DK::Normalised, 0, 1000, 1000, sec, A::EnvScaleTo, e);
     if (e == 1)
-      Add(23, 89, "Env2Delay", "Delay for envelope", 72, MinTimecents, MaxTimecents, MinTimecents, sec, A::EnvDelay,
+      Add(23, 89, "Env2Delay", "Delay for envelope", DK::TimeRatio, MinTimecents, MaxTimecents, MinTimecents, sec, A::EnvDelay,
           e);
   }
 
@@ -110,23 +112,23 @@ struct TTable {
         "Filter cutoff frequency in hertz , or scaled to 1/4 samplerate , depending on filter type .";
     const char* envHint = "Amount of envelope level to apply to cutoff .";
     const char* lfoHint = "Amount of LFO level to add to cutoff";
-    Add(r, li, f == 0 ? "Filter1" : "Filter2", "Turn filter on/off", 11, 0, 1, 0, sec, A::FilterOn, f);
+    Add(r, li, f == 0 ? "Filter1" : "Filter2", "Turn filter on/off", DK::OnOff, 0, 1, 0, sec, A::FilterOn, f);
     for (int side = 0; side < 2; ++side) {
       // Left rows follow the on switch; right rows start at role 34 + 20f.
       const int b = side == 0 ? r + 1 : r + 10;
       const int i = side == 0 ? li + 1 : ri;
-      Add(b, i, "Filter Type", typeHint, 39, 0, 50, 0, sec, A::FilterType, f, side);
-      Add(b + 1, i + 1, "Cutoff", cutHint, 49, 10, 16384, 4096, sec, A::Cutoff, f, side);
-      Add(b + 2, i + 2, "Q", "Filter resonance", 59, 1, 1000, 1, sec, A::Resonance, f, side);
-      Add(b + 3, i + 3, "Bandwidth", "Filter Bandwidth", 59, 1, 1000, 1, sec, A::Bandwidth, f, side);
+      Add(b, i, "Filter Type", typeHint, DK::FilterType, 0, 50, 0, sec, A::FilterType, f, side);
+      Add(b + 1, i + 1, "Cutoff", cutHint, DK::KiloHz, 10, 16384, 4096, sec, A::Cutoff, f, side);
+      Add(b + 2, i + 2, "Q", "Filter resonance", DK::Normalised, 1, 1000, 1, sec, A::Resonance, f, side);
+      Add(b + 3, i + 3, "Bandwidth", "Filter Bandwidth", DK::Normalised, 1, 1000, 1, sec, A::Bandwidth, f, side);
       for (int k = 0; k < 2; ++k)
-        Add(b + 4 + k, i + 4 + k, "Cutoff->Env" + std::to_string(k + 1), envHint, 75, -1502, 1502, 0, sec,
+        Add(b + 4 + k, i + 4 + k, "Cutoff->Env" + std::to_string(k + 1), envHint, DK::GainTaper, -1502, 1502, 0, sec,
             A::CutoffEnv, f, side, k);
       for (int k = 0; k < 3; ++k)
-        Add(b + 6 + k, i + 6 + k, "Cutoff->LFO" + std::to_string(k + 1), lfoHint, 75, -1996, 1996, 0, sec,
+        Add(b + 6 + k, i + 6 + k, "Cutoff->LFO" + std::to_string(k + 1), lfoHint, DK::GainTaper, -1996, 1996, 0, sec,
             A::CutoffLfo, f, side, k);
     }
-    Add(r + 19, ri + 9, "Chn", "", 8, 0, 5, 1, sec, A::FilterChannelMode, f);
+    Add(r + 19, ri + 9, "Chn", "", DK::Number, 0, 5, 1, sec, A::FilterChannelMode, f);
   }
 
   void Lfo(int k) {
@@ -137,43 +139,43 @@ struct TTable {
     const S sec = static_cast<S>(static_cast<int>(S::Lfo1) + k);
     const int r = 64 + 4 * k;
     const int i = 51 + 4 * k;
-    Add(r, i, n + " Frequency", "Frequency of the LFO", 28, -128, 60, -36, sec, A::LfoFrequency, k);
-    Add(r + 1, i + 1, n + " Waveform", "Selects which waveform to generate.", 12, 0, 127, 6, sec, A::LfoWaveform, k);
-    Add(r + 2, i + 2, n + " Amp", "Amplitude applied to LFO output", 75, -1500, 1500, 1000, sec, A::LfoAmp, k);
-    Add(r + 3, i + 3, n + " Reset", resetHints[k], 11, 0, 1, 0, sec, A::LfoReset, k);
+    Add(r, i, n + " Frequency", "Frequency of the LFO", DK::LfoHz, -128, 60, -36, sec, A::LfoFrequency, k);
+    Add(r + 1, i + 1, n + " Waveform", "Selects which waveform to generate.", DK::Waveform, 0, 127, 6, sec, A::LfoWaveform, k);
+    Add(r + 2, i + 2, n + " Amp", "Amplitude applied to LFO output", DK::GainTaper, -1500, 1500, 1000, sec, A::LfoAmp, k);
+    Add(r + 3, i + 3, n + " Reset", resetHints[k], DK::OnOff, 0, 1, 0, sec, A::LfoReset, k);
     const int er = 85 + 5 * k;
     const int ei = 94 + 5 * k;
     const A times[4] = {A::LfoDelay, A::LfoAttack, A::LfoHold, A::LfoRelease};
     // The hold time shares the attack's name; the editor captions it "Time".
     const char* suffix[4] = {" Dly", " Atk", " Atk", " Rls"};
     for (int t = 0; t < 4; ++t)
-      Add(er + t, ei + t, n + suffix[t], "", 72, MinTimecents, MaxTimecents, MinTimecents, sec, times[t], k);
-    Add(er + 4, ei + 4, n + " Cyc", "", 8, 0, 512, 0, sec, A::LfoCycles, k);
+      Add(er + t, ei + t, n + suffix[t], "", DK::TimeRatio, MinTimecents, MaxTimecents, MinTimecents, sec, times[t], k);
+    Add(er + 4, ei + 4, n + " Cyc", "", DK::Number, 0, 512, 0, sec, A::LfoCycles, k);
   }
 
   void Shaping() {
     const char* amtHint = "Shape factor . Meaning is variable between different shape functions";
     const char* typeHint = "Determines the shape function that will be used to shape the signal.";
     const char* routeHint = "Apply wave shaping before or after filters";
-    Add(76, 63, "Shape", "Voice independent shaping", 11, 0, 1, 0, S::Shaping, A::ShapeOn);
+    Add(76, 63, "Shape", "Voice independent shaping", DK::OnOff, 0, 1, 0, S::Shaping, A::ShapeOn);
     for (int side = 0; side < 2; ++side) {
       const int r = side == 0 ? 77 : 80;
       const int i = side == 0 ? 64 : 129;
-      Add(r, i, "Shape Amt", amtHint, 34, 0, 1000, 500, S::Shaping, A::ShapeAmount, 0, side);
-      Add(r + 1, i + 1, "Shape Type", typeHint, 38, 0, 50, 0, S::Shaping, A::ShapeType, 0, side);
-      Add(r + 2, i + 2, "Shape Route", routeHint, 55, 0, 1, 0, S::Shaping, A::ShapeRoute, 0, side);
+      Add(r, i, "Shape Amt", amtHint, DK::Percent, 0, 1000, 500, S::Shaping, A::ShapeAmount, 0, side);
+      Add(r + 1, i + 1, "Shape Type", typeHint, DK::Shape, 0, 50, 0, S::Shaping, A::ShapeType, 0, side);
+      Add(r + 2, i + 2, "Shape Route", routeHint, DK::FilterPlace, 0, 1, 0, S::Shaping, A::ShapeRoute, 0, side);
     }
-    Add(83, 132, "ShpChnMode", "Channel Mode", 8, 0, 5, 1, S::Shaping, A::ShaperChannelMode);
+    Add(83, 132, "ShpChnMode", "Channel Mode", DK::Number, 0, 5, 1, S::Shaping, A::ShaperChannelMode);
   }
 
   void Matrix() {
-    Add(ModOnRole, 133, "MOn", "Enable voice modulation", 11, 0, 1, 1, S::ModMatrix, A::ModOn);
+    Add(ModOnRole, 133, "MOn", "Enable voice modulation", DK::OnOff, 0, 1, 1, S::ModMatrix, A::ModOn);
     for (int s = 0; s < ModSlotCount; ++s) {
       const int r = FirstModSlotRole + 3 * s;
       const std::string n = std::to_string(s + 1);
       Add(r, r + 33, "MSrc" + n, "", ModSourceKind, 0, 64, 0, S::ModMatrix, A::ModSlot, 0, 0, s);
       Add(r + 1, r + 34, "MDst" + n, "", ModDestinationKind, 0, 256, 0, S::ModMatrix, A::ModSlot, 0, 0, s);
-      Add(r + 2, r + 35, "MAmt" + n, "", 75, -1502, 1502, 1000, S::ModMatrix, A::ModSlot, 0, 0, s);
+      Add(r + 2, r + 35, "MAmt" + n, "", DK::GainTaper, -1502, 1502, 1000, S::ModMatrix, A::ModSlot, 0, 0, s);
     }
   }
 };

@@ -24,8 +24,8 @@ constexpr int MinTimecents = -13160;
 constexpr int MaxTimecents = 12000;
 
 // Display kinds this layer formats itself.
-constexpr int ModSourceKind = 68;
-constexpr int ModDestinationKind = 69;
+constexpr int ModSourceKind = DisplayKinds::ModSource;
+constexpr int ModDestinationKind = DisplayKinds::ModDestination;
 
 // The gain law of every amount parameter: raw / 1000 on a 60 dB taper, sign kept.
 float GainTaper(float x);
@@ -54,7 +54,7 @@ struct TRow {
   std::string Name;
   const char* Hint = "";
   int16_t Index = -1;  // the registry index this instrument gives the role
-  int16_t Kind = 8;
+  int16_t Kind = DisplayKinds::Number;
   int32_t Min = 0, Max = 1, Default = 0;
   TSection Section = TSection::Master;
   TAction Action = TAction::ModSlot;

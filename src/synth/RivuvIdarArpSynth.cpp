@@ -10,11 +10,11 @@ namespace {
 // are static data, so registering them once per process is enough.
 struct TListRegistration {
   TListRegistration() {
-    TDSPPluginX::RegisterDisplayList(12, [](int i) -> const char* { return Waveforms::Name(i); });
-    TDSPPluginX::RegisterDisplayList(38, [](int i) -> const char* { return Shapes::ShapeName(i); });
-    TDSPPluginX::RegisterDisplayList(39, [](int i) -> const char* { return FilterTypeName(i); });
-    TDSPPluginX::RegisterDisplayList(62, [](int i) -> const char* { return SequencerModes::ModeName(i); });
-    TDSPPluginX::RegisterDisplayList(64, [](int i) -> const char* { return SeqValueUseName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::Waveform, [](int i) -> const char* { return Waveforms::Name(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::Shape, [](int i) -> const char* { return Shapes::ShapeName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::FilterType, [](int i) -> const char* { return FilterTypeName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::SequencerMode, [](int i) -> const char* { return SequencerModes::ModeName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::SequencerUse, [](int i) -> const char* { return SeqValueUseName(i); });
   }
 };
 

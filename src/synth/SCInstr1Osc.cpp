@@ -2,6 +2,8 @@
 
 #include "dsp/DSPMath.h"
 
+namespace DK = DisplayKinds;
+
 namespace OscParams {
 
 namespace {
@@ -21,40 +23,40 @@ constexpr uint8_t Flagged = 1;
 constexpr float Tenth = 0.1f;
 
 const TRow Design[] = {
-    {25, "OSC1 Amount", "Oscillator output amplitude - scales to between 0 and 2 .", 75, -1502, 1502, 1000, Flagged,
+    {25, "OSC1 Amount", "Oscillator output amplitude - scales to between 0 and 2 .", DK::GainTaper, -1502, 1502, 1000, Flagged,
      1, A::Amount, 0},
-    {26, "OSC1 Pan", "Oscillator Panning", 30, 0, 127, 64, Flagged, 1, A::Pan, 0},
-    {27, "OSC1 Waveform", "Selects which waveform to generate.", 12, 0, 127, 6, Flagged, 1, A::Waveform, 0},
-    {28, "OSC1 Tune", TuneHint, 25, -36, 36, 0, 0, 1, A::Tuning, 0},
-    {29, "OSC1 Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, 0, 1,
+    {26, "OSC1 Pan", "Oscillator Panning", DK::Balance127, 0, 127, 64, Flagged, 1, A::Pan, 0},
+    {27, "OSC1 Waveform", "Selects which waveform to generate.", DK::Waveform, 0, 127, 6, Flagged, 1, A::Waveform, 0},
+    {28, "OSC1 Tune", TuneHint, DK::Semitones, -36, 36, 0, 0, 1, A::Tuning, 0},
+    {29, "OSC1 Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", DK::Cents, -100, 100, 0, 0, 1,
      A::Tuning, 0},
     {30, "Osc1 Tune Diatonic",
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
      "can stay in key .",
-     11, 0, 1, 0, 0, 1, A::Tuning, 0},
-    {68, "OSC1 PITCH->LFO1", PitchLfoHint, 75, -1502, 1502, 0, 0, 1, A::PitchLfo, 0},
-    {69, "OSC1 PITCH->LFO2", PitchLfoHint, 75, -1502, 1502, 0, 0, 1, A::PitchLfo, 1},
-    {70, "OSC1 PITCH->LFO3", PitchLfoHint, 75, -1502, 1502, 0, 0, 1, A::PitchLfo, 2},
-    {71, "OSC1 PITCH->ENV1", PitchEnvHint, 59, 0, 200, 0, 0, 1, A::PitchEnv, 0},
-    {72, "OSC1 PITCH->ENV2", PitchEnvHint, 59, 0, 200, 0, 0, 1, A::PitchEnv, 1},
-    {73, "OSC1.PATT START", "Pitch adjustment at start of note .", 25, -36, 36, 0, 0, Tenth, A::AttackStart, 0},
-    {74, "OSC1.PATT END", "Pitch Adjustment at end of pitch attack", 25, -36, 36, 0, 0, Tenth, A::AttackEnd, 0},
-    {75, "OSC1.PATT TIME", "Length of Pitch Attack in milliseconds", 72, SynthParams::MinTimecents,
+     DK::OnOff, 0, 1, 0, 0, 1, A::Tuning, 0},
+    {68, "OSC1 PITCH->LFO1", PitchLfoHint, DK::GainTaper, -1502, 1502, 0, 0, 1, A::PitchLfo, 0},
+    {69, "OSC1 PITCH->LFO2", PitchLfoHint, DK::GainTaper, -1502, 1502, 0, 0, 1, A::PitchLfo, 1},
+    {70, "OSC1 PITCH->LFO3", PitchLfoHint, DK::GainTaper, -1502, 1502, 0, 0, 1, A::PitchLfo, 2},
+    {71, "OSC1 PITCH->ENV1", PitchEnvHint, DK::Normalised, 0, 200, 0, 0, 1, A::PitchEnv, 0},
+    {72, "OSC1 PITCH->ENV2", PitchEnvHint, DK::Normalised, 0, 200, 0, 0, 1, A::PitchEnv, 1},
+    {73, "OSC1.PATT START", "Pitch adjustment at start of note .", DK::Semitones, -36, 36, 0, 0, Tenth, A::AttackStart, 0},
+    {74, "OSC1.PATT END", "Pitch Adjustment at end of pitch attack", DK::Semitones, -36, 36, 0, 0, Tenth, A::AttackEnd, 0},
+    {75, "OSC1.PATT TIME", "Length of Pitch Attack in milliseconds", DK::TimeRatio, SynthParams::MinTimecents,
      SynthParams::MaxTimecents, PitchTimeDefault, 0, 1, A::AttackTime, 0},
-    {76, "OSC1.PREL END", "Adjust pitch by this amount at note release.", 25, -36, 36, 0, 0, Tenth, A::ReleaseEnd,
+    {76, "OSC1.PREL END", "Adjust pitch by this amount at note release.", DK::Semitones, -36, 36, 0, 0, Tenth, A::ReleaseEnd,
      0},
-    {77, "OSC1.PREL TIME", "Length of Pitch Release in milliseconds", 72, SynthParams::MinTimecents,
+    {77, "OSC1.PREL TIME", "Length of Pitch Release in milliseconds", DK::TimeRatio, SynthParams::MinTimecents,
      SynthParams::MaxTimecents, PitchTimeDefault, 0, 1, A::ReleaseTime, 0},
-    {78, "OSC1.AMP->LFO1", AmpLfoHint, 75, -1502, 1502, 0, 0, 1, A::AmpLfo, 0},
-    {79, "OSC1.AMP->LFO2", AmpLfoHint, 75, -1502, 1502, 0, 0, 1, A::AmpLfo, 1},
-    {80, "OSC1.AMP->LFO3", AmpLfoHint, 75, -1502, 1502, 0, 0, 1, A::AmpLfo, 2},
-    {81, "OSC1->ENV1", OscEnvHint, 75, -1502, 1502, 1000, 0, 1, A::OscEnv, 0},
-    {82, "OSC1->ENV2", OscEnvHint, 75, -1502, 1502, 0, 0, 1, A::OscEnv, 1},
+    {78, "OSC1.AMP->LFO1", AmpLfoHint, DK::GainTaper, -1502, 1502, 0, 0, 1, A::AmpLfo, 0},
+    {79, "OSC1.AMP->LFO2", AmpLfoHint, DK::GainTaper, -1502, 1502, 0, 0, 1, A::AmpLfo, 1},
+    {80, "OSC1.AMP->LFO3", AmpLfoHint, DK::GainTaper, -1502, 1502, 0, 0, 1, A::AmpLfo, 2},
+    {81, "OSC1->ENV1", OscEnvHint, DK::GainTaper, -1502, 1502, 1000, 0, 1, A::OscEnv, 0},
+    {82, "OSC1->ENV2", OscEnvHint, DK::GainTaper, -1502, 1502, 0, 0, 1, A::OscEnv, 1},
 };
 
 const TRow Scale[] = {
-    {ScaleTuneParam, "Osc1ScaleTune", "Scaletune in cents", 8, -1200, 1200, 100, 0, 1, A::ScaleTune, 0},
-    {RootKeyParam, "Osc1RootKey", "Osc1 Root Key", 8, 0, 127, 64, 0, 1, A::RootKey, 0},
+    {ScaleTuneParam, "Osc1ScaleTune", "Scaletune in cents", DK::Number, -1200, 1200, 100, 0, 1, A::ScaleTune, 0},
+    {RootKeyParam, "Osc1RootKey", "Osc1 Root Key", DK::Number, 0, 127, 64, 0, 1, A::RootKey, 0},
 };
 
 }  // namespace

@@ -156,6 +156,15 @@ TEST(Random, FixedSeedFromTheEnvironmentSeedsOnce) {
   EXPECT_EQ(Random::Next(), second);
 }
 
+TEST(Random, EveryNewInstanceStartsFromTheFixedSeed) {
+  setenv("TALVARA_SEED", "77", 1);
+  Random::SeedForNewInstance();
+  const uint32_t first = Random::Next();
+  Random::Next();
+  Random::SeedForNewInstance();
+  EXPECT_EQ(Random::Next(), first);
+}
+
 TEST(Random, UniformNeverReachesOne) {
   // Seeds whose next state lies at the very top of the 32-bit range, where
   // the product with 2^-32 rounds to 1.0 as a float.

@@ -274,3 +274,34 @@ TEST(FactoryBank, EmbeddedBankIsLoadedAtInitialisation) {
   EXPECT_EQ(fallback.GetProgramNameAt(3), "");
   Postbacks::Drain();
 }
+
+TEST(FrameworkMessages, ForwardAnswerOrActAsListed) {
+  struct Recorder : TTestPlugin {
+    std::vector<std::pair<int, int>> Notified;
+    int Notify(int code, int value) override {
+      Notified.push_back({code, value});
+      return TTestPlugin::Notify(code, value);
+    }
+  } p;
+  const struct {
+    int Message, Forwarded;
+  } forwards[] = {{FrameworkMessages::Forward1, NotifyCodes::Forwarded1},
+                  {FrameworkMessages::Forward2, NotifyCodes::Forwarded2},
+                  {FrameworkMessages::Forward3, NotifyCodes::Forwarded3}};
+  for (const auto& f : forwards) {
+    p.Notified.clear();
+    p.FrameworkMessage(f.Message, nullptr, 7, 0, 0);
+    ASSERT_EQ(p.Notified.size(), 1u) << f.Message;
+    EXPECT_EQ(p.Notified[0], std::make_pair(f.Forwarded, 7)) << f.Message;
+  }
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::AskHasEditor, nullptr, 0, 0, 0), 0);
+  p.HasEditor = true;
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::AskHasEditor, nullptr, 0, 0, 0), 2);
+  const int changes = p.Changes;
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::ParameterChanged, nullptr, TTestPlugin::Plain, 0, 0), 1);
+  EXPECT_EQ(p.Changes, changes + 1);
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::ReapplyProgram, nullptr, 0, 0, 0), 1);
+  p.Notified.clear();
+  EXPECT_EQ(p.FrameworkMessage(8000, nullptr, 0, 0, 0), 1) << "an unknown code";
+  EXPECT_TRUE(p.Notified.empty());
+}

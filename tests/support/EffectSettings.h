@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "dsp/DSPMath.h"
+#include "dsp/osc/DSPWaveforms.h"
 #include "fx/effects/DSPReverbX.h"
 #include "fx/effects/DSPXChorus.h"
 #include "fx/effects/DSPXDelay.h"
@@ -17,8 +18,6 @@
 
 namespace TestSupport {
 
-// Waveform list index of the cosine, the FX LFOs' default shape.
-constexpr float CosineWaveform = 30;
 
 inline void CommonDefaults(TDSPStereoEffect& fx, float mix = 0.5f) {
   fx.SetGain(1);
@@ -38,7 +37,7 @@ inline void FilterSettings(TDSPMultiFilter& f, int type = 0, float cutoff = 4096
   f.Filter->SetBandwidth(bandwidth);
 }
 
-inline void LfoSettings(TDSPOscillator& lfo, float rawFrequency, float amplitude = 1, float wave = CosineWaveform) {
+inline void LfoSettings(TDSPOscillator& lfo, float rawFrequency, float amplitude = 1, float wave = Waveforms::Cosine) {
   lfo.SetWaveform(wave);
   lfo.SetAmplitude(amplitude);
   lfo.SetFrequency(NoteToFrequency(rawFrequency) * 10);

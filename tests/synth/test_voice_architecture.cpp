@@ -62,7 +62,7 @@ TEST(VoiceArchitecture, EveryFilterTypeThroughAVoiceStaysFinite) {
         st.LfoAmount[0] = 3000;  // Hz of LFO swing on the cutoff
       }
     s.FilterSettings[0][0].Cutoff = s.FilterSettings[0][1].Cutoff = place == 1 ? 16384.0f : 800.0f;
-    for (int i = 0; i < 2; ++i) s.V(i).Oscillator.SetWaveform(0);
+    for (int i = 0; i < 2; ++i) s.V(i).Oscillator.SetWaveform(Waveforms::Saw);
     for (int t = 0; t <= FilterTypes::MaxIndex; ++t) {
       SCOPED_TRACE(::testing::Message() << "type " << t << " as filter " << place + 1);
       for (int i = 0; i < 2; ++i) {
@@ -106,7 +106,7 @@ TEST(VoiceArchitecture, PitchLfoMovesPitchOrFrequency) {
     s.PitchModMode = mode;
     s.PitchLfo[0] = 1;
     s.LfoFrequency[0] = 50;  // 5 Hz heard
-    s.V(0).Oscillator.SetWaveform(6);
+    s.V(0).Oscillator.SetWaveform(Waveforms::Sine);
     s.On(69);
     s.Render(30);
     const float lfo = s.LfoOut[0];
@@ -237,7 +237,7 @@ TEST(VoiceArchitecture, MasterGainScalesTheOutput) {
 
 TEST(VoiceArchitecture, LfoEnvelopeDelaysRampsHoldsReleasesAndStopsAfterItsCycles) {
   TTestSynth s(Rate);
-  s.V(0).Lfo[0].SetWaveform(5);  // square: never near zero by itself
+  s.V(0).Lfo[0].SetWaveform(Waveforms::Square);  // never near zero by itself
   s.LfoFrequency[0] = 1;
   s.LfoDelay[0] = 2 * Spm;
   s.LfoAttack[0] = 2 * Spm;

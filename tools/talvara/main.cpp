@@ -18,6 +18,7 @@
 #include "Png.h"
 #include "SaveBank.h"
 #include "Smf.h"
+#include "Validate.h"
 #include "VstHost.h"
 #include "Wav.h"
 #include "WavePicture.h"
@@ -36,6 +37,7 @@ int Usage() {
                "  talvara bench LIB [--vs OTHER_LIB] [--program N] [--voices N [--seconds S]]\n"
                "                [--set I=V,...] [--vs-set I=V,...]\n"
                "  talvara bench LIB --startup N\n"
+               "  talvara validate LIB [--strict] [--seconds S] [--seed N] [--allow-empty I-J,...] [--only CHECK,...] [--editor]\n"
                "Notes are MIDI note numbers; START and LEN in seconds. Without --notes or --midi a\n"
                "C major chord sounds for one second. --midi plays a Standard MIDI File (format 0\n"
                "or 1); without --length the render lasts the file and one second more.\n"
@@ -392,6 +394,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string verb = argv[1];
   try {
+    if (verb == "validate") return Validate(argc - 2, argv + 2);
     const Options o = Parse(argc, argv, 2);
     ApplySeed(o);
     if (verb == "info") return Info(o);

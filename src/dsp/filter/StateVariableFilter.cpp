@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-TStateVariableFilter1::TStateVariableFilter1(int mode, float cutoffFactor, double resonanceMin,
-                                             float resonanceMax)
-    : CutoffFactor(cutoffFactor) {
+#include "dsp/DSPMath.h"
+
+TStateVariableFilter1::TStateVariableFilter1(int mode, double resonanceMin, float resonanceMax) {
   FilterMode = static_cast<int16_t>(mode);
   C.Mode = FilterMode;
   ResonanceMin = resonanceMin;
@@ -12,15 +12,32 @@ TStateVariableFilter1::TStateVariableFilter1(int mode, float cutoffFactor, doubl
   Recalculate();
 }
 
+namespace {
+// Highest cutoff, as a fraction of the rate. The second pass feeds its tap
+// back into the state, and above about 0.28 of the rate the high-pass and
+// notch taps driven by full-scale noise grow past what the band path's
+// saturation holds (beyond 0.35 every tap but the peaking one runs to
+// infinity); up to a quarter of the rate every tap stays within a few
+// times full scale.
+constexpr double MaxCutoffFraction = 0.25;
+}  // namespace
+
+// The frequency coefficient follows the cutoff as displayed, in hertz. The
+// mapping it replaces moved its exponent by less than 1e-4 semitone over the
+// whole Cutoff range and left the coefficient the sine of thousands of
+// radians, a value decided by float rounding: every Cutoff sounded near the
+// top of the band. The state advances twice per sample, so the coefficient
+// is the usual 2 sin(pi fc / rate) taken at twice the rate.
 void TStateVariableFilter1::Recalculate() {
   ScaleResonance();
   const double sr = RateInfo->SampleRate;
-  double fs = Cutoff * CutoffFactor / 2.8;
-  if (FilterMode == PEAKING) fs = (3000.0 + 2000.0 * Cutoff / (sr * 0.48)) * 4e-6 / 3.0;
   const double q = ResonanceMax + ResonanceMin - ScaledResonance;
-  double g = HundredthRate * std::exp2((fs * 0.0038758637 - 69.0) / 12.0);
-  if (!(g > 0)) g = 0.001;
-  C.F = static_cast<float>(2.0 * std::sin(PiRate / (2.0 * g)));
+  // Modulation may push Cutoff below the range; a coefficient of 0 would
+  // freeze the state and hold its last value.
+  double fc = Cutoff;
+  ClampValue(fc, double(CutoffMin), MaxCutoffFraction * sr);
+  const double f = sr > 0 ? 2.0 * std::sin(Pi * fc / (2.0 * sr)) : 0.0;
+  C.F = static_cast<float>(f);
   C.Q = static_cast<float>(q);
   const double G = 2.0 * std::cos(Power(q, 0.1) * 1.5707964);
   C.InputGain = G != 0 ? static_cast<float>(std::sqrt(G * 0.5 + 0.01)) : 0.0f;

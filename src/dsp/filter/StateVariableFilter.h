@@ -17,35 +17,32 @@ class TStateVariableFilter1 : public TCoreFilter<FilterCores::StateVariable> {
  public:
   enum : int16_t { LP = 0, HP = 1, BP = 2, NOTCH = 3, PEAKING = 4 };
 
-  // Per tap: cutoff factor and resonance range (PEAKING maps its cutoff itself).
-  TStateVariableFilter1(int mode, float cutoffFactor, double resonanceMin, float resonanceMax);
+  // Per tap: the resonance range, which sets the damping.
+  TStateVariableFilter1(int mode, double resonanceMin, float resonanceMax);
   void Recalculate() override;
-
- private:
-  float CutoffFactor;
 };
 
 class TStateVariableFilter1LP : public TStateVariableFilter1 {
  public:
-  TStateVariableFilter1LP() : TStateVariableFilter1(LP, 2.2e-5f, 0.03, 0.4f) {}
+  TStateVariableFilter1LP() : TStateVariableFilter1(LP, 0.03, 0.4f) {}
 };
 
 class TStateVariableFilter1HP : public TStateVariableFilter1 {
  public:
-  TStateVariableFilter1HP() : TStateVariableFilter1(HP, 4e-6f, 0.33, 0.55f) {}
+  TStateVariableFilter1HP() : TStateVariableFilter1(HP, 0.33, 0.55f) {}
 };
 
 class TStateVariableFilter1BP : public TStateVariableFilter1 {
  public:
-  TStateVariableFilter1BP() : TStateVariableFilter1(BP, 6e-6f, 0.395, 0.55f) {}
+  TStateVariableFilter1BP() : TStateVariableFilter1(BP, 0.395, 0.55f) {}
 };
 
 class TStateVariableFilter1NOTCH : public TStateVariableFilter1 {
  public:
-  TStateVariableFilter1NOTCH() : TStateVariableFilter1(NOTCH, 3.6e-6f, 0.3, 0.65f) {}
+  TStateVariableFilter1NOTCH() : TStateVariableFilter1(NOTCH, 0.3, 0.65f) {}
 };
 
 class TStateVariableFilter1PEAKING : public TStateVariableFilter1 {
  public:
-  TStateVariableFilter1PEAKING() : TStateVariableFilter1(PEAKING, 0.0f, 0.7, 0.999f) {}
+  TStateVariableFilter1PEAKING() : TStateVariableFilter1(PEAKING, 0.7, 0.999f) {}
 };

@@ -18,11 +18,11 @@ namespace {
 void RegisterFxDisplayLists() {
   static std::once_flag once;
   std::call_once(once, [] {
-    TDSPPluginX::RegisterDisplayList(12, &Waveforms::Name);
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::Waveform, &Waveforms::Name);
     TDSPPluginX::RegisterDisplayList(FilterTypes::DisplayKind, &FilterTypeName);
-    TDSPPluginX::RegisterDisplayList(65, &TDSPReverbX::ModeName);
-    TDSPPluginX::RegisterDisplayList(66, &TDSPXXFilter::InterpolationName);
-    TDSPPluginX::RegisterDisplayList(67, &TDSPXDistortion::CurveName);
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::ReverbMode, &TDSPReverbX::ModeName);
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::XFilterInterpolation, &TDSPXXFilter::InterpolationName);
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::DistortionCurve, &TDSPXDistortion::CurveName);
   });
 }
 
@@ -393,11 +393,11 @@ void TRivuvidarGFXSynth::GetParamDisplay(int mode, int index, std::string& text,
   };
   if (fx >= 0) {
     const TParamRow& row = Param(fx);
-    if (row.Kind == 70) {
+    if (row.Kind == DisplayKinds::FxModSource) {
       text = n == 0 ? "---" : (n >= 1 && n <= LfoCount ? "FXLFO" + std::to_string(n) : "");
       return;
     }
-    if (row.Kind == 71) {
+    if (row.Kind == DisplayKinds::FxModDestination) {
       text = n >= 0 && n < static_cast<int>(ModDestinations.size()) ? ModDestinations[n].Name : "";
       return;
     }

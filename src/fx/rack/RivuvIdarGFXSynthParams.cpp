@@ -13,6 +13,7 @@ namespace FxRack {
 
 namespace {
 
+namespace DK = DisplayKinds;
 using R = TRivuvidarGFXSynth;
 using Table = std::array<TParamRow, ParamCount>;
 
@@ -39,23 +40,23 @@ struct Common {
 
 using FilterRef = TDSPMultiFilter& (*)(R&);
 template <FilterRef F>
-struct Flt {
+struct FilterSetters {
   static void Type(R& r, float v) { F(r).SetFilterType(v); }
   static void Cutoff(R& r, float v) { F(r).Filter->SetCutoff(v); }
   static void Resonance(R& r, float v) { F(r).Filter->SetResonance(v); }
   static void Bandwidth(R& r, float v) { F(r).Filter->SetBandwidth(v); }
 };
 
-TDSPMultiFilter& RvbF1(R& r) { return r.ReverbFx().Filter1(); }
-TDSPMultiFilter& RvbF2(R& r) { return r.ReverbFx().Filter2(); }
-TDSPMultiFilter& DstL1(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Left1); }
-TDSPMultiFilter& DstL2(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Left2); }
-TDSPMultiFilter& DstR1(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Right1); }
-TDSPMultiFilter& DstR2(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Right2); }
-TDSPMultiFilter& DlyL(R& r) { return r.DelayFx().LeftFilter(); }
-TDSPMultiFilter& DlyR(R& r) { return r.DelayFx().RightFilter(); }
+TDSPMultiFilter& ReverbFilter1(R& r) { return r.ReverbFx().Filter1(); }
+TDSPMultiFilter& ReverbFilter2(R& r) { return r.ReverbFx().Filter2(); }
+TDSPMultiFilter& DistortionLeft1(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Left1); }
+TDSPMultiFilter& DistortionLeft2(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Left2); }
+TDSPMultiFilter& DistortionRight1(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Right1); }
+TDSPMultiFilter& DistortionRight2(R& r) { return r.DistortionFx().Filter(TDSPXDistortion::Right2); }
+TDSPMultiFilter& DelayLeftFilter(R& r) { return r.DelayFx().LeftFilter(); }
+TDSPMultiFilter& DelayRightFilter(R& r) { return r.DelayFx().RightFilter(); }
 template <int Ch, int St>
-TDSPMultiFilter& Stage(R& r) {
+TDSPMultiFilter& XFilterStage(R& r) {
   return r.XFilterFx().StageFilter(Ch, St);
 }
 
@@ -66,10 +67,10 @@ struct Lfo {
   static void Amp(R& r, float v) { L(r).SetAmplitude(v); }
   static void Freq(R& r, float v) { L(r).SetFrequency(v); }
 };
-TDSPOscillator& PhsLfoL(R& r) { return r.PhaserFx().LfoLeft(); }
-TDSPOscillator& PhsLfoR(R& r) { return r.PhaserFx().LfoRight(); }
+TDSPOscillator& PhaserLfoLeft(R& r) { return r.PhaserFx().LfoLeft(); }
+TDSPOscillator& PhaserLfoRight(R& r) { return r.PhaserFx().LfoRight(); }
 template <TDSPXChorus::LfoSlot S>
-TDSPOscillator& ChrsLfo(R& r) {
+TDSPOscillator& ChorusLfo(R& r) {
   return r.ChorusFx().Lfo(S);
 }
 template <int N>
@@ -107,7 +108,7 @@ constexpr TParamRow Row(const char* name, const char* hint, int kind, int min, i
   return r;
 }
 constexpr TParamRow Switch(const char* name, const char* hint, TEffectKind e, TSetter set, int def = 0) {
-  return Row(name, hint, 11, 0, 1, def, TConv::Switch, 1, false, e, set);
+  return Row(name, hint, DK::OnOff, 0, 1, def, TConv::Switch, 1, false, e, set);
 }
 constexpr TParamRow IntRow(const char* name, const char* hint, int kind, int min, int max, int def, TEffectKind e,
                            TSetter set) {
@@ -119,16 +120,16 @@ constexpr TParamRow Scaled(const char* name, const char* hint, int kind, int min
   return Row(name, hint, kind, min, max, def, TConv::Scale, factor, true, e, set);
 }
 constexpr TParamRow Taper(const char* name, const char* hint, TEffectKind e, TSetter set, int min = -1502) {
-  return Row(name, hint, 75, min, 1502, 1000, TConv::Taper, 1, true, e, set);
+  return Row(name, hint, DK::GainTaper, min, 1502, 1000, TConv::Taper, 1, true, e, set);
 }
 constexpr TParamRow LfoFreq(const char* name, int def, TEffectKind e, TSetter set) {
-  TParamRow r = Row(name, kLfoFreqHint, 28, -128, 60, def, TConv::LfoHz, 1, true, e, set);
+  TParamRow r = Row(name, kLfoFreqHint, DK::LfoHz, -128, 60, def, TConv::LfoHz, 1, true, e, set);
   r.Step = 0.1f;
   r.FloatLimits = true;
   return r;
 }
 constexpr TParamRow Wave(const char* name, TEffectKind e, TSetter set) {
-  return IntRow(name, kWaveHint, 12, 0, 127, 30, e, set);
+  return IntRow(name, kWaveHint, DK::Waveform, 0, 127, 30, e, set);
 }
 constexpr TParamRow Special(const char* name, const char* hint, int kind, int min, int max, int def, TRole role,
                             TEffectKind e = NoEffect) {
@@ -152,8 +153,8 @@ constexpr void AddCommon(Table& t, const CommonNames& n) {
   t[n.On] = Switch(n.OnName, n.OnHint, K, &C::On);
   t[n.Gain] = Taper(n.GainName, n.GainHint, K, &C::Gain);
   t[n.Dry] = Taper(n.DryName, n.DryHint, K, &C::Dry);
-  t[n.Pan] = Scaled(n.PanName, n.PanHint, 59, 0, 200, 100, 0.005f, K, &C::Pan);
-  t[n.Mix] = Scaled(n.MixName, n.MixHint, 59, 0, 200, n.MixDefault, 0.005f, K, &C::Mix);
+  t[n.Pan] = Scaled(n.PanName, n.PanHint, DK::Normalised, 0, 200, 100, 0.005f, K, &C::Pan);
+  t[n.Mix] = Scaled(n.MixName, n.MixHint, DK::Normalised, 0, 200, n.MixDefault, 0.005f, K, &C::Mix);
   t[n.InvL] = Switch(n.InvLName, n.InvLHint, K, n.Crossed ? &C::InvertRight : &C::InvertLeft);
   t[n.InvR] = Switch(n.InvRName, n.InvRHint, K, n.Crossed ? &C::InvertLeft : &C::InvertRight);
 }
@@ -162,9 +163,9 @@ constexpr void AddCommon(Table& t, const CommonNames& n) {
 template <FilterRef F>
 constexpr void AddFilterCore(Table& t, TEffectKind e, int typeFx, const char* typeName, int typeDefault, int cutoffFx,
                              int qKind) {
-  using G = Flt<F>;
-  t[typeFx] = IntRow(typeName, kTypeHint, 39, 0, 50, typeDefault, e, &G::Type);
-  t[cutoffFx] = Scaled("Cutoff", kCutoffHint, 49, 10, 16384, 4096, 1, e, &G::Cutoff);
+  using G = FilterSetters<F>;
+  t[typeFx] = IntRow(typeName, kTypeHint, DK::FilterType, 0, 50, typeDefault, e, &G::Type);
+  t[cutoffFx] = Scaled("Cutoff", kCutoffHint, DK::KiloHz, 10, 16384, 4096, 1, e, &G::Cutoff);
   t[cutoffFx].Conv = TConv::Raw;
   t[cutoffFx + 1] = Scaled("Q", "Filter resonance", qKind, 1, 1000, 1, 0.001f, e, &G::Resonance);
   t[cutoffFx + 2] = Scaled("Bandwidth", "Filter Bandwidth", qKind, 1, 1000, 1, 0.001f, e, &G::Bandwidth);
@@ -176,14 +177,14 @@ template <FilterRef F>
 constexpr void AddFilterBlock(Table& t, TEffectKind e, int first, const char* onName, const char* onHint, TSetter on,
                               const char* typeName, int typeDefault) {
   t[first] = Switch(onName, onHint, e, on);
-  AddFilterCore<F>(t, e, first + 1, typeName, typeDefault, first + 2, 59);
+  AddFilterCore<F>(t, e, first + 1, typeName, typeDefault, first + 2, DK::Normalised);
 }
 
 template <int Ch, int St>
 constexpr void AddStage(Table& t, int first, const char* typeName) {
   constexpr TSetter len = [](R& r, float v) { r.XFilterFx().SetStageLength(Ch, St, static_cast<int>(v)); };
-  t[first] = IntRow("Len", "", 8, 1, 8096, 90, XFilter, len);
-  AddFilterCore<&Stage<Ch, St>>(t, XFilter, first + 1, typeName, 0, first + 2, 34);
+  t[first] = IntRow("Len", "", DK::Number, 1, 8096, 90, XFilter, len);
+  AddFilterCore<&XFilterStage<Ch, St>>(t, XFilter, first + 1, typeName, 0, first + 2, DK::Percent);
 }
 
 template <int N>
@@ -202,18 +203,18 @@ constexpr void Link(Table& t, int left, int right, int count = 1) {
 }
 
 constexpr void AddRack(Table& t) {
-  t[0] = Special("FxOn", "On/Off for all effects", 11, 0, 1, 0, TRole::RackOn);
-  t[1] = Special("FXPreShft", "", 60, -2550, 2550, 0, TRole::Shift);
-  t[2] = Special("FXPostShft", "", 60, -2550, 2550, 0, TRole::Shift);
-  t[3] = Special("RvbIdx", "", 8, 0, 12, 5, TRole::Position, Reverb);
-  t[4] = Special("DistIdx", "", 8, 0, 12, 0, TRole::Position, Distortion);
-  t[5] = Special("PhsIdx", "", 8, 0, 12, 2, TRole::Position, Phaser);
-  t[6] = Special("DlyIdx", "", 8, 0, 12, 4, TRole::Position, Delay);
-  t[7] = Special("CrsIdx", "", 8, 0, 12, 3, TRole::Position, Chorus);
-  t[8] = Special("XfltIdx", "", 8, 0, 12, 1, TRole::Position, XFilter);
-  t[9] = Special("EqIdx", "", 8, 0, 12, 6, TRole::Position, Eq);
-  t[10] = Special("FXPreAmp", "", 75, -1502, 1502, 1000, TRole::Stored);
-  t[11] = Special("FXPostAmp", "", 75, -1502, 1502, 1000, TRole::Stored);
+  t[0] = Special("FxOn", "On/Off for all effects", DK::OnOff, 0, 1, 0, TRole::RackOn);
+  t[1] = Special("FXPreShft", "", DK::Bipolar, -2550, 2550, 0, TRole::Shift);
+  t[2] = Special("FXPostShft", "", DK::Bipolar, -2550, 2550, 0, TRole::Shift);
+  t[3] = Special("RvbIdx", "", DK::Number, 0, 12, 5, TRole::Position, Reverb);
+  t[4] = Special("DistIdx", "", DK::Number, 0, 12, 0, TRole::Position, Distortion);
+  t[5] = Special("PhsIdx", "", DK::Number, 0, 12, 2, TRole::Position, Phaser);
+  t[6] = Special("DlyIdx", "", DK::Number, 0, 12, 4, TRole::Position, Delay);
+  t[7] = Special("CrsIdx", "", DK::Number, 0, 12, 3, TRole::Position, Chorus);
+  t[8] = Special("XfltIdx", "", DK::Number, 0, 12, 1, TRole::Position, XFilter);
+  t[9] = Special("EqIdx", "", DK::Number, 0, 12, 6, TRole::Position, Eq);
+  t[10] = Special("FXPreAmp", "", DK::GainTaper, -1502, 1502, 1000, TRole::Stored);
+  t[11] = Special("FXPostAmp", "", DK::GainTaper, -1502, 1502, 1000, TRole::Stored);
 }
 
 constexpr void AddReverb(Table& t) {
@@ -221,21 +222,21 @@ constexpr void AddReverb(Table& t) {
   AddCommon<K>(t, {12, 19, 34, 20, 21, 22, 23, "RvbOn", "Reverb Power", "RvbGain", "Reverb gain amount", "RvbDry",
                    "Reverb dry gain amount", "RvbPan", "Pan", "RvbMix", "Dry Wet Balance", "RvbInvL",
                    "Invert left channel", "RvbInvR", "Invert right channel", 100, false});
-  t[13] = Row("RvbTime", "Time", 59, 0, 1270, 1000, TConv::Scale, 0.1f, false, K,
+  t[13] = Row("RvbTime", "Time", DK::Normalised, 0, 1270, 1000, TConv::Scale, 0.1f, false, K,
               [](R& r, float v) { r.ReverbFx().SetTime(v); });
-  t[14] = Row("RvbDamp", "Damp", 59, 0, 1270, 800, TConv::Scale, 0.1f, false, K,
+  t[14] = Row("RvbDamp", "Damp", DK::Normalised, 0, 1270, 800, TConv::Scale, 0.1f, false, K,
               [](R& r, float v) { r.ReverbFx().SetDamp(v); });
-  t[15] = Row("RvbDly", "Dly", 59, 0, 1270, 50, TConv::Scale, 0.1f, false, K,
+  t[15] = Row("RvbDly", "Dly", DK::Normalised, 0, 1270, 50, TConv::Scale, 0.1f, false, K,
               [](R& r, float v) { r.ReverbFx().SetPreDelay(v); });
-  t[16] = Scaled("RvbFb", "DlyFB", 60, -1000, 1000, 500, 0.001f, K,
+  t[16] = Scaled("RvbFb", "DlyFB", DK::Bipolar, -1000, 1000, 500, 0.001f, K,
                  [](R& r, float v) { r.ReverbFx().SetPreDelayFeedback(v); });
-  t[17] = IntRow("RvbMode", "Type", 65, 0, 64, 0, K, [](R& r, float v) { r.ReverbFx().SetMode(static_cast<int>(v)); });
-  t[18] = Row("RvbSize", "Size", 59, 0, 1270, 1000, TConv::Scale, 0.1f, false, K,
+  t[17] = IntRow("RvbMode", "Type", DK::ReverbMode, 0, 64, 0, K, [](R& r, float v) { r.ReverbFx().SetMode(static_cast<int>(v)); });
+  t[18] = Row("RvbSize", "Size", DK::Normalised, 0, 1270, 1000, TConv::Scale, 0.1f, false, K,
               [](R& r, float v) { r.ReverbFx().SetSize(v); });
   // The second filter carries the first one's short names.
-  AddFilterBlock<&RvbF1>(t, K, 24, "RvbLF1On", "", [](R& r, float v) { r.ReverbFx().SetFilter1On(v != 0); },
+  AddFilterBlock<&ReverbFilter1>(t, K, 24, "RvbLF1On", "", [](R& r, float v) { r.ReverbFx().SetFilter1On(v != 0); },
                          "RvbLF1Typ", 0);
-  AddFilterBlock<&RvbF2>(t, K, 29, "RvbLF1On", "", [](R& r, float v) { r.ReverbFx().SetFilter2On(v != 0); },
+  AddFilterBlock<&ReverbFilter2>(t, K, 29, "RvbLF1On", "", [](R& r, float v) { r.ReverbFx().SetFilter2On(v != 0); },
                          "RvbLF1Typ", 0);
 }
 
@@ -244,34 +245,34 @@ constexpr void AddDistortion(Table& t) {
   AddCommon<K>(t, {35, 36, 73, 37, 38, 39, 40, "DistOn", "Distortion enabled", "DistGain", "Distortion gain amount",
                    "DistDry", "Distortion gain amount", "DistPan", "Pan", "DistMix", "Dry Wet Balance", "DistInvL",
                    "Invert left channel", "DistInvR", "Invert right channel", 100, true});
-  t[41] = Scaled("DistDrvL", "Distortion input gain", 59, 0, 1000, 200, 0.001f, K,
+  t[41] = Scaled("DistDrvL", "Distortion input gain", DK::Normalised, 0, 1000, 200, 0.001f, K,
                  [](R& r, float v) { r.DistortionFx().SetDriveLeft(v); });
-  t[42] = Scaled("DistDrvR", "Distortion input gain", 59, 0, 1000, 200, 0.001f, K,
+  t[42] = Scaled("DistDrvR", "Distortion input gain", DK::Normalised, 0, 1000, 200, 0.001f, K,
                  [](R& r, float v) { r.DistortionFx().SetDriveRight(v); });
   using D = TDSPXDistortion;
-  AddFilterBlock<&DstL1>(t, K, 43, "DstLF1On", "Left channel filter enabled",
+  AddFilterBlock<&DistortionLeft1>(t, K, 43, "DstLF1On", "Left channel filter enabled",
                          [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Left1, v != 0); }, "DstLF1Typ", 0);
-  AddFilterBlock<&DstL2>(t, K, 48, "DstLF2On", "Left channel filter enabled",
+  AddFilterBlock<&DistortionLeft2>(t, K, 48, "DstLF2On", "Left channel filter enabled",
                          [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Left2, v != 0); }, "DstLF2Typ", 1);
-  AddFilterBlock<&DstR1>(t, K, 53, "DstRF1On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right1, v != 0); },
+  AddFilterBlock<&DistortionRight1>(t, K, 53, "DstRF1On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right1, v != 0); },
                          "DstRF1Typ", 0);
-  AddFilterBlock<&DstR2>(t, K, 58, "DstRF2On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right2, v != 0); },
+  AddFilterBlock<&DistortionRight2>(t, K, 58, "DstRF2On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right2, v != 0); },
                          "DstRF2Typ", 1);
-  t[63] = Scaled("DstSr", "Distortion Surround", 59, 0, 1000, 100, 0.001f, K,
+  t[63] = Scaled("DstSr", "Distortion Surround", DK::Normalised, 0, 1000, 100, 0.001f, K,
                  [](R& r, float v) { r.DistortionFx().SetSurround(v); });
   t[64] = Switch("DistIAdj", "Adjust", K, [](R& r, float v) { r.DistortionFx().SetInputInvert(v != 0); });
-  t[65] = IntRow("DistTypeL", "Type of distortion", 67, 1, 64, 1, K,
+  t[65] = IntRow("DistTypeL", "Type of distortion", DK::DistortionCurve, 1, 64, 1, K,
                  [](R& r, float v) { r.DistortionFx().SetCurveLeft(static_cast<int>(v)); });
-  t[66] = IntRow("DistTypeR", "Type of distortion", 67, 1, 64, 1, K,
+  t[66] = IntRow("DistTypeR", "Type of distortion", DK::DistortionCurve, 1, 64, 1, K,
                  [](R& r, float v) { r.DistortionFx().SetCurveRight(static_cast<int>(v)); });
   t[67] = Switch("DistPFlt", "Pre filtering on", K, [](R& r, float v) { r.DistortionFx().SetPreFilter(v != 0); });
-  t[68] = IntRow("DistClpMode", "", 8, 0, 6, 0, K,
+  t[68] = IntRow("DistClpMode", "", DK::Number, 0, 6, 0, K,
                  [](R& r, float v) { r.DistortionFx().SetClipMode(static_cast<int>(v)); });
   t[69] = Taper("DistClpT", "", K, [](R& r, float v) { r.DistortionFx().SetClipThreshold(v); }, 0);
   t[70] = Taper("DistClpL", "", K, [](R& r, float v) { r.DistortionFx().SetClipLevel(v); });
-  t[71] = IntRow("DistClpType", "", 8, 0, 15, 0, K,
+  t[71] = IntRow("DistClpType", "", DK::Number, 0, 15, 0, K,
                  [](R& r, float v) { r.DistortionFx().SetClipType(static_cast<int>(v)); });
-  t[72] = Special("DistChnMode", "", 8, 0, 7, 0, TRole::ChannelMode, K);
+  t[72] = Special("DistChnMode", "", DK::Number, 0, 7, 0, TRole::ChannelMode, K);
   Link(t, 41, 42);
   Link(t, 43, 53, 5);
   Link(t, 48, 58, 5);
@@ -283,33 +284,33 @@ constexpr void AddPhaser(Table& t) {
   AddCommon<K>(t, {74, 75, 98, 76, 77, 78, 79, "PhsOn", "Phs enabled", "PhsGain", "Phs gain amount", "PhsDry",
                    "Phs gain amount", "PhsPan", "Pan", "PhsMix", "Dry Wet Balance", "PhsInvL", "Invert left channel",
                    "PhsInvR", "Invert right channel", 100, false});
-  t[80] = Scaled("PhsL", "Left Phase", 59, 0, 1000, 900, 0.001f, K, [](R& r, float v) { r.PhaserFx().SetPhaseLeft(v); });
-  t[81] = Scaled("PhsR", "Right Phase", 59, 0, 1000, 910, 0.001f, K, [](R& r, float v) { r.PhaserFx().SetPhaseRight(v); });
-  t[82] = Scaled("DpthL", "Left Depth", 59, 0, 1000, 900, 0.001f, K, [](R& r, float v) { r.PhaserFx().SetDepthLeft(v); });
-  t[83] = Scaled("PpthR", "Right Depth", 59, 0, 1000, 904, 0.001f, K,
+  t[80] = Scaled("PhsL", "Left Phase", DK::Normalised, 0, 1000, 900, 0.001f, K, [](R& r, float v) { r.PhaserFx().SetPhaseLeft(v); });
+  t[81] = Scaled("PhsR", "Right Phase", DK::Normalised, 0, 1000, 910, 0.001f, K, [](R& r, float v) { r.PhaserFx().SetPhaseRight(v); });
+  t[82] = Scaled("DpthL", "Left Depth", DK::Normalised, 0, 1000, 900, 0.001f, K, [](R& r, float v) { r.PhaserFx().SetDepthLeft(v); });
+  t[83] = Scaled("PpthR", "Right Depth", DK::Normalised, 0, 1000, 904, 0.001f, K,
                  [](R& r, float v) { r.PhaserFx().SetDepthRight(v); });
-  t[84] = Scaled("PhsFBL", "Left feedback", 60, -200, 200, 95, 0.005f, K,
+  t[84] = Scaled("PhsFBL", "Left feedback", DK::Bipolar, -200, 200, 95, 0.005f, K,
                  [](R& r, float v) { r.PhaserFx().SetFeedbackLeft(v); });
-  t[85] = Scaled("PhsFBR", "Right feedback", 60, -200, 200, 95, 0.005f, K,
+  t[85] = Scaled("PhsFBR", "Right feedback", DK::Bipolar, -200, 200, 95, 0.005f, K,
                  [](R& r, float v) { r.PhaserFx().SetFeedbackRight(v); });
-  t[86] = Scaled("PhsLR", "Left Right", 60, -200, 200, 45, 0.005f, K,
+  t[86] = Scaled("PhsLR", "Left Right", DK::Bipolar, -200, 200, 45, 0.005f, K,
                  [](R& r, float v) { r.PhaserFx().SetLeftToRight(v); });
-  t[87] = Scaled("PhsRL", "Right Left", 60, -200, 200, 45, 0.005f, K,
+  t[87] = Scaled("PhsRL", "Right Left", DK::Bipolar, -200, 200, 45, 0.005f, K,
                  [](R& r, float v) { r.PhaserFx().SetRightToLeft(v); });
-  using LL = Lfo<&PhsLfoL>;
-  using LR = Lfo<&PhsLfoR>;
+  using LL = Lfo<&PhaserLfoLeft>;
+  using LR = Lfo<&PhaserLfoRight>;
   t[88] = Wave("PhsLWave", K, &LL::Wave);
   t[89] = Wave("PhsRWave", K, &LR::Wave);
   t[90] = Taper("ModLAmp", "", K, &LL::Amp);
   t[91] = Taper("ModRAmp", "", K, &LR::Amp);
   t[92] = LfoFreq("ModLFrq", -90, K, &LL::Freq);
   t[93] = LfoFreq("ModRFrq", -87, K, &LR::Freq);
-  t[94] = IntRow("PhsStrL", "StrengthL", 8, 1, 100, 6, K,
+  t[94] = IntRow("PhsStrL", "StrengthL", DK::Number, 1, 100, 6, K,
                  [](R& r, float v) { r.PhaserFx().SetStagesLeft(static_cast<int>(v)); });
-  t[95] = IntRow("PhsStrR", "StrengthR", 8, 1, 100, 6, K,
+  t[95] = IntRow("PhsStrR", "StrengthR", DK::Number, 1, 100, 6, K,
                  [](R& r, float v) { r.PhaserFx().SetStagesRight(static_cast<int>(v)); });
-  t[96] = Scaled("PhsRShft", "Shift", 46, -2550, 2550, 0, 0.1f, K, [](R& r, float v) { r.PhaserFx().SetShift(v); });
-  t[97] = Special("PhsChnMode", "", 8, 0, 7, 0, TRole::ChannelMode, K);
+  t[96] = Scaled("PhsRShft", "Shift", DK::Hundredths, -2550, 2550, 0, 0.1f, K, [](R& r, float v) { r.PhaserFx().SetShift(v); });
+  t[97] = Special("PhsChnMode", "", DK::Number, 0, 7, 0, TRole::ChannelMode, K);
   for (int left : {80, 82, 84, 88, 90, 92, 94}) Link(t, left, left + 1);
 }
 
@@ -319,27 +320,27 @@ constexpr void AddDelay(Table& t) {
                    "Delay gain amount", "DlyPan", "Pan", "DlyMix", "Dry Wet Balance", "DlyInvL",
                    "Invert left channel", "DlyInvR", "Invert right channel", 100, false});
   t[100] = Switch("Length Unit", kLengthUnitHint, K, &Common<K>::Ticks, 1);
-  t[100].Kind = 16;
-  t[103] = IntRow("DlyL", "Delay left length", 8, 1, 2048, 90, K,
+  t[100].Kind = DK::LengthUnit;
+  t[103] = IntRow("DlyL", "Delay left length", DK::Number, 1, 2048, 90, K,
                   [](R& r, float v) { r.DelayFx().SetLengthLeft(static_cast<int>(v)); });
-  t[104] = IntRow("DlyR", "Delay right length", 8, 1, 2048, 90, K,
+  t[104] = IntRow("DlyR", "Delay right length", DK::Number, 1, 2048, 90, K,
                   [](R& r, float v) { r.DelayFx().SetLengthRight(static_cast<int>(v)); });
-  t[107] = Scaled("DlyLR", "Left to right amount", 60, -200, 200, 0, 0.005f, K,
+  t[107] = Scaled("DlyLR", "Left to right amount", DK::Bipolar, -200, 200, 0, 0.005f, K,
                   [](R& r, float v) { r.DelayFx().SetLeftToRight(v); });
-  t[108] = Scaled("DlyRL", "Right to left amount", 60, -200, 200, 0, 0.005f, K,
+  t[108] = Scaled("DlyRL", "Right to left amount", DK::Bipolar, -200, 200, 0, 0.005f, K,
                   [](R& r, float v) { r.DelayFx().SetRightToLeft(v); });
-  t[109] = Scaled("DlyLFBK", "Left feedback", 60, -200, 200, 90, 0.005f, K,
+  t[109] = Scaled("DlyLFBK", "Left feedback", DK::Bipolar, -200, 200, 90, 0.005f, K,
                   [](R& r, float v) { r.DelayFx().SetFeedbackLeft(v); });
-  t[110] = Scaled("DlyRFBK", "Right feedback", 60, -200, 200, 90, 0.005f, K,
+  t[110] = Scaled("DlyRFBK", "Right feedback", DK::Bipolar, -200, 200, 90, 0.005f, K,
                   [](R& r, float v) { r.DelayFx().SetFeedbackRight(v); });
   t[111] = Switch("DlyLFlt", "Left channel filter enabled", K,
                   [](R& r, float v) { r.DelayFx().SetLeftFilterOn(v != 0); });
   t[115] = Switch("DlyRFlt", "Right channel filter enabled", K,
                   [](R& r, float v) { r.DelayFx().SetRightFilterOn(v != 0); });
   // Both type parameters carry the left one's short name.
-  AddFilterCore<&DlyL>(t, K, 119, "DlyFltLTyp", 0, 112, 59);
-  AddFilterCore<&DlyR>(t, K, 120, "DlyFltLTyp", 0, 116, 59);
-  t[122] = Special("DlyChnMode", "", 8, 0, 7, 0, TRole::ChannelMode, K);
+  AddFilterCore<&DelayLeftFilter>(t, K, 119, "DlyFltLTyp", 0, 112, DK::Normalised);
+  AddFilterCore<&DelayRightFilter>(t, K, 120, "DlyFltLTyp", 0, 116, DK::Normalised);
+  t[122] = Special("DlyChnMode", "", DK::Number, 0, 7, 0, TRole::ChannelMode, K);
   Link(t, 103, 104);
   Link(t, 109, 110);
   Link(t, 111, 115);
@@ -353,24 +354,24 @@ constexpr void AddChorus(Table& t) {
                    "ChrsDry", "Chorus gain amount", "ChrsPan", "Pan", "ChrsMix", "Dry Wet Balance", "ChrsInvL",
                    "Invert left channel", "ChrsInvR", "Invert right channel", 100, true});
   t[130] = Switch("Length Unit", kLengthUnitHint, K, &Common<K>::Ticks, 0);
-  t[130].Kind = 16;
-  t[131] = Row("ChrsLenL", "", 8, 1, 1024, 100, TConv::Raw, 1, false, K,
+  t[130].Kind = DK::LengthUnit;
+  t[131] = Row("ChrsLenL", "", DK::Number, 1, 1024, 100, TConv::Raw, 1, false, K,
                [](R& r, float v) { r.ChorusFx().SetLengthLeft(v); });
-  t[132] = Row("ChrsLenR", "", 8, 1, 1024, 100, TConv::Raw, 1, false, K,
+  t[132] = Row("ChrsLenR", "", DK::Number, 1, 1024, 100, TConv::Raw, 1, false, K,
                [](R& r, float v) { r.ChorusFx().SetLengthRight(v); });
-  t[133] = Scaled("ChrsLFB", "Feedback", 60, -200, 200, 0, 0.005f, K,
+  t[133] = Scaled("ChrsLFB", "Feedback", DK::Bipolar, -200, 200, 0, 0.005f, K,
                   [](R& r, float v) { r.ChorusFx().SetFeedbackLeft(v); });
-  t[134] = Scaled("ChrsRFB", "Feedback", 60, -200, 200, 0, 0.005f, K,
+  t[134] = Scaled("ChrsRFB", "Feedback", DK::Bipolar, -200, 200, 0, 0.005f, K,
                   [](R& r, float v) { r.ChorusFx().SetFeedbackRight(v); });
-  t[135] = Scaled("ChrsLR", "Left to right amount", 60, -200, 200, 0, 0.005f, K,
+  t[135] = Scaled("ChrsLR", "Left to right amount", DK::Bipolar, -200, 200, 0, 0.005f, K,
                   [](R& r, float v) { r.ChorusFx().SetLeftToRight(v); });
-  t[136] = Scaled("ChrsRL", "Right to left amount", 60, -200, 200, 0, 0.005f, K,
+  t[136] = Scaled("ChrsRL", "Right to left amount", DK::Bipolar, -200, 200, 0, 0.005f, K,
                   [](R& r, float v) { r.ChorusFx().SetRightToLeft(v); });
   using C = TDSPXChorus;
-  using L1 = Lfo<&ChrsLfo<C::Left1>>;
-  using L2 = Lfo<&ChrsLfo<C::Left2>>;
-  using R1 = Lfo<&ChrsLfo<C::Right1>>;
-  using R2 = Lfo<&ChrsLfo<C::Right2>>;
+  using L1 = Lfo<&ChorusLfo<C::Left1>>;
+  using L2 = Lfo<&ChorusLfo<C::Left2>>;
+  using R1 = Lfo<&ChorusLfo<C::Right1>>;
+  using R2 = Lfo<&ChorusLfo<C::Right2>>;
   t[137] = Wave("Mod1LWave", K, &L1::Wave);
   t[138] = Wave("Mod2LWave", K, &L2::Wave);
   t[139] = Wave("Mod1RWave", K, &R1::Wave);
@@ -384,12 +385,12 @@ constexpr void AddChorus(Table& t) {
   t[146] = LfoFreq("Mod2LFrq", -36, K, &L2::Freq);
   t[147] = LfoFreq("Mod1RFrq", -36, K, &R1::Freq);
   t[148] = LfoFreq("MOD2RFrq", -36, K, &R2::Freq);
-  t[149] = Row("ChrsSizeL", "Left size", 8, 0, 512, 6, TConv::Raw, 1, false, K,
+  t[149] = Row("ChrsSizeL", "Left size", DK::Number, 0, 512, 6, TConv::Raw, 1, false, K,
                [](R& r, float v) { r.ChorusFx().SetSizeLeft(v); });
-  t[150] = Row("ChrsSizeR", "Right size", 8, 0, 512, 6, TConv::Raw, 1, false, K,
+  t[150] = Row("ChrsSizeR", "Right size", DK::Number, 0, 512, 6, TConv::Raw, 1, false, K,
                [](R& r, float v) { r.ChorusFx().SetSizeRight(v); });
   t[149].Step = t[150].Step = 0.1f;
-  t[151] = Special("ChrsChnMode", "", 8, 0, 7, 0, TRole::ChannelMode, K);
+  t[151] = Special("ChrsChnMode", "", DK::Number, 0, 7, 0, TRole::ChannelMode, K);
   Link(t, 131, 132);
   Link(t, 133, 134);
   Link(t, 137, 139, 2);
@@ -402,9 +403,9 @@ constexpr void AddXFilter(Table& t) {
   constexpr auto K = XFilter;
   AddCommon<K>(t, {153, 200, 204, 201, 196, 198, 197, "On", "", "Gain", "", "Dry", "", "Pan", "", "XFltMix", "",
                    "InvertL", "Invert", "InvertR", "Invert", 200, false});
-  t[154] = IntRow("On", "", 8, 1, 8, 2, K, [](R& r, float v) { r.XFilterFx().SetStageCount(static_cast<int>(v)); });
+  t[154] = IntRow("On", "", DK::Number, 1, 8, 2, K, [](R& r, float v) { r.XFilterFx().SetStageCount(static_cast<int>(v)); });
   t[155] = Switch("Length Unit", kLengthUnitHint, K, &Common<K>::Ticks, 1);
-  t[155].Kind = 16;
+  t[155].Kind = DK::LengthUnit;
   AddStage<0, 0>(t, 156, "Flt1L");
   AddStage<0, 1>(t, 161, "Flt2L");
   AddStage<0, 2>(t, 166, "Flt3L");
@@ -414,11 +415,11 @@ constexpr void AddXFilter(Table& t) {
   AddStage<1, 1>(t, 181, "Flt2L");
   AddStage<1, 2>(t, 186, "Flt3L");
   AddStage<1, 3>(t, 191, "Flt4L");
-  t[199] = Row("RShift", "", 8, -2550, 2550, 0, TConv::IntScale, 0.1f, false, K,
+  t[199] = Row("RShift", "", DK::Number, -2550, 2550, 0, TConv::IntScale, 0.1f, false, K,
                [](R& r, float v) { r.XFilterFx().SetShift(v); });
-  t[202] = IntRow("Interp", "Interpolation", 66, 0, 16, 1, K,
+  t[202] = IntRow("Interp", "Interpolation", DK::XFilterInterpolation, 0, 16, 1, K,
                   [](R& r, float v) { r.XFilterFx().SetInterpolation(static_cast<int>(v)); });
-  t[203] = Special("XFltChnMode", "", 8, 0, 7, 0, TRole::ChannelMode, K);
+  t[203] = Special("XFltChnMode", "", DK::Number, 0, 7, 0, TRole::ChannelMode, K);
   Link(t, 156, 176, 20);
 }
 
@@ -427,34 +428,34 @@ constexpr void AddEq(Table& t) {
   AddCommon<K>(t, {205, 206, 222, 207, 208, 209, 210, "EQOn", "", "EQGain", "", "EQDry", "", "EQPan", "Pan", "EQMix",
                    "Dry Wet Balance", "EQInvL", "Invert left channel", "EQInvR", "Invert right channel", 100, true});
   // Left at 211...215, right at 216...220.
-  t[211] = Scaled("EQL-Low", "Level for low frequencies", 27, -1024, 1024, 0, 1.0f / 68, K,
+  t[211] = Scaled("EQL-Low", "Level for low frequencies", DK::PercentOfHalfSpan, -1024, 1024, 0, 1.0f / 68, K,
                   [](R& r, float v) { r.EqFx().EqLeft().SetLowGain(v); });
-  t[212] = Scaled("EQL-Mid", "Level for middle frequencies", 27, -1024, 1024, 0, 1.0f / 68, K,
+  t[212] = Scaled("EQL-Mid", "Level for middle frequencies", DK::PercentOfHalfSpan, -1024, 1024, 0, 1.0f / 68, K,
                   [](R& r, float v) { r.EqFx().EqLeft().SetMidGain(v); });
-  t[213] = Scaled("EQL-High", "Level for high frequencies", 27, -1024, 1024, 0, 1.0f / 68, K,
+  t[213] = Scaled("EQL-High", "Level for high frequencies", DK::PercentOfHalfSpan, -1024, 1024, 0, 1.0f / 68, K,
                   [](R& r, float v) { r.EqFx().EqLeft().SetHighGain(v); });
-  t[214] = Scaled("EQL-Frequency", "Center Frequency of the equalizer", 49, 1, 32767, 1000, 1, K,
+  t[214] = Scaled("EQL-Frequency", "Center Frequency of the equalizer", DK::KiloHz, 1, 32767, 1000, 1, K,
                   [](R& r, float v) { r.EqFx().EqLeft().SetCenter(v); });
-  t[215] = Scaled("EQL-Q", "Filter resonance", 34, 1, 1000, 100, 0.001f, K,
+  t[215] = Scaled("EQL-Q", "Filter resonance", DK::Percent, 1, 1000, 100, 0.001f, K,
                   [](R& r, float v) { r.EqFx().EqLeft().SetQ(v); });
-  t[216] = Scaled("EQR-Low", "Level for low frequencies", 27, -1024, 1024, 0, 1.0f / 68, K,
+  t[216] = Scaled("EQR-Low", "Level for low frequencies", DK::PercentOfHalfSpan, -1024, 1024, 0, 1.0f / 68, K,
                   [](R& r, float v) { r.EqFx().EqRight().SetLowGain(v); });
-  t[217] = Scaled("EQR-Mid", "Level for middle frequencies", 27, -1024, 1024, 0, 1.0f / 68, K,
+  t[217] = Scaled("EQR-Mid", "Level for middle frequencies", DK::PercentOfHalfSpan, -1024, 1024, 0, 1.0f / 68, K,
                   [](R& r, float v) { r.EqFx().EqRight().SetMidGain(v); });
-  t[218] = Scaled("EQR-High", "Level for high frequencies", 27, -1024, 1024, 0, 1.0f / 68, K,
+  t[218] = Scaled("EQR-High", "Level for high frequencies", DK::PercentOfHalfSpan, -1024, 1024, 0, 1.0f / 68, K,
                   [](R& r, float v) { r.EqFx().EqRight().SetHighGain(v); });
-  t[219] = Scaled("EQR-Frequency", "Center Frequency of the equalizer", 49, 1, 32767, 1000, 1, K,
+  t[219] = Scaled("EQR-Frequency", "Center Frequency of the equalizer", DK::KiloHz, 1, 32767, 1000, 1, K,
                   [](R& r, float v) { r.EqFx().EqRight().SetCenter(v); });
-  t[220] = Scaled("EQR-Q", "Filter resonance", 34, 1, 1000, 100, 0.001f, K,
+  t[220] = Scaled("EQR-Q", "Filter resonance", DK::Percent, 1, 1000, 100, 0.001f, K,
                   [](R& r, float v) { r.EqFx().EqRight().SetQ(v); });
   t[214].Conv = t[219].Conv = TConv::Raw;
   for (int k : {211, 212, 213, 216, 217, 218}) t[k].UserFlag = 1;
-  t[221] = Special("EQChnMode", "", 8, 0, 7, 0, TRole::ChannelMode, K);
+  t[221] = Special("EQChnMode", "", DK::Number, 0, 7, 0, TRole::ChannelMode, K);
   Link(t, 211, 216, 5);
 }
 
 constexpr void AddModulation(Table& t) {
-  t[ModOnParam] = Special("fxModOn", "", 11, 0, 1, 0, TRole::Stored);
+  t[ModOnParam] = Special("fxModOn", "", DK::OnOff, 0, 1, 0, TRole::Stored);
   AddRackLfo<0>(t, "fxLFO1Frq", "fxLFO1Amp", "fxLFO1Wave");
   AddRackLfo<1>(t, "fxLFO2Frq", "fxLFO2Amp", "fxLFO2Wave");
   AddRackLfo<2>(t, "fxLFO3Frq", "fxLFO3Amp", "fxLFO3Wave");
@@ -469,10 +470,10 @@ constexpr void AddModulation(Table& t) {
                                           "MAmt9", "MAmt10", "MAmt11", "MAmt12", "MAmt13", "MAmt14", "MAmt15", "MAmt16"};
   for (int s = 0; s < SlotCount; ++s) {
     const int k = FirstSlotParam + 3 * s;
-    t[k] = Special(src[s], "", 70, 0, SourceMax, 0, TRole::ModSource);
-    t[k + 1] = Special(dst[s], "", 71, 0, 256, 0, TRole::ModDest);
+    t[k] = Special(src[s], "", DK::FxModSource, 0, SourceMax, 0, TRole::ModSource);
+    t[k + 1] = Special(dst[s], "", DK::FxModDestination, 0, 256, 0, TRole::ModDest);
     // Read at every tick, never handed on by the handler.
-    t[k + 2] = Special(amt[s], "", 75, -1502, 1502, 1000, TRole::Stored);
+    t[k + 2] = Special(amt[s], "", DK::GainTaper, -1502, 1502, 1000, TRole::Stored);
   }
 }
 

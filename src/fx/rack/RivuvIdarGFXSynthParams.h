@@ -37,7 +37,7 @@ using TSetter = void (*)(TRivuvidarGFXSynth& rack, float value);
 struct TParamRow {
   const char* Name = nullptr;
   const char* Hint = "";
-  int16_t Kind = 8;
+  int16_t Kind = DisplayKinds::Number;
   int32_t Min = 0;
   int32_t Max = 1;
   int32_t Default = 0;

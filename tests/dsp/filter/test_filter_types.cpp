@@ -14,12 +14,7 @@
 
 namespace {
 
-enum Type {
-  BwLp = 0, BwHp, BwLp2, BwHp2, BwBp2, BwBr2, OnePole, Lp24, Lp24b, Lp24c, Hp24, Bp24, Lp1,
-  SvfLp, SvfHp, SvfBp, SvfNotch, Peaking, IirNotch, Res, RbjLp, RbjHp, RbjBpfs, RbjBpfp,
-  RbjNotch, RbjApf, PeakEq, LowShelf, HighShelf, CBandpass, Phaser, Eq1, Eq2, Pole4Lp,
-  Vocal1, Vocal2, Rnd1, Rnd2
-};
+using namespace FilterTypes;
 
 TSampleRateInfo& Rate(int sr) {
   static TSampleRateInfo r44(44100, 44), r48(48000, 48), r96(96000, 96);
@@ -94,9 +89,11 @@ TEST(FilterTypeList, NamesInListOrder) {
     int index;
     const char* name;
   };
-  const Anchor anchors[] = {{0, "BW LP"},     {5, "BW BR2"},     {8, "24DB LP2"}, {12, "LP1"},
-                            {17, "PEAKING"},  {19, "RES"},       {26, "PEAK-EQ"}, {29, "Bandpass"},
-                            {31, "4PoleEQ1"}, {35, "Vocal2"},    {37, "RND2"}};
+  // The names of the code's list indices are the names of the list.
+  const Anchor anchors[] = {{BwLp, "BW LP"},     {BwBr2, "BW BR2"},   {Lp24b, "24DB LP2"}, {Lp1, "LP1"},
+                            {Peaking, "PEAKING"}, {Res, "RES"},        {PeakEq, "PEAK-EQ"}, {CBandpass, "Bandpass"},
+                            {Eq1, "4PoleEQ1"},    {Vocal2, "Vocal2"},  {Rnd2, "RND2"},      {OnePole, "12DB LP"},
+                            {Lp24, "24DB LP"},    {Lp24c, "24DB LP3"}, {SvfNotch, "SVF NOTCH"}, {RbjApf, "RBJ APF"}};
   for (const Anchor& a : anchors) EXPECT_STREQ(FilterTypeName(a.index), a.name) << a.index;
   std::set<std::string> names;
   for (int i = 0; i < FilterTypes::Count; ++i) {
@@ -310,8 +307,6 @@ TEST(FilterMapping, NonBiquadTypesFilterTheRightBand) {
       {OnePole, 20000, 0.5f, 100, 15000, true},  {Lp24, 2000, 0.3f, 200, 12000, true},
       {Lp24b, 4000, 0.3f, 200, 12000, true},     {Lp24c, 2000, 0.3f, 200, 12000, true},
       {Hp24, 2000, 0.3f, 100, 12000, false},     {Lp1, 2000, 0.3f, 200, 12000, true},
-      // The state-variable types' tuning stays high in the band whatever the Cutoff,
-      // so only the tilt is checked.
       {SvfLp, 500, 0.5f, 200, 20000, true, 1.5}, {SvfHp, 500, 0.5f, 200, 20000, false, 1.5},
   };
   for (const Case& c : cases) {

@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int SawIndex = 0;
-constexpr int SineIndex = 6;
-constexpr int XMixIndex = 15;  // range 4, pitch offset 24
-constexpr int Sine2Index = 36;
-constexpr int BlitIndex = 38;
+constexpr int SawIndex = Waveforms::Saw;
+constexpr int SineIndex = Waveforms::Sine;
+constexpr int XMixIndex = Waveforms::XMix;  // range 4, pitch offset 24
+constexpr int Sine2Index = Waveforms::Sine2;
+constexpr int BlitIndex = Waveforms::SawAA;
 
 struct Rate {
   explicit Rate(int sr) : Info(sr, sr / 1000) {}
@@ -415,9 +415,9 @@ TEST(OscillatorWrapper, TableWaveformsAdvanceTwicePerProcessCall) {
 
 TEST(OscillatorWrapper, ShapeSurvivesASwitch) {
   TDSPOscillator osc;
-  osc.SetWaveform(5);  // "Square"
+  osc.SetWaveform(Waveforms::Square);
   osc.SetShape(0.25f);
-  osc.SetWaveform(2);
+  osc.SetWaveform(Waveforms::XSaw);
   EXPECT_FLOAT_EQ(osc.Current().Shape, 0.25f);
 }
 

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "dsp/DSPMath.h"
+#include "dsp/osc/DSPWaveforms.h"
 #include "fx/effects/DSPXChorus.h"
 
 namespace {
 
 constexpr int Chunk = 44;
-constexpr float Cosine = 30;
+constexpr float Cosine = Waveforms::Cosine;
 
 TEST(ChorusLengths, MillisecondsTicksAndLimits) {
   TSampleRateInfo info(44100, 44);

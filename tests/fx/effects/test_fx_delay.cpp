@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/filter/FilterTypes.h"
 #include "fx/effects/DSPXDelay.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST_F(DelayEchoes, CrossFeedCarriesTheLeftIntoTheRightLine) {
 TEST_F(DelayEchoes, FilterSitsInTheFeedbackPath) {
   Dl.SetFeedbackLeft(0.9f);
   Dl.SetFeedbackRight(0.9f);
-  Dl.LeftFilter().SetFilterType(1);  // high-pass: the loop loses a constant input
+  Dl.LeftFilter().SetFilterType(FilterTypes::BwHp);  // high-pass: the loop loses a constant input
   Dl.LeftFilter().Filter->SetCutoff(2000);
   Dl.SetLeftFilterOn(true);
   Run(400, 0, 0, 0.5f);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/DSPMath.h"
+#include "dsp/filter/FilterTypes.h"
 #include "fx/effects/DSPXDistortion.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST_F(Distortion, PreFilterRunsTheFiltersBeforeTheCurve) {
   Fx.SetDriveLeft(0.5f);  // curve 1 at d 0.5: gain 4 up to 0.25
   Fx.SetCurveLeft(1);
   TDSPMultiFilter& lp = Fx.Filter(TDSPXDistortion::Left1);
-  lp.SetFilterType(0);
+  lp.SetFilterType(FilterTypes::BwLp);
   lp.Filter->SetCutoff(500);
   Fx.SetFilterOn(TDSPXDistortion::Left1, true);
   float post[Chunk], pre[Chunk], r[Chunk] = {};

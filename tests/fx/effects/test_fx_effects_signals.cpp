@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/DSPMath.h"
+#include "dsp/filter/FilterTypes.h"
 #include "fx/effects/DSPReverbX.h"
 #include "fx/effects/DSPXChorus.h"
 #include "fx/effects/DSPXDelay.h"
@@ -64,8 +65,8 @@ std::vector<SignalCase> Cases() {
          r.SetSize(1);
          r.SetTime(0);
          r.SetPreDelay(0);
-         FilterSettings(r.Filter1(), 7, 2000, 0.9f);
-         FilterSettings(r.Filter2(), 20, 8000, 0.7f);
+         FilterSettings(r.Filter1(), FilterTypes::Lp24, 2000, 0.9f);
+         FilterSettings(r.Filter2(), FilterTypes::RbjLp, 8000, 0.7f);
          r.SetFilter1On(true);
          r.SetFilter2On(true);
        }), 0, 0, true, 1},
@@ -82,7 +83,7 @@ std::vector<SignalCase> Cases() {
          d.SetSurround(1);
          for (auto s : {TDSPXDistortion::Left1, TDSPXDistortion::Left2, TDSPXDistortion::Right1,
                         TDSPXDistortion::Right2}) {
-           FilterSettings(d.Filter(s), 13 + s, 1000, 0.999f, 0.999f);
+           FilterSettings(d.Filter(s), FilterTypes::SvfLp + s, 1000, 0.999f, 0.999f);
            d.SetFilterOn(s, true);
          }
        }), 0, 0, false, 0.5f},
@@ -128,7 +129,7 @@ std::vector<SignalCase> Cases() {
          d.SetLengthRight(13);
          d.SetFeedbackLeft(0.95f);
          d.SetFeedbackRight(0.95f);
-         FilterSettings(d.LeftFilter(), 6, 8000);
+         FilterSettings(d.LeftFilter(), FilterTypes::OnePole, 8000);
          d.SetLeftFilterOn(true);
          d.SetRightFilterOn(true);
        }), 0, 0, true, 4},
@@ -170,7 +171,7 @@ std::vector<SignalCase> Cases() {
          x.SetInterpolation(2);
          x.SetShift(-255);
          x.SetLengthInTicks(false);
-         const int types[] = {13, 20, 26, 36};
+         const int types[] = {FilterTypes::SvfLp, FilterTypes::RbjLp, FilterTypes::PeakEq, FilterTypes::Rnd1};
          for (int ch = 0; ch < 2; ++ch)
            for (int j = 0; j < 4; ++j) {
              x.SetStageLength(ch, j, j == 0 ? 1 : 8096);

@@ -3,12 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/osc/DSPWaveforms.h"
 #include "fx/effects/DSPXPhaser.h"
 
 namespace {
 
 constexpr int Chunk = 44;
-constexpr float Cosine = 30;
+constexpr float Cosine = Waveforms::Cosine;
 
 TEST(PhaserStages, EvenCountsBetweenTwoAnd64) {
   TDSPXPhaser fx;

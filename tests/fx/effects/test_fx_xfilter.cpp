@@ -3,11 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/filter/FilterTypes.h"
 #include "fx/effects/DSPXXFilter.h"
 
 namespace {
 
-constexpr int OnePoleLowPass = 6;  // "12DB LP": passes the input at the lowest cutoff
+// "12DB LP" passes the input at the lowest cutoff.
+constexpr int OnePoleLowPass = FilterTypes::OnePole;
 
 TEST(XFilterCycle, TwoEqualStagesShareTheCycle) {
   TSampleRateInfo info(44100, 44);

@@ -7,6 +7,7 @@
 
 #include "RackFixture.h"
 #include "dsp/DSPMath.h"
+#include "dsp/osc/DSPWaveforms.h"
 #include "fx/rack/RivuvIdarGFXSynthParams.h"
 
 using namespace FxRack;
@@ -251,7 +252,7 @@ struct ReferenceLfo {
   TDSPOscillator Lfo;
   ReferenceLfo() {
     Lfo.SetRateInfo(LfoRateInfo);
-    Lfo.SetWaveform(30);
+    Lfo.SetWaveform(Waveforms::Cosine);
     Lfo.SetFrequency(NoteToFrequency(-36) * 10.0f);
     Lfo.SetAmplitude(1.0f);
   }
@@ -441,7 +442,7 @@ TEST(RackDisplay, RackOwnTexts) {
       {71, 1, ""},             {Fx::DistChnMode, 1, "Left"}, {Fx::EqChnMode, 0, "LeftRight"},
       {Fx::PhsChnMode, 2, ""}, {Fx::DlyIdx, 0, "0"},     {Fx::On, 1, "On"},           {Fx::PreShift, 100, "0.04"},
       {Fx::RvbMode, 1, "Big2"}, {65, 1, "OldValves"},    {202, 1, "Default"},         {25, 1, "BW HP"},
-      {Fx::Lfo1Amp, 500, "0.032"}, {92, 57, "220.00 Hz"}, {236, 30, "Cosine"},
+      {Fx::Lfo1Amp, 500, "0.032"}, {92, 57, "220.00 Hz"}, {236, Waveforms::Cosine, "Cosine"},
   };
   TRackPlugin p;
   for (const Case& c : cases) {

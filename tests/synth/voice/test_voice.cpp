@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "dsp/filter/FilterTypes.h"
+#include "dsp/osc/DSPWaveforms.h"
 #include "synth/voice/DSPSynthVoice1.h"
 
 namespace {
@@ -239,7 +241,7 @@ TEST_F(VoiceTest, NoteEventsRestartTheSequencersByTheirOptions) {
 TEST_F(VoiceTest, StartResetsTheOscillatorPhase) {
   TDSPSynthVoice1 v;
   Prepare(v);
-  v.Oscillator.SetWaveform(6);
+  v.Oscillator.SetWaveform(Waveforms::Sine);
   v.Oscillator.SetFrequency(440);
   float chunk[Spm + 16];
   v.Oscillator.ProcessChunk(chunk);
@@ -253,7 +255,7 @@ TEST_F(VoiceTest, RateReachesEveryComponentAndLfosKeepTheirOwn) {
   TDSPSynthVoice1 v;
   v.SetRateInfo(rate);
   v.ShaperL.SetShapeType(3);
-  v.Filter2R.SetFilterType(5);
+  v.Filter2R.SetFilterType(FilterTypes::BwBr2);
   struct Row {
     const char* name;
     const TSampleRateInfo* info;

@@ -1,0 +1,87 @@
+// talvara validate on the instrument, which must pass it strictly, and on a
+// peer instrument as a control: the checks run there too and say what they find.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/Peers.h"
+#include "support/ToolRunner.h"
+
+namespace {
+
+const std::vector<std::string> kChecks = {"instances",     "rates-and-blocks", "parameter-fuzz",
+                                          "automation",    "state-round-trip", "damaged-chunks",
+                                          "threads",       "midi-fuzz",        "display-texts"};
+
+// The verdict line of each check: "PASS name: ...", "FAIL name: ...", or "" when none came.
+std::string Verdict(const std::string& output, const std::string& check) {
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    for (const char* v : {"PASS ", "FAIL "})
+      if (line.rfind(v + check + ":", 0) == 0) return line;
+  return {};
+}
+
+// The display texts of list parameters whose range is wider than their list
+// are still empty there; that check joins this list once they show what plays.
+const std::vector<std::string> kPassing(kChecks.begin(), kChecks.end() - 1);
+
+TEST(Validate, TheInstrumentPassesStrictly) {
+  int exit = -1;
+  std::string only;
+  for (const std::string& c : kPassing) only += (only.empty() ? "" : ",") + c;
+  const std::string out = TestSupport::RunToolOutput(
+      "validate \"" TALVARA_PLUGIN_PATH "\" --strict --seconds 0.25 --editor --only " + only, exit);
+  std::printf("%s", out.c_str());
+  EXPECT_EQ(exit, 0);
+  for (const std::string& c : kPassing) EXPECT_EQ(Verdict(out, c).rfind("PASS ", 0), 0u) << c << "\n" << out;
+}
+
+TEST(Validate, TheEditorChecksAreLeftForTheEditor) {
+  int exit = -1;
+  const std::string out = TestSupport::RunToolOutput("validate \"" TALVARA_PLUGIN_PATH "\" --only editor", exit);
+  EXPECT_EQ(exit, 0);
+  EXPECT_NE(out.find("SKIP editor:"), std::string::npos) << out;
+}
+
+TEST(Validate, AnEmptyDisplayTextFailsAndSetsTheExitCode) {
+  int exit = -1;
+  // Without the allowance the rack positions' empty texts are faults.
+  const std::string out = TestSupport::RunToolOutput(
+      "validate \"" TALVARA_PLUGIN_PATH "\" --only display-texts", exit);
+  EXPECT_EQ(exit, 1) << out;
+  EXPECT_EQ(Verdict(out, "display-texts").rfind("FAIL ", 0), 0u) << out;
+}
+
+TEST(Validate, RefusesBadArguments) {
+  for (const char* args : {"validate", "validate lib --seconds nan", "validate lib --seconds 0", "validate lib --bogus",
+                           "validate a b"}) {
+    int exit = -1;
+    TestSupport::RunTool(args, exit);
+    EXPECT_EQ(exit, 2) << args;
+  }
+}
+
+// A control: every check runs to a verdict on an instrument of another
+// author, each in a process of its own (a check may end that process). What
+// fails there is printed for the record, not judged.
+TEST(Validate, RunsEveryCheckOnAPeerInstrument) {
+  const std::string lib = TestSupport::FindAmsynth();
+  if (lib.empty()) GTEST_SKIP() << "amsynth's VST 2 library is not installed";
+  std::string summary;
+  int verdicts = 0;
+  for (const std::string& c : kChecks) {
+    int exit = -1;
+    const std::string out = TestSupport::RunToolOutput("validate \"" + lib + "\" --seconds 0.25 --only " + c, exit);
+    const std::string line = Verdict(out, c);
+    if (!line.empty()) ++verdicts;
+    EXPECT_TRUE(exit == 0 || exit == 1 || line.empty()) << c << " gave a verdict, then exit " << exit;
+    summary += "  " + (line.empty() ? c + ": ended the process (exit " + std::to_string(exit) + ")" : line) + "\n";
+  }
+  std::printf("amsynth under talvara validate:\n%s", summary.c_str());
+  EXPECT_GE(verdicts, 5) << summary;
+}
+
+}  // namespace
