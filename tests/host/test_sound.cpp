@@ -60,6 +60,8 @@ TEST(Sound, NotesHoldEqualTemperamentOverTenSeconds) {
     for (int note : notes) {
       TVstHost host(kLibrary);
       host.Start(rate, 512);
+      // The factory bank's last program is blank: the registry defaults.
+      host.Dispatch(effSetProgram, 0, host.Effect()->numPrograms - 1);
       const TRenderResult r = host.Render({{note, Lead, 10.5, 100, 0}}, 10.5);
       const double hz = MeasureFrequency(r.Left, static_cast<size_t>(0.5 * rate), r.Left.size(), rate);
       EXPECT_NEAR(hz / NoteHz(note), 1.0, tenthCent)
