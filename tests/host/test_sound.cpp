@@ -200,3 +200,37 @@ TEST(Sound, AStolenVoiceDoesNotClick) {
     }
   }
 }
+
+// The rack with the reverb turned up about 28 dB into a big room and the
+// distortion driven on one side, the settings under which the output was
+// seen climbing: after the notes end the output stays finite and its tail
+// dies away.
+TEST(Sound, LoudReverbIntoDistortionDecaysAfterTheNotes) {
+  constexpr double Rate = 44100;
+  struct Setting {
+    int Index;
+    float Value;
+  };
+  const Setting base[] = {{338, 1}, {350, 1}, {357, 1}, {373, 1}, {374, 0.89f}, {380, 0.7f}};
+  struct Case {
+    float Mode, Size;
+  };
+  const Case cases[] = {{0.5f, 0.9f}, {0.05f, 0.9f}, {0.5f, 0.2f}, {0.0f, 0.5f}};
+  for (const Case& c : cases) {
+    TVstHost host(kLibrary);
+    host.Start(Rate, 512);
+    for (const Setting& s : base) host.SetParameter(s.Index, s.Value);
+    host.SetParameter(355, c.Mode);
+    host.SetParameter(356, c.Size);
+    const TRenderResult r = host.Render({{60, Lead, 2.0, 100, 0}, {64, Lead, 2.0, 100, 0}}, 16.0);
+    auto peak = [&](double from, double to) {
+      double p = 0;
+      for (size_t i = static_cast<size_t>(from * Rate); i < static_cast<size_t>(to * Rate) && i < r.Left.size(); ++i)
+        p = std::max({p, double(std::fabs(r.Left[i])), double(std::fabs(r.Right[i]))});
+      return p;
+    };
+    const double during = peak(0, 6), tail = peak(12, 16);
+    EXPECT_TRUE(std::isfinite(during) && std::isfinite(tail)) << c.Mode << " " << c.Size;
+    EXPECT_LT(tail, 0.5 * during) << "mode " << c.Mode << " size " << c.Size << ": " << during << " then " << tail;
+  }
+}
