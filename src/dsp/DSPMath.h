@@ -12,6 +12,13 @@
 #define TALVARA_SSE2_ROUNDING 1
 #endif
 
+// For the small per-sample steps that chunk loops must not call out to.
+#if defined(__GNUC__)
+#define TALVARA_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define TALVARA_ALWAYS_INLINE inline
+#endif
+
 namespace dspmath_detail {
 // Round to nearest, ties to even, in the current (default) rounding mode.
 // With SSE2 one conversion instruction does it (nearbyint is a library call

@@ -221,7 +221,38 @@ int TDSPPluginX::Notify(int code, int value) {
 }
 
 int TDSPPluginX::FrameworkMessage(int code, const char* text, int a, int b, int c) {
+  return FrameworkMessage(code, text, a, b, c, nullptr);
+}
+
+int TDSPPluginX::FrameworkMessage(int code, const char* text, int a, int b, int c, TFrameworkReply* reply) {
   switch (code) {
+    case FrameworkMessages::SaveState:
+      if (!reply || !reply->Stream) return 0;
+      SaveStateToStream(*reply->Stream);
+      return 1;
+    case FrameworkMessages::LoadState:
+      if (!reply || !reply->Stream) return 0;
+      try {
+        return LoadStateFromStream(*reply->Stream) ? 1 : 0;
+      } catch (const TPluginError&) {
+        return 0;
+      }
+    case FrameworkMessages::BankName:
+      if (!reply) return 0;
+      reply->Text = BankName;
+      return 1;
+    case FrameworkMessages::ProgramName:
+      if (!reply || !ValidProgram(b)) return 0;
+      reply->Text = GetProgramNameAt(b);
+      return 1;
+    case FrameworkMessages::BankNames:
+      if (!reply) return 0;
+      ListBankNames(reply->Lines);
+      return 1;
+    case FrameworkMessages::ProgramNames:
+      if (!reply) return 0;
+      ListProgramNames(reply->Lines);
+      return 1;
     case FrameworkMessages::Forward1:
       return Notify(NotifyCodes::Forwarded1, a);
     case FrameworkMessages::ReapplyProgram:

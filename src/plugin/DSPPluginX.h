@@ -56,7 +56,21 @@ constexpr int AskHasEditor = 8037;      // answers 2 with an editor, else 0
 constexpr int Forward2 = 8047;          // Notify Forwarded2
 constexpr int Forward3 = 8049;          // Notify Forwarded3
 constexpr int ParameterChanged = 8051;  // ParameterChanged of the index given
+// These answer through a reply record (or take a stream from it).
+constexpr int SaveState = 8028;         // the framework state stream, written to the reply's stream
+constexpr int LoadState = 8029;         // the framework state stream, read from the reply's stream
+constexpr int BankName = 8042;          // the bank name as the reply's text
+constexpr int ProgramName = 8043;       // the name of program b as the reply's text
+constexpr int BankNames = 8044;         // ListBankNames into the reply's lines
+constexpr int ProgramNames = 8045;      // ListProgramNames into the reply's lines
 }  // namespace FrameworkMessages
+
+// What a framework message answers beside its number.
+struct TFrameworkReply {
+  std::string Text;
+  std::vector<std::string> Lines;
+  TMemoryStream* Stream = nullptr;  // written by SaveState, read by LoadState
+};
 
 // Names of a choice list by index; null or "" outside the list.
 using TDisplayListProc = const char* (*)(int index);
@@ -126,6 +140,9 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   virtual void UpdateControl(int index, bool immediate);
   virtual int Notify(int code, int value = 0);
   virtual int FrameworkMessage(int code, const char* text, int a, int b, int c);
+  // The same with a reply record for the messages that answer texts, lists
+  // or streams; those answer 0 without one, and for data that is refused.
+  virtual int FrameworkMessage(int code, const char* text, int a, int b, int c, TFrameworkReply* reply);
   void HandlePostback(const TPostbackRecord& record) override;
 
   // Editor requests while no editor window exists.

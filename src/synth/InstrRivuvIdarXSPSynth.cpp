@@ -328,6 +328,7 @@ void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
   float* right = VoiceScratchR;
   if (!e1 || !e2 || !o || !g || !left || !right) return;
   const int n = RateInfo->ChunkSize;
+  v.BeginChunk(n);
 
   v.Envelope1.ProcessChunk(e1);
   if (v.Envelope2.Elapsed < v.Envelope2.DelayLength)
@@ -336,29 +337,63 @@ void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
     v.Envelope2.ProcessChunk(e2);
   v.Oscillator.ProcessChunk(o);
 
+  // The oscillator's chunk becomes the panned-before signal x in place.
+  for (int j = 0; j < n; ++j) o[j] = (OscEnv1 * e1[j] + OscEnv2 * e2[j]) * o[j];
+
+  const bool shaping = ShapeOn;
+  if (!shaping && !FilterOn[0] && !FilterOn[1]) {
+    // Nothing between pan and amplitude: one pass, with the same products
+    // in the same order as the staged chain below.
+    MixChunk(v, o, o, PanL, PanR, position);
+    return;
+  }
   for (int j = 0; j < n; ++j) {
-    const float x = (OscEnv1 * e1[j] + OscEnv2 * e2[j]) * o[j];
-    left[j] = x * PanL;
-    right[j] = x * PanR;
+    left[j] = o[j] * PanL;
+    right[j] = o[j] * PanR;
   }
   RunShapers(v, 0, left, right);
-  if (FilterOn[0]) {
-    v.Filter1L.ProcessChunk(left);
-    v.Filter1R.ProcessChunk(right);
-  }
+  if (FilterOn[0]) TDSPMultiFilter::ProcessChunkPair(v.Filter1L, v.Filter1R, left, right);
   RunShapers(v, 1, left, right);
-  if (FilterOn[1]) {
-    v.Filter2L.ProcessChunk(left);
-    v.Filter2R.ProcessChunk(right);
-  }
+  if (FilterOn[1]) TDSPMultiFilter::ProcessChunkPair(v.Filter2L, v.Filter2R, left, right);
+  MixChunk(v, left, right, 1.0f, 1.0f, position);
+}
 
-  float* mixL = MixL + position;
-  float* mixR = MixR + position;
-  for (int j = 0; j < n; ++j) {
-    Curve1(e1[j]);
-    Curve2(e2[j]);
-    const float u = (1.0f - (1.0f - e1[j]) * AmpEnv1) * (1.0f - (1.0f - e2[j]) * AmpEnv2) * g[j];
-    mixL[j] += left[j] * u;
-    mixR[j] += right[j] * u;
-  }
+// Amplitude stage: the response curves shape the envelope chunks in place,
+// then the chain's signal, times the envelope depths and the gain buffer,
+// adds into the mix. `panL` and `panR` scale the signal first (1 when it is
+// panned already); a depth of 0 makes its factor exactly 1, so its curve is
+// skipped.
+void TRivuvIdarXSPSynth::MixChunk(TDSPSynthVoice1& v, const float* left, const float* right, float panL, float panR,
+                                  int position) {
+  const int n = RateInfo->ChunkSize;
+  float* e1 = v.Envelope1.OutputBuffer;
+  float* e2 = v.Envelope2.OutputBuffer;
+  const float* g = v.Sequencer1.OutputBuffer;
+  float* __restrict mixL = MixL + position;
+  float* __restrict mixR = MixR + position;
+  const bool depth1 = AmpEnv1 != 0, depth2 = AmpEnv2 != 0;
+  if (depth1) Curves::ApplyTable(Curve1, e1, n);
+  if (depth2) Curves::ApplyTable(Curve2, e2, n);
+  const float a1 = AmpEnv1, a2 = AmpEnv2;
+  const bool panned = panL == 1.0f && panR == 1.0f;
+  auto run = [&](auto factor) {
+    for (int j = 0; j < n; ++j) {
+      const float u = factor(j) * g[j];
+      if (panned) {
+        mixL[j] += left[j] * u;
+        mixR[j] += right[j] * u;
+      } else {
+        mixL[j] += left[j] * panL * u;
+        mixR[j] += right[j] * panR * u;
+      }
+    }
+  };
+  if (depth1 && depth2)
+    run([&](int j) { return (1.0f - (1.0f - e1[j]) * a1) * (1.0f - (1.0f - e2[j]) * a2); });
+  else if (depth1)
+    run([&](int j) { return 1.0f - (1.0f - e1[j]) * a1; });
+  else if (depth2)
+    run([&](int j) { return 1.0f - (1.0f - e2[j]) * a2; });
+  else
+    run([](int) { return 1.0f; });
 }

@@ -110,8 +110,9 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   // Amplitude
   float AmpEnv1 = 1.0f;
   float AmpEnv2 = 0;
-  Curves::CurveProc Curve1 = Curves::CurveFunction(1);
-  Curves::CurveProc Curve2 = Curves::CurveFunction(1);
+  // The tables of the response curves (null: linear), applied to whole chunks.
+  const float* Curve1 = Curves::CurveTable(1);
+  const float* Curve2 = Curves::CurveTable(1);
   // Oscillator
   float OscAmount = 1.0f;
   float OscPan = 64 * TDSPXVoice::VelocityScale;
@@ -201,6 +202,7 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   void TickFilter(TDSPSynthVoice1& v, int filter);
   void FillGain(TDSPSynthVoice1& v);
   void RunShapers(TDSPSynthVoice1& v, int route, float* left, float* right);
+  void MixChunk(TDSPSynthVoice1& v, const float* left, const float* right, float panL, float panR, int position);
   void ApplyRole(int role);
   float RoleValue(int role) const;
   int RoleInt(int role) const;

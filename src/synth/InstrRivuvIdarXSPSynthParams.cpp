@@ -306,7 +306,7 @@ void TRivuvIdarXSPSynth::ApplyRole(int role) {
       eachVoice([&](TDSPSynthVoice1& v) { envelope(v).SetRelease(TimecentsToMs(value)); });
       break;
     case TAction::AmpEnv: (u == 0 ? AmpEnv1 : AmpEnv2) = n * Percent; break;
-    case TAction::EnvCurve: (u == 0 ? Curve1 : Curve2) = Curves::CurveFunction(n); break;
+    case TAction::EnvCurve: (u == 0 ? Curve1 : Curve2) = Curves::CurveTable(n); break;
     case TAction::EnvScaleBy: eachVoice([&](TDSPSynthVoice1& v) { envelope(v).UseFixedLevel = n != 0; }); break;
     case TAction::EnvScaleTo: eachVoice([&](TDSPSynthVoice1& v) { envelope(v).FixedLevel = value * Milli; }); break;
     case TAction::EnvDelay: {

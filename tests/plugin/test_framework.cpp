@@ -275,6 +275,44 @@ TEST(FactoryBank, EmbeddedBankIsLoadedAtInitialisation) {
   Postbacks::Drain();
 }
 
+TEST(FrameworkMessages, TextsListsAndStreamsAnswerThroughTheReply) {
+  TTestPlugin p;
+  p.BankName = "Studio";
+  p.SetProgramNameAt(2, "Lead");
+  TFrameworkReply r;
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::BankName, nullptr, 0, 0, 0, &r), 1);
+  EXPECT_EQ(r.Text, "Studio");
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::ProgramName, nullptr, 0, 2, 0, &r), 1);
+  EXPECT_EQ(r.Text, "Lead");
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::ProgramName, nullptr, 0, 128, 0, &r), 0);
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::BankNames, nullptr, 0, 0, 0, &r), 1);
+  EXPECT_EQ(r.Lines, std::vector<std::string>{"0-Studio"});
+  r.Lines.clear();
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::ProgramNames, nullptr, 0, 0, 0, &r), 1);
+  ASSERT_EQ(r.Lines.size(), 128u);
+  EXPECT_EQ(r.Lines[2], "2-Lead");
+  // Without a reply record these have nowhere to answer.
+  for (int code : {FrameworkMessages::SaveState, FrameworkMessages::LoadState, FrameworkMessages::BankName,
+                   FrameworkMessages::ProgramName, FrameworkMessages::BankNames, FrameworkMessages::ProgramNames})
+    EXPECT_EQ(p.FrameworkMessage(code, nullptr, 0, 2, 0), 0) << code;
+
+  // The state stream out of one instance and into another; damaged data is refused.
+  TMemoryStream state;
+  r.Stream = &state;
+  p.SetParamNormalized(TTestPlugin::Plain, 0.75f);
+  EXPECT_EQ(p.FrameworkMessage(FrameworkMessages::SaveState, nullptr, 0, 0, 0, &r), 1);
+  TTestPlugin q;
+  state.Seek(0);
+  EXPECT_EQ(q.FrameworkMessage(FrameworkMessages::LoadState, nullptr, 0, 0, 0, &r), 1);
+  EXPECT_EQ(q.BankName, "Studio");
+  EXPECT_EQ(q.GetProgramNameAt(2), "Lead");
+  TMemoryStream cut(state.Data(), state.Size() / 2);
+  r.Stream = &cut;
+  TTestPlugin fresh;
+  EXPECT_EQ(fresh.FrameworkMessage(FrameworkMessages::LoadState, nullptr, 0, 0, 0, &r), 0);
+  EXPECT_EQ(fresh.BankName, "Default Bank");
+}
+
 TEST(FrameworkMessages, ForwardAnswerOrActAsListed) {
   struct Recorder : TTestPlugin {
     std::vector<std::pair<int, int>> Notified;

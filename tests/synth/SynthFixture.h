@@ -15,8 +15,8 @@ class TTestSynth : public TRivuvIdarXSPSynth {
 
   explicit TTestSynth(int sampleRate = 44100, int voices = 8) {
     FxEnabled = false;
-    Curve1 = Curves::CurveFunction(0);
-    Curve2 = Curves::CurveFunction(0);
+    Curve1 = Curves::CurveTable(0);
+    Curve2 = Curves::CurveTable(0);
     setSampleRate(static_cast<float>(sampleRate));
     RequestVoiceCount(voices);
     ApplyVoiceCount();

@@ -62,7 +62,7 @@ TEST_F(Instrument, DefaultsGiveTheDocumentedControlValues) {
   EXPECT_NEAR(Voice(0).Envelope1.SustainLevel, 0.866f, 0.0005f);
   EXPECT_EQ(Voice(0).Oscillator.WaveIndex, 6);
   EXPECT_FALSE(t->FilterOn[0]);
-  EXPECT_EQ(t->Curve1, Curves::CurveFunction(1));
+  EXPECT_EQ(t->Curve1, Curves::CurveTable(1));
 }
 
 TEST_F(Instrument, HandlersConvertValuesIntoControlValues) {

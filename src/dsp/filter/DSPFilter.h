@@ -41,6 +41,18 @@ class TDSPFilter : public TDSPControl {
   // The coefficients and state of a filter that is one biquad, so a response
   // can be drawn or checked; null for the other algorithms.
   virtual const TBiquadSection* Section() const { return nullptr; }
+  // Filters the chunks of `count` filters (this one is filters[0]) in one
+  // pass that interleaves them sample by sample, so their independent
+  // recursions overlap instead of running one after the other. Answers false,
+  // having done nothing, when the design has no such pass or the group holds
+  // a filter of another design or more than MaxChunkGroup filters; the caller
+  // then runs each ProcessChunk. Each filter's result is exactly its own.
+  static constexpr int MaxChunkGroup = 8;
+  virtual bool ProcessChunkGroup(TDSPFilter* const* filters, float* const* values, int count) { return false; }
+  // Names the signal path of a filter whose path is one core (the same for
+  // every filter of that core), so a group can be checked without a
+  // dynamic_cast, which costs a string comparison per filter here.
+  virtual const void* CoreKind() const { return nullptr; }
 
   // Parameter-modulated variants for the processing graph: set from source 1
   // (cutoff) or source 2 (resonance, bandwidth), then filter source 0.
@@ -163,7 +175,58 @@ class TCoreFilter : public TDSPFilter {
     TDSPFilter::Reset();
     C.ClearState();
   }
+  bool ProcessChunkGroup(TDSPFilter* const* filters, float* const* values, int count) override {
+    if (count < 1 || count > MaxChunkGroup) return false;
+    TCoreFilter* members[MaxChunkGroup];
+    const void* kind = CoreKind();
+    for (int k = 0; k < count; ++k) {
+      if (filters[k]->CoreKind() != kind) return false;
+      members[k] = static_cast<TCoreFilter*>(filters[k]);
+      if (members[k]->RateInfo->ChunkLastIndex != RateInfo->ChunkLastIndex) return false;
+    }
+    switch (count) {
+      case 2: RunGroup<2>(members, values); break;
+      case 4: RunGroup<4>(members, values); break;
+      case 6: RunGroup<6>(members, values); break;
+      case 8: RunGroup<8>(members, values); break;
+      default:
+        for (int k = 0; k < count; ++k) members[k]->ProcessChunk(values[k]);
+    }
+    return true;
+  }
+  const void* CoreKind() const override {
+    static const char kind = 0;
+    return &kind;
+  }
 
  protected:
   Core C;
+
+ private:
+  // CoreChunk for N filters at once: the cores are copied into locals, which
+  // no store to the buffers can alias.
+  template <int N>
+  static void RunGroup(TCoreFilter* const* members, float* const* values) {
+    const int count = members[0]->RateInfo->ChunkLastIndex + 1;
+    if (count <= 0) return;
+    Core local[N];
+    float* out[N];
+    float lastInput[N];
+    for (int k = 0; k < N; ++k) {
+      local[k] = members[k]->C;
+      out[k] = values[k];
+      lastInput[k] = out[k][count - 1];
+    }
+    for (int i = 0; i < count; ++i)
+      for (int k = 0; k < N; ++k) {
+        float y = local[k].Step(out[k][i]);
+        FlushDenormal(y);
+        out[k][i] = y;
+      }
+    for (int k = 0; k < N; ++k) {
+      members[k]->C = local[k];
+      members[k]->Input = lastInput[k];
+      members[k]->Output = out[k][count - 1];
+    }
+  }
 };

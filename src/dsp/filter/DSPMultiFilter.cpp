@@ -87,6 +87,14 @@ void TDSPMultiFilter::Process() {
 
 void TDSPMultiFilter::ProcessChunk(float* values) { Filter->ProcessChunk(values); }
 
+void TDSPMultiFilter::ProcessChunkPair(TDSPMultiFilter& left, TDSPMultiFilter& right, float* l, float* r) {
+  TDSPFilter* filters[2] = {left.Filter.get(), right.Filter.get()};
+  float* values[2] = {l, r};
+  if (filters[0]->ProcessChunkGroup(filters, values, 2)) return;
+  filters[0]->ProcessChunk(l);
+  filters[1]->ProcessChunk(r);
+}
+
 void TDSPMultiFilter::ProcessBlock() {
   if (!Active.load(std::memory_order_relaxed) || !InputBuffer || !OutputBuffer) return;
   TDSPFilter& f = *Filter;

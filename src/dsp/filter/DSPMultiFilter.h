@@ -24,6 +24,10 @@ class TDSPMultiFilter : public TDSPControl {
 
   void Process() override;
   void ProcessChunk(float* values) override;
+  // The chunks of a left and a right filter: held filters of one class run
+  // side by side in one pass, so their recursions overlap in the processor;
+  // otherwise one after the other. Either way each sees only its own signal.
+  static void ProcessChunkPair(TDSPMultiFilter& left, TDSPMultiFilter& right, float* l, float* r);
   void ProcessBlock() override;
   void SetRateInfo(TSampleRateInfo& info) override;
   void SetUseBuffers(bool enabled) override;

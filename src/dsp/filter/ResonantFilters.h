@@ -20,7 +20,19 @@ struct FourPoleFeedback {
   float F = 0, Feedback = 0, Gain = 0;
   float In1 = 0, In2 = 0, In3 = 0, In4 = 0;
   float Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0;
-  float Step(float x);
+  TALVARA_ALWAYS_INLINE float Step(float x) {
+    const float damp = 1.0f - F;
+    const float in = (x - Y4 * Feedback) * Gain;
+    Y1 = in + 0.3f * In1 + damp * Y1;
+    In1 = in;
+    Y2 = Y1 + 0.3f * In2 + damp * Y2;
+    In2 = Y1;
+    Y3 = Y2 + 0.3f * In3 + damp * Y3;
+    In3 = Y2;
+    Y4 = Y3 + 0.3f * In4 + damp * Y4;
+    In4 = Y3;
+    return Y4;
+  }
   void ClearState() {
     In1 = In2 = In3 = In4 = 0;
     Y1 = Y2 = Y3 = Y4 = 0;
@@ -28,11 +40,41 @@ struct FourPoleFeedback {
 };
 
 struct FourPoleClipped {
+  static constexpr int16_t HighPass = 1, BandPass = 2;
+  // b - b^3/6 saturates up to b = sqrt(2) and past sqrt(6) grows with
+  // alternating sign: held at the top of the curve, loud input clips instead
+  // of running away.
+  static constexpr float ClipTop = 1.4142135f;
   int16_t Mode = 0;
   float P = 0, K = 0, R = 0;
   float B0 = 0, B1 = 0, B2 = 0, B3 = 0, B4 = 0;
   float T1 = 0, T2 = 0;
-  float Step(float x);
+  TALVARA_ALWAYS_INLINE float Step(float x) {
+    // The stages run at a thousandth of the signal level, where the clipper is gentle.
+    const float in = x * 0.001f - R * B4;
+    T1 = B1;
+    B1 = (in + B0) * P - B1 * K;
+    T2 = B2;
+    B2 = (B1 + T1) * P - B2 * K;
+    T1 = B3;
+    B3 = (B2 + T2) * P - B3 * K;
+    float b = (B3 + T1) * P - B4 * K;
+    // Held to the clip range without branches (min and max keep a NaN,
+    // which the last select turns into 0): the same values as the tests
+    // above, top, bottom, not-a-number in that order.
+    b = b < -ClipTop ? -ClipTop : b;
+    b = b > ClipTop ? ClipTop : b;
+    b = b == b ? b : 0.0f;
+    B4 = b - b * b * b * 0.166667f;
+    B0 = in;
+    float y;
+    switch (Mode) {
+      case HighPass: y = in - B4; break;
+      case BandPass: y = 3.0f * (B3 - B4); break;
+      default: y = B4; break;
+    }
+    return y * 1000.0f;
+  }
   void ClearState() {
     B0 = B1 = B2 = B3 = B4 = 0;
     T1 = T2 = 0;
@@ -42,7 +84,18 @@ struct FourPoleClipped {
 struct FourPoleBilinear {
   float P = 0, K = 0, R = 0;
   float X0 = 0, Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0, Z1 = 0, Z2 = 0, Z3 = 0;
-  float Step(float x);
+  TALVARA_ALWAYS_INLINE float Step(float x) {
+    const float in = x - R * Y4;
+    Y1 = P * (in + X0) - K * Y1;
+    Y2 = P * (Y1 + Z1) - K * Y2;
+    Y3 = P * (Y2 + Z2) - K * Y3;
+    Y4 = P * (Y3 + Z3) - K * Y4;
+    X0 = in;
+    Z1 = Y1;
+    Z2 = Y2;
+    Z3 = Y3;
+    return Y4;
+  }
   void ClearState() { X0 = Y1 = Y2 = Y3 = Y4 = Z1 = Z2 = Z3 = 0; }
 };
 

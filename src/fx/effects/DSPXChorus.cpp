@@ -4,11 +4,10 @@
 #include <cmath>
 
 #include "dsp/DSPMath.h"
+#include "fx/effects/FeedbackLoop.h"
 
 namespace {
 constexpr float ModulationDepth = 0.25f;
-// See the delay: only a loop gain above 1 reaches this level.
-constexpr float RunawayLimit = 1.0e4f;
 
 // Brings a read position into [0, length).
 inline float WrapPosition(float p, int length) {
@@ -166,7 +165,11 @@ void TDSPXChorus::ProcessStereoChunk(float* left, float* right) {
 
   // Locals, so the stores into the lines cannot force the factors to be reloaded.
   const float sizeL = SizeOffsetLeft, sizeR = SizeOffsetRight;
-  const float fbL = FeedbackLeft, fbR = FeedbackRight;
+  // The taps pass at most unit gain, so the loop's gain is that of the
+  // feedback and cross-feed matrix; it is held just below 1.
+  const float limit = FeedbackLoop::LoopGainFactor(FeedbackLeft, FeedbackRight * RightToLeft,
+                                                   FeedbackLeft * LeftToRight, FeedbackRight);
+  const float fbL = FeedbackLeft * limit, fbR = FeedbackRight * limit;
   const float l2r = LeftToRight, r2l = RightToLeft;
   const float wetL = WetLeft, wetR = WetRight, dryL = DryLeft, dryR = DryRight;
   int posL = PositionLeft, posR = PositionRight;
@@ -192,10 +195,8 @@ void TDSPXChorus::ProcessStereoChunk(float* left, float* right) {
     // The right line gets the left sample as it was before its own cross-feed.
     const float q = wl * fbL + xl;
     const float s = wr * fbR + xr;
-    float l = q + s * r2l;
-    float r = s + q * l2r;
-    ClampSingle(l, -RunawayLimit, RunawayLimit);
-    ClampSingle(r, -RunawayLimit, RunawayLimit);
+    const float l = FeedbackLoop::SoftClip(q + s * r2l);
+    const float r = FeedbackLoop::SoftClip(s + q * l2r);
     lineL[posL] = l;
     lineR[posR] = r;
 

@@ -1,15 +1,10 @@
 #include "fx/effects/DSPXDelay.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/DSPMath.h"
-
-namespace {
-// Far above any useful level: only a feedback loop whose gain exceeds 1
-// (feedback and cross-feed together, or a resonant filter in the loop) gets
-// there, and it is held there instead of running off to infinity.
-constexpr float RunawayLimit = 1.0e4f;
-}  // namespace
+#include "fx/effects/FeedbackLoop.h"
 
 TDSPXDelay::TDSPXDelay() {
   for (auto& f : Filters) f = std::make_unique<TDSPMultiFilter>();
@@ -108,6 +103,16 @@ void TDSPXDelay::ProcessStereoChunk(float* left, float* right) {
   const float* noise = TakeNoise();
   float* lineL = LineLeft.data();
   float* lineR = LineRight.data();
+  // The loop's gain is the feedback and cross-feed matrix times what each
+  // filter passes; a filter's gain is the one it showed lately, so a
+  // resonance the loop has narrowed onto counts in full. It is held just
+  // below 1, and without a boosting filter exactly as the settings give it.
+  const float gl = LeftFilterOn ? FilterGain[0] : 1.0f;
+  const float gr = RightFilterOn ? FilterGain[1] : 1.0f;
+  const float limit = FeedbackLoop::LoopGainFactor(FeedbackLeft * gl, FeedbackRight * gr * RightToLeft,
+                                                   FeedbackLeft * gl * LeftToRight, FeedbackRight * gr);
+  const float fbL = FeedbackLeft * limit, fbR = FeedbackRight * limit;
+  double filterIn[2] = {0, 0}, filterOut[2] = {0, 0};
   int pl = PositionLeft;
   int pr = PositionRight;
   for (int i = 0; i < n; ++i) {
@@ -118,27 +123,38 @@ void TDSPXDelay::ProcessStereoChunk(float* left, float* right) {
     const float yr = lineR[pr];
     right[i] = h * DryRight + yr * WetRight;
     // The feedback scales the new input together with the returning echo.
-    float ml = (g + yl) * FeedbackLeft;
-    float mr = (h + yr) * FeedbackRight;
+    float ml = (g + yl) * fbL;
+    float mr = (h + yr) * fbR;
     if (LeftFilterOn) {
+      filterIn[0] += double(ml) * ml;
       Filters[0]->Input = ml;
       Filters[0]->Process();
       ml = Filters[0]->Output;
+      filterOut[0] += double(ml) * ml;
     }
     if (RightFilterOn) {
+      filterIn[1] += double(mr) * mr;
       Filters[1]->Input = mr;
       Filters[1]->Process();
       mr = Filters[1]->Output;
+      filterOut[1] += double(mr) * mr;
     }
-    float wl = mr * RightToLeft + ml;
-    float wr = mr + ml * LeftToRight;
-    ClampSingle(wl, -RunawayLimit, RunawayLimit);
-    ClampSingle(wr, -RunawayLimit, RunawayLimit);
-    lineL[pl] = wl;
-    lineR[pr] = wr;
+    lineL[pl] = FeedbackLoop::SoftClip(mr * RightToLeft + ml);
+    lineR[pr] = FeedbackLoop::SoftClip(mr + ml * LeftToRight);
     if (++pl >= LineLengthLeft) pl = 0;
     if (++pr >= LineLengthRight) pr = 0;
   }
   PositionLeft = pl;
   PositionRight = pr;
+  for (int k = 0; k < 2; ++k) TrackFilterGain(k, filterIn[k], filterOut[k], n);
+}
+
+// Gain a filter showed over the last chunk: rises at once, falls back
+// slowly, so the bound stays in force while a resonance rings down. Chunks
+// too quiet to measure leave it as it was.
+void TDSPXDelay::TrackFilterGain(int k, double in, double out, int n) {
+  constexpr double Floor = 1e-12;
+  constexpr float Release = 0.99f;  // per chunk: about 100 ms to fall by 1/e
+  FilterGain[k] *= Release;
+  if (in > Floor * n && std::isfinite(out)) FilterGain[k] = std::max(FilterGain[k], static_cast<float>(std::sqrt(out / in)));
 }

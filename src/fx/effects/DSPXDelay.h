@@ -61,4 +61,7 @@ class TDSPXDelay : public TDSPStereoEffect {
   float FeedbackLeft = 0.1f;
   float FeedbackRight = 0.1f;
   std::unique_ptr<TDSPMultiFilter> Filters[2];
+  // Recent gain of each filter in the feedback path (see TrackFilterGain).
+  float FilterGain[2] = {0, 0};
+  void TrackFilterGain(int k, double in, double out, int n);
 };

@@ -4,11 +4,10 @@
 #include <cmath>
 
 #include "dsp/DSPMath.h"
+#include "fx/effects/FeedbackLoop.h"
 
 namespace {
 constexpr float ModulationDepth = 0.25f;
-// See the delay: only a loop gain above 1 reaches this level.
-constexpr float RunawayLimit = 1.0e4f;
 const double ExpTwoMinusOne = std::exp(2.0) - 1.0;
 // e^700 is about 1e304, still finite in a double.
 constexpr double MaxExponent = 700.0;
@@ -162,6 +161,11 @@ void TDSPXPhaser::ProcessStereoChunk(float* left, float* right) {
   const float invN = 1.0f / n;
   float* lineL = LineLeft.data();
   float* lineR = LineRight.data();
+  // The stages pass unit gain, so the loop's gain is that of the feedback
+  // and cross-feed matrix; it is held just below 1.
+  const float limit = FeedbackLoop::LoopGainFactor(FeedbackLeft, FeedbackLeft * RightToLeft,
+                                                   FeedbackRight * LeftToRight, FeedbackRight);
+  const float fbL = FeedbackLeft * limit, fbR = FeedbackRight * limit;
 
   for (int i = 0; i < n; ++i) {
     const float k = i * invN;
@@ -171,12 +175,10 @@ void TDSPXPhaser::ProcessStereoChunk(float* left, float* right) {
     float xl = left[i] + FeedbackStateLeft + noise[i];
     float xr = right[i] + FeedbackStateRight + noise[i];
     RunStages(StageStateLeft, StagesLeft, cl, xl, StageStateRight, StagesRight, cr, xr);
-    const float zl = xl + xr * RightToLeft;
-    const float zr = xr + xl * LeftToRight;
-    FeedbackStateLeft = zl * FeedbackLeft;
-    FeedbackStateRight = zr * FeedbackRight;
-    ClampSingle(FeedbackStateLeft, -RunawayLimit, RunawayLimit);
-    ClampSingle(FeedbackStateRight, -RunawayLimit, RunawayLimit);
+    const float zl = FeedbackLoop::SoftClip(xl + xr * RightToLeft);
+    const float zr = FeedbackLoop::SoftClip(xr + xl * LeftToRight);
+    FeedbackStateLeft = zl * fbL;
+    FeedbackStateRight = zr * fbR;
 
     const float ql = lineL[PositionLeft];
     lineL[PositionLeft] = left[i] * DryLeft + zl * WetLeft;

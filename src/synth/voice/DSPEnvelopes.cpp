@@ -247,8 +247,67 @@ inline float TDSPADSR::Step() {
 
 void TDSPADSR::Process() { Output = Step() * Level; }
 
+// Most chunks lie inside one stage: there the chunk is written in one
+// branch-free pass with the very products Step forms, so the result is the
+// same as stepping sample by sample. Anything else (a stage boundary inside
+// the chunk, a fade or ramp) steps.
 void TDSPADSR::ProcessChunk(float* values) {
   const int n = RateInfo->ChunkSize;
+  if (n <= 0) return;
+  const float level = Level;
+  const int32_t last = Counter + (n - 1);
+  const bool countable = Counter >= 0 && Counter <= (1 << 24) - n;  // exact as floats
+  if (Gate > 0 && !Declicking && !Ramping && countable) {
+    const float c0 = static_cast<float>(Counter);
+    const float cl = static_cast<float>(last);
+    if (c0 >= AttackLength + DecayLength) {
+      // Sustain: Counter stands still.
+      Current = SustainLevel;
+      Held = Current;
+      Output = Current * level;
+      for (int i = 0; i < n; ++i) values[i] = Output;
+      return;
+    }
+    if (cl < AttackLength) {
+      const float step = AttackStep;
+      for (int i = 0; i < n; ++i) values[i] = static_cast<float>(Counter + i) * step * level;
+      Current = cl * step;
+      Held = Current;
+      Counter += n;
+      Output = values[n - 1];
+      return;
+    }
+    if (c0 >= AttackLength && cl < AttackLength + DecayLength) {
+      const float a = AttackLength, step = DecayStep, depth = 1.0f - SustainLevel;
+      for (int i = 0; i < n; ++i)
+        values[i] = (1.0f - (static_cast<float>(Counter + i) - a) * step * depth) * level;
+      Current = 1.0f - (cl - a) * step * depth;
+      Held = Current;
+      Counter += n;
+      Output = values[n - 1];
+      return;
+    }
+  } else if (Gate <= 0 && countable) {
+    const float c0 = static_cast<float>(Counter);
+    const float cl = static_cast<float>(last);
+    if (c0 >= ReleaseLength) {
+      Current = 0;
+      Held = 0;
+      Finished = true;
+      Output = 0.0f * level;
+      for (int i = 0; i < n; ++i) values[i] = Output;
+      Counter += n;
+      return;
+    }
+    if (cl < ReleaseLength) {
+      const float step = ReleaseStep, held = Held;
+      for (int i = 0; i < n; ++i) values[i] = (1.0f - static_cast<float>(Counter + i) * step) * held * level;
+      Current = (1.0f - cl * step) * held;
+      Counter += n;
+      Output = values[n - 1];
+      return;
+    }
+  }
   for (int i = 0; i < n; ++i) {
     Output = Step() * Level;
     values[i] = Output;

@@ -197,7 +197,7 @@ void TDSPSequencer::SetLengthUnit(TSeqLengthUnit unit) {
 void TDSPSequencer::SetEnvelopeCurve(int index) {
   if (index == CurveIndex) return;
   CurveIndex = index;
-  Curve = Curves::CurveFunction(index);
+  Curve = Curves::CurveTable(index);
 }
 void TDSPSequencer::SetGateEnvAmount(double amount) { GateEnvAmount = Clamped(amount, -MaxEnvAmount, MaxEnvAmount); }
 void TDSPSequencer::SetGateEnvBase(double base) { GateEnvBase = Clamped(base, -MaxEnvBase, MaxEnvBase); }
@@ -385,12 +385,39 @@ float TDSPSequencer::EnvelopeAt(double p, int n, const Stages& st) {
   return e;
 }
 
+void TDSPSequencer::AllocateBuffers() {
+  TDSPControl::AllocateBuffers();
+  const int n = RateInfo ? RateInfo->ChunkSize : 0;
+  Fractions.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  for (int i = 0; i < n; ++i) Fractions[static_cast<size_t>(i)] = static_cast<double>(i) / n;
+  IdleChunk.assign(Fractions.size(), 0.0f);
+  IdleValid = false;
+}
+
 void TDSPSequencer::ProcessIdle(float* out, int n) {
   GateLevel = OnLevel;
-  for (int i = 0; i < n; ++i) {
-    const double v = static_cast<double>(i) / n;
-    const double gate = (1 - v) * PrevGateLevel + v * GateLevel;
-    if (out) out[i] = static_cast<float>(((1 - v) * PrevLevelFactor * LevelAmount + 1) * (1 - (1 - gate) * GateAmount));
+  const double key[5] = {PrevGateLevel, GateLevel, PrevLevelFactor, LevelAmount, GateAmount};
+  const double* fraction = ChunkFractions(n);
+  if (out && fraction && IdleChunk.size() == static_cast<size_t>(n)) {
+    bool same = IdleValid;
+    for (int k = 0; k < 5 && same; ++k) same = key[k] == IdleKey[k];
+    if (!same) {
+      for (int i = 0; i < n; ++i) {
+        const double v = fraction[i];
+        const double gate = (1 - v) * PrevGateLevel + v * GateLevel;
+        IdleChunk[static_cast<size_t>(i)] =
+            static_cast<float>(((1 - v) * PrevLevelFactor * LevelAmount + 1) * (1 - (1 - gate) * GateAmount));
+      }
+      for (int k = 0; k < 5; ++k) IdleKey[k] = key[k];
+      IdleValid = true;
+    }
+    std::copy(IdleChunk.begin(), IdleChunk.end(), out);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const double v = static_cast<double>(i) / n;
+      const double gate = (1 - v) * PrevGateLevel + v * GateLevel;
+      if (out) out[i] = static_cast<float>(((1 - v) * PrevLevelFactor * LevelAmount + 1) * (1 - (1 - gate) * GateAmount));
+    }
   }
   PrevGateLevel = GateLevel;
   PrevLevelFactor = 0;
@@ -435,15 +462,36 @@ void TDSPSequencer::Process() {
   st.InvRelease = Release > 0 ? 1.0 / (Release * k) : 0.0;
   const double position = (EnvClock - StartDelay) * k;
   float w0 = 0;
-  for (int i = 0; i < n; ++i) {
-    float w = EnvelopeAt(position + i, n, st);
-    Curve(w);
-    if (i == 0) w0 = w;
-    const double v = static_cast<double>(i) / n;
-    const double level =
-        ((1 - v) * PrevLevelFactor + v * LevelFactor) * (LevelEnvAmount * w + LevelEnvBase) * LevelAmount + 1;
-    const double gate = ((1 - v) * PrevGateLevel + v * GateLevel) * (GateEnvAmount * w + GateEnvBase);
-    if (out) out[i] = static_cast<float>(level * (1 - (1 - gate) * GateAmount));
+  const double* fraction = ChunkFractions(n);
+  constexpr int LocalChunk = 512;
+  if (fraction && n > 0 && n <= LocalChunk) {
+    // In passes: the envelope's state machine, the curve over the chunk, then
+    // the gain arithmetic, which no longer waits on a branch or a division.
+    float w[LocalChunk];
+    for (int i = 0; i < n; ++i) w[i] = EnvelopeAt(position + i, n, st);
+    Curves::ApplyTable(Curve, w, n);
+    w0 = w[0];
+    const double prevLevel = PrevLevelFactor, level1 = LevelFactor, prevGate = PrevGateLevel, gate1 = GateLevel;
+    const double levelEnv = LevelEnvAmount, levelBase = LevelEnvBase, levelAmount = LevelAmount;
+    const double gateEnv = GateEnvAmount, gateBase = GateEnvBase, gateAmount = GateAmount;
+    if (out)
+      for (int i = 0; i < n; ++i) {
+        const double v = fraction[i];
+        const double level = ((1 - v) * prevLevel + v * level1) * (levelEnv * w[i] + levelBase) * levelAmount + 1;
+        const double gate = ((1 - v) * prevGate + v * gate1) * (gateEnv * w[i] + gateBase);
+        out[i] = static_cast<float>(level * (1 - (1 - gate) * gateAmount));
+      }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      float w = EnvelopeAt(position + i, n, st);
+      Curves::ApplyTable(Curve, &w, 1);
+      if (i == 0) w0 = w;
+      const double v = static_cast<double>(i) / n;
+      const double level =
+          ((1 - v) * PrevLevelFactor + v * LevelFactor) * (LevelEnvAmount * w + LevelEnvBase) * LevelAmount + 1;
+      const double gate = ((1 - v) * PrevGateLevel + v * GateLevel) * (GateEnvAmount * w + GateEnvBase);
+      if (out) out[i] = static_cast<float>(level * (1 - (1 - gate) * GateAmount));
+    }
   }
   EnvOut = w0;
   GateOut = static_cast<float>((GateEnvAmount * w0 + GateEnvBase) * GateLevel);

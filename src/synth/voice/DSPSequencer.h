@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dsp/DSPControl.h"
 #include "dsp/DSPCurves.h"
@@ -49,6 +50,8 @@ class TDSPSequencer : public TDSPControl {
   // into the output buffer.
   void Process() override;
   void Recalculate() override;
+  // Also sizes the chunk-position table to the rate's chunk.
+  void AllocateBuffers() override;
   void Restart();
 
   void SetTempo(double bpm);
@@ -123,6 +126,11 @@ class TDSPSequencer : public TDSPControl {
   void RollSpace();
   void ClearRunningState();
   void ProcessIdle(float* out, int n);
+  // i / n for the chunk positions, so the chunk loops divide nothing; null
+  // when the table does not fit n (then they divide).
+  const double* ChunkFractions(int n) const {
+    return Fractions.size() == static_cast<size_t>(n) ? Fractions.data() : nullptr;
+  }
   // Stage ends of the envelope in samples from the end of the start delay.
   struct Stages {
     double AttackEnd, PeakEnd, ReleaseEnd, InvAttack, InvRelease;
@@ -134,6 +142,12 @@ class TDSPSequencer : public TDSPControl {
   float FadeValue(int n);
 
   SeqStep Steps[MaxSteps];
+  std::vector<double> Fractions;
+  // The last chunk an idle sequencer wrote and what it was computed from: a
+  // sequencer that stays off writes the same chunk every tick.
+  std::vector<float> IdleChunk;
+  double IdleKey[5] = {-1, -1, -1, -1, -1};
+  bool IdleValid = false;
 
   // Settings
   bool Power = false;
@@ -162,7 +176,7 @@ class TDSPSequencer : public TDSPControl {
   int CycleLimit = 0;
   TSeqLengthUnit LengthUnit = TSeqLengthUnit::Ticks;
   int CurveIndex = 0;
-  Curves::CurveProc Curve = Curves::CurveFunction(0);
+  const float* Curve = nullptr;  // the envelope's response-curve table; null: linear
   double GateEnvAmount = 0;
   double GateEnvBase = 1;
   double LevelEnvAmount = 0;

@@ -5,6 +5,7 @@
 
 #include "dsp/filter/FilterTypes.h"
 #include "fx/effects/DSPXDelay.h"
+#include "fx/effects/FeedbackLoop.h"
 
 namespace {
 
@@ -129,9 +130,11 @@ TEST_F(DelayEchoes, FilterSitsInTheFeedbackPath) {
   Dl.SetLeftFilterOn(true);
   Run(400, 0, 0, 0.5f);
   // Left settles near 0 after the filtered echoes; the unfiltered right builds
-  // up towards 0.5 * 0.9 / (1 - 0.9).
+  // up towards 0.5 * 0.9 / (1 - 0.9) = 4.5, which the loop's soft clip holds
+  // between its knee and its ceiling.
   EXPECT_LT(std::fabs(L.back()), 0.05f);
-  EXPECT_GT(R.back(), 3.5f);
+  EXPECT_GT(R.back(), 2.5f);
+  EXPECT_LT(R.back(), FeedbackLoop::Ceiling);
 }
 
 TEST_F(DelayEchoes, LoopGainAboveOneStaysFinite) {
