@@ -49,20 +49,22 @@ configure() {
 
 install_missing
 
-# The cross builds run the native build's waveform-table generator.
+# The cross builds run the native build's generators: the waveform-table
+# generator, and the factory bank that the native build compiles.
 configure build-winref -DTALVARA_TESTS=OFF -DTALVARA_BENCH=OFF
-cmake --build build-winref -j "$JOBS" --target talvara-tablegen
+cmake --build build-winref -j "$JOBS" --target "${TARGETS[@]}" talvara-tablegen test_windows_builds
 TABLEGEN=-DTALVARA_TABLEGEN=$PWD/build-winref/talvara-tablegen
-configure build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake "$TABLEGEN"
-configure build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake "$TABLEGEN"
-# Build folders made before the generator existed learn its path here.
+BANK=-DTALVARA_PREBUILT_BANK=$PWD/build-winref/resources/FactoryBank.fxb
+configure build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake "$TABLEGEN" "$BANK"
+configure build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake "$TABLEGEN" "$BANK"
+# Build folders made before a generator existed learn its path here.
 for dir in build-win32 build-win64; do
-  grep -q "^TALVARA_TABLEGEN:FILEPATH=$PWD/build-winref/talvara-tablegen$" "$dir/CMakeCache.txt" ||
-    cmake -S . -B "$dir" "$TABLEGEN" >/dev/null
+  { grep -q "^TALVARA_TABLEGEN:FILEPATH=$PWD/build-winref/talvara-tablegen$" "$dir/CMakeCache.txt" &&
+    grep -q "^TALVARA_PREBUILT_BANK:FILEPATH=$PWD/build-winref/resources/FactoryBank.fxb$" "$dir/CMakeCache.txt"; } ||
+    cmake -S . -B "$dir" "$TABLEGEN" "$BANK" >/dev/null
 done
 cmake --build build-win32 -j "$JOBS" --target "${TARGETS[@]}"
 cmake --build build-win64 -j "$JOBS" --target "${TARGETS[@]}"
-cmake --build build-winref -j "$JOBS" --target "${TARGETS[@]}" test_windows_builds
 
 runner=()
 if command -v wine >/dev/null; then

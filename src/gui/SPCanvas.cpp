@@ -266,8 +266,12 @@ void TSPCanvas::FillArc(float cx, float cy, float r1, float r2, float a1, float 
                         uint8_t alpha) {
   if (r2 < r1) std::swap(r1, r2);
   if (a2 < a1) std::swap(a1, a2);
-  if (!(r2 > 0) || !(a2 > a1)) return;
+  if (!(r2 > 0) || !(a2 > a1) || !std::isfinite(a1) || !std::isfinite(a2)) return;
   const bool full = a2 - a1 >= 360;
+  // Start within one turn, so the angle of each pixel is found in one step.
+  const float turn = std::floor(a1 / 360) * 360;
+  a1 -= turn;
+  a2 -= turn;
   Coverage2D(cx - r2 - 1, cy - r2 - 1, cx + r2 + 1, cy + r2 + 1, c, alpha,
              [=](float px, float py) {
                const float dx = px - cx, dy = py - cy;
@@ -275,9 +279,9 @@ void TSPCanvas::FillArc(float cx, float cy, float r1, float r2, float a1, float 
                float cov = Clamp01(r2 + 0.5f - d) * Clamp01(d - r1 + 0.5f);
                if (cov <= 0 || full) return cov;
                // Angle clockwise from straight up, in a1's turn.
-               float a = std::atan2(dx, -dy) * 180 / Pi;
-               while (a < a1) a += 360;
-               while (a >= a1 + 360) a -= 360;
+               float a = std::atan2(dx, -dy) * 180 / Pi;  // -180..180
+               if (a < a1) a += 360;
+               if (a < a1) a += 360;
                // Distance in pixels to the nearer end edge, for a soft edge.
                const float toStart = (a - a1) * Pi / 180 * d;
                const float toEnd = (a2 - a) * Pi / 180 * d;

@@ -93,6 +93,9 @@ struct TSPFontDesc {
   bool Italic = false;
   bool Underline = false;
   TSPColor Color = 0;
+  // Windows character set of the font (1: the default set). Kept with the
+  // theme's data; texts are Unicode (UTF-8) whatever it says.
+  uint8_t Charset = 1;
   friend bool operator==(const TSPFontDesc&, const TSPFontDesc&) = default;
 };
 

@@ -8,10 +8,11 @@
 #include "gui/SPThemeGUI.h"
 
 struct TSPEditor::TImpl {
-  TSPThemeGUIBody Body;
+  // The queue outlives the body, whose controls cancel their records in it.
   TSPLocalPostbackQueue OwnQueue;
-  TSPPostbackSink* Sink = nullptr;
+  TSPThemeGUIBody Body;
   TSPWindowHost* Host = nullptr;
+  bool IsAttached = false;
   std::vector<std::unique_ptr<TSPOverlay>> Overlays;
   // The screen picture: the body's composition with the overlays over it.
   TSPCanvas Screen;
@@ -108,9 +109,9 @@ TSPEditor::TSPEditor(int32_t width, int32_t height) : Impl(std::make_unique<TImp
 }
 
 TSPEditor::~TSPEditor() {
-  // Menus hold handlers into the tree: they go first.
+  // Menus hold handlers into the tree: they go first. The controls clear the
+  // capture themselves when one of them holds it.
   Impl->Overlays.clear();
-  if (CapturedControl) CapturedControl = nullptr;
 }
 
 TSPThemeGUIBody& TSPEditor::Body() { return Impl->Body; }
@@ -119,7 +120,17 @@ int32_t TSPEditor::Height() const { return Impl->Body.Height; }
 
 void TSPEditor::SetPostbackSink(TSPPostbackSink* sink) {
   TSPPostbackSink* next = sink ? sink : &Impl->OwnQueue;
-  if (next == Impl->Body.PostbackSink) return;
+  TSPPostbackSink* old = Impl->Body.PostbackSink;
+  if (next == old) return;
+  // Records left in the old queue would never arrive, and their controls
+  // would wait for them for ever: withdraw them, and let the controls post anew.
+  std::function<void(TSPThemeGUIControl*)> withdraw = [&](TSPThemeGUIControl* c) {
+    if (old) old->Cancel(c);
+    c->RepaintPending = 0;
+    if (c->IsPanel())
+      for (TSPThemeGUIControl* child : static_cast<TSPThemeGUIPanel*>(c)->Children) withdraw(child);
+  };
+  withdraw(&Impl->Body);
   Impl->Body.PostbackSink = next;
 }
 
@@ -127,14 +138,20 @@ TSPPostbackSink& TSPEditor::PostbackSink() { return *Impl->Body.PostbackSink; }
 
 void TSPEditor::Attach(TSPWindowHost* host) {
   Impl->Host = host;
+  Impl->IsAttached = true;
   TSPThemeGUIBody& b = Impl->Body;
-  b.WindowHandleSource = [this]() -> void* { return Impl->Host; };
+  // The tree's partial repaints need a "window" to draw into: ours is the
+  // screen picture, there with or without a real window.
+  b.WindowHandleSource = [this]() -> void* { return this; };
   b.RepaintCallback = [this]() {
     if (Impl->Host) Impl->Host->RequestPaint();
   };
   b.Shown = 1;
   Impl->MarkPending({0, 0, b.Width, b.Height});
-  b.Invalidate(true, false, false);
+  // Values that changed while no window showed the tree were not repainted
+  // (their controls were invisible): rebuild, so a reopened editor never
+  // shows a control at its old value.
+  b.Invalidate(true, true, false);
 }
 
 void TSPEditor::Detach() {
@@ -143,13 +160,19 @@ void TSPEditor::Detach() {
   b.Shown = 0;
   b.WindowHandleSource = nullptr;
   b.RepaintCallback = nullptr;
-  CapturedControl = nullptr;
+  // A drag of this tree ends with the window, its edit closed.
+  if (CapturedControl && CapturedControl->Body == &b) {
+    TSPThemeGUIControl* c = CapturedControl;
+    CapturedControl = nullptr;
+    c->CancelMouse();
+  }
   Impl->Host = nullptr;
+  Impl->IsAttached = false;
   Impl->LastPressValid = false;
   Impl->OverlayGesture = false;
 }
 
-bool TSPEditor::Attached() const { return Impl->Host != nullptr; }
+bool TSPEditor::Attached() const { return Impl->IsAttached; }
 
 bool TSPEditor::MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, uint32_t timeMs) {
   TImpl& m = *Impl;
@@ -162,7 +185,18 @@ bool TSPEditor::MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x,
   m.LastTime = timeMs;
   m.LastX = x;
   m.LastY = y;
-  if (dbl) shift |= SPDoubleClick;
+  return Press(button, dbl ? shift | SPDoubleClick : shift & ~SPDoubleClick, x, y);
+}
+
+bool TSPEditor::MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) {
+  if (!Impl->Body.Shown) return false;
+  Impl->LastPressValid = false;
+  return Press(button, shift, x, y);
+}
+
+bool TSPEditor::Press(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) {
+  TImpl& m = *Impl;
+  bool dbl = (shift & SPDoubleClick) != 0;
   bool handled = false;
   if (!m.Overlays.empty()) {
     m.OverlayGesture = true;
@@ -243,6 +277,17 @@ bool TSPEditor::TextInput(const char* utf8) {
   return true;
 }
 
+void TSPEditor::CancelMouse() {
+  TImpl& m = *Impl;
+  m.OverlayGesture = false;
+  if (!m.Overlays.empty()) m.Overlays.back()->CancelMouse();
+  if (TSPThemeGUIControl* c = CapturedControl) {
+    CapturedControl = nullptr;
+    c->CancelMouse();
+  }
+  m.AfterEvent();
+}
+
 void TSPEditor::MouseLeave() {
   TImpl& m = *Impl;
   for (const auto& o : m.Overlays) o->MouseLeave();
@@ -309,7 +354,14 @@ TSPOverlay* TSPEditor::TopOverlay() const { return Impl->Overlays.empty() ? null
 
 void TSPEditor::CloseOverlays() {
   TImpl& m = *Impl;
-  if (m.Overlays.empty()) return;
+  // Each answers as its cancel button would, top first, so that whoever
+  // asked learns that the question is over. An answer may ask again; a few
+  // rounds end that, and what is still open then goes unanswered.
+  for (int round = 0; round < 8 && !m.Overlays.empty(); ++round) {
+    for (auto it = m.Overlays.rbegin(); it != m.Overlays.rend(); ++it)
+      if (!(*it)->Closed) (*it)->Cancel();
+    m.AfterEvent();
+  }
   for (const auto& o : m.Overlays) m.MarkPending(TImpl::Area(*o));
   m.Overlays.clear();
   if (m.Host) m.Host->RequestPaint();

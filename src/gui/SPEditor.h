@@ -123,9 +123,10 @@ class TSPEditor {
   void SetPostbackSink(TSPPostbackSink* sink);
   TSPPostbackSink& PostbackSink();
 
-  // Window binding: Attach makes the tree visible (Shown) and marks the whole
-  // picture changed; Detach hides it, closes every overlay without answering
-  // it (as a closed window would) and releases the captured control.
+  // Window binding: Attach makes the tree visible (Shown) and rebuilds the
+  // whole picture (host may be null: shown without a window, for pictures
+  // and tests); Detach closes every overlay as cancelled (CloseOverlays),
+  // hides the tree and releases the captured control.
   void Attach(TSPWindowHost* host);
   void Detach();
   bool Attached() const;
@@ -136,6 +137,9 @@ class TSPEditor {
   // milliseconds (any origin): two presses of one button within
   // DoubleClickMs and DoubleClickDistance pixels make a double click.
   bool MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, uint32_t timeMs);
+  // For a window that counts clicks itself: SPDoubleClick in shift marks the
+  // second press of a double click; no timing of the editor's own.
+  bool MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y);
   bool MouseMove(TSPShiftState shift, int32_t x, int32_t y);
   bool MouseUp(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y);
   // notches > 0: away from the user (up), each notch one step.
@@ -144,6 +148,10 @@ class TSPEditor {
   bool TextInput(const char* utf8);
   // The pointer left the window: hover highlights go off.
   void MouseLeave();
+  // The window lost the mouse (capture taken away, window closing): a drag
+  // in progress ends where it is, with its edit closed, without the step or
+  // toggle that a release would add; the pointer comes back.
+  void CancelMouse();
 
   // Deferred work: drains the editor's own postback queue (not a foreign
   // sink). Answers how many records ran.
@@ -169,12 +177,16 @@ class TSPEditor {
   bool OverlayOpen() const;
   // The overlay that takes the events now, or none (tests look inside).
   TSPOverlay* TopOverlay() const;
-  void CloseOverlays();  // every open overlay, unanswered
+  // Closes every open overlay, each answering as its cancel button would
+  // (a menu answers nothing, a message box OK or No, an input box and a file
+  // chooser "not accepted").
+  void CloseOverlays();
 
   static constexpr uint32_t DoubleClickMs = 400;
   static constexpr int32_t DoubleClickDistance = 4;
 
  private:
+  bool Press(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y);
   struct TImpl;
   std::unique_ptr<TImpl> Impl;
 };

@@ -63,6 +63,7 @@ using SPFonts::TFamily;
 // value cannot ask for glyph bitmaps of gigabytes.
 constexpr int MaxPoints = 400;
 constexpr int ScreenDpi = 96, PointsPerInch = 72;
+constexpr size_t MaxCachedGlyphs = 512;
 
 struct TGlyph {
   int Width = 0, Height = 0, XOff = 0, YOff = 0, Advance = 0;
@@ -132,6 +133,9 @@ TSized& SizedOf(const char* resource, const TFace& face, int pixels) {
 const TGlyph& GlyphOf(const TFace& face, TSized& s, uint32_t cp) {
   auto it = s.Glyphs.find(cp);
   if (it != s.Glyphs.end()) return it->second;
+  // Texts of many different characters at large sizes would otherwise grow
+  // the cache without bound; the theme's texts use far fewer glyphs.
+  if (s.Glyphs.size() >= MaxCachedGlyphs) s.Glyphs.clear();
   TGlyph g;
   int index = stbtt_FindGlyphIndex(&face.Info, int(cp));
   if (index == 0 && cp != ' ') index = stbtt_FindGlyphIndex(&face.Info, '?');
@@ -208,27 +212,32 @@ int PixelWidth(const std::string& s, bool bold) {
 
 void PixelDraw(TSPCanvas& canvas, const std::string& s, int x, int y, int scale, bool bold,
                TSPColor color) {
-  if (s.empty()) return;
-  std::vector<char> buffer(s.size() * 300 + 64);
+  // Room for the quads of the most detailed glyph (64 bytes a quad).
+  constexpr int MaxQuads = 64;
+  static thread_local std::vector<char> buffer(MaxQuads * 64);
+  const TSPRect clip = canvas.ClipRect();
   int left = 0;
-  int quads = 0;
   // One character at a time, so the bold face can add its extra column.
   for (char ch : s) {
     char one[2] = {ch, 0};
-    quads = stb_easy_font_print(0, 0, one, nullptr, buffer.data(), int(buffer.size()));
-    for (int q = 0; q < quads; ++q) {
-      const float* v = reinterpret_cast<const float*>(buffer.data() + q * 64);
-      // Vertices 0 and 2 of a quad are its opposite corners.
-      const int qx0 = int(std::lround(v[0])), qy0 = int(std::lround(v[1]));
-      const int qx1 = int(std::lround(v[8])), qy1 = int(std::lround(v[9]));
-      // Glyph rows start one pixel below the top of the ascent.
-      const TSPRect r{x + (left + qx0) * scale, y + (qy0 + 1) * scale, x + (left + qx1) * scale,
-                      y + (qy1 + 1) * scale};
-      canvas.FillRect(r, color);
-      if (bold) canvas.FillRect(r.Offset(scale, 0), color);
+    const int advance = stb_easy_font_width(one) + (bold ? 1 : 0);
+    const int gx = x + left * scale;
+    if (gx >= clip.Right) break;
+    if (gx + (advance + 1) * scale > clip.Left) {
+      const int quads = stb_easy_font_print(0, 0, one, nullptr, buffer.data(), int(buffer.size()));
+      for (int q = 0; q < quads; ++q) {
+        const float* v = reinterpret_cast<const float*>(buffer.data() + q * 64);
+        // Vertices 0 and 2 of a quad are its opposite corners.
+        const int qx0 = int(std::lround(v[0])), qy0 = int(std::lround(v[1]));
+        const int qx1 = int(std::lround(v[8])), qy1 = int(std::lround(v[9]));
+        // Glyph rows start one pixel below the top of the ascent.
+        const TSPRect r{gx + qx0 * scale, y + (qy0 + 1) * scale, gx + qx1 * scale,
+                        y + (qy1 + 1) * scale};
+        canvas.FillRect(r, color);
+        if (bold) canvas.FillRect(r.Offset(scale, 0), color);
+      }
     }
-    one[0] = ch;
-    left += stb_easy_font_width(one) + (bold ? 1 : 0);
+    left += advance;
   }
 }
 

@@ -90,6 +90,14 @@ bool LessNoCase(const std::string& a, const std::string& b) {
   return la != lb ? la < lb : a < b;
 }
 
+// Names are UTF-8 everywhere in the editor; paths convert explicitly, since a
+// narrow path string on Windows is in the ANSI code page (and may not convert).
+std::string ToUtf8(const fs::path& p) {
+  std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+fs::path FromUtf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
+
 std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return "";
@@ -481,7 +489,8 @@ constexpr int32_t kMargin = 10;
 void TSPDialogOverlay::Place(int32_t contentWidth, int32_t contentHeight, int32_t editorWidth,
                              int32_t editorHeight) {
   int32_t w = contentWidth + 2 * kMargin;
-  int32_t h = contentHeight + kTitleHeight + kButtonHeight + 3 * kMargin;
+  // Four pixels more than the lines need, so descenders stay inside.
+  int32_t h = contentHeight + 4 + TitleHeight() + kButtonHeight + 3 * kMargin;
   int32_t x = std::max(0, (editorWidth - w) / 2), y = std::max(0, (editorHeight - h) / 2);
   FBounds = {x, y, x + w, y + h};
 }
@@ -503,10 +512,10 @@ TSPRect TSPDialogOverlay::PaintFrame(TSPCanvas& c) const {
   c.FillRect(FBounds, kPanel);
   c.FrameRect(FBounds, kOutline);
   c.Bevel(FBounds.Inflated(-1), kPanelLight, 1, kPanelShadow);
-  TSPRect title{FBounds.Left + 2, FBounds.Top + 2, FBounds.Right - 2, FBounds.Top + 2 + kTitleHeight};
-  c.FillRect(title, kTitle);
-  c.HLine(title.Left, title.Right, title.Bottom - 1, kAccent);
+  TSPRect title{FBounds.Left + 2, FBounds.Top + 2, FBounds.Right - 2, FBounds.Top + 2 + TitleHeight()};
   if (!FTitle.empty()) {
+    c.FillRect(title, kTitle);
+    c.HLine(title.Left, title.Right, title.Bottom - 1, kAccent);
     TSPFontDesc f = UiFont(kText, true);
     c.DrawText(f, title.Left + 6, title.Top + (kTitleHeight - 1 - LineHeight(f)) / 2,
                Elide(f, FTitle, title.Width() - 12));
@@ -574,9 +583,13 @@ void TSPMessageOverlay::ButtonClicked(int32_t index) {
     Answer(index == 0 ? TSPMessageResult::Yes : TSPMessageResult::No);
 }
 
+void TSPMessageOverlay::Cancel() {
+  Answer(FKind == TSPMessageButtons::Ok ? TSPMessageResult::Ok : TSPMessageResult::No);
+}
+
 void TSPMessageOverlay::Key(TSPKey key, TSPShiftState) {
   if (key == TSPKey::Enter) ButtonClicked(FDefaultButton);
-  if (key == TSPKey::Escape) Answer(FKind == TSPMessageButtons::Ok ? TSPMessageResult::Ok : TSPMessageResult::No);
+  if (key == TSPKey::Escape) Cancel();
   if (key == TSPKey::Left || key == TSPKey::Right || key == TSPKey::Tab) {
     FDefaultButton = (FDefaultButton + 1) % static_cast<int32_t>(FButtons.size());
     NeedsPaint = true;
@@ -601,7 +614,7 @@ TSPInputOverlay::TSPInputOverlay(const std::string& caption, const std::string& 
   int32_t h = LineHeight(f) + 6 + 22;
   Place(w, h, editorWidth, editorHeight);
   PlaceButtons({"OK", "Cancel"});
-  int32_t top = FBounds.Top + 2 + kTitleHeight + kMargin + LineHeight(f) + 6;
+  int32_t top = FBounds.Top + 2 + TitleHeight() + kMargin + LineHeight(f) + 6;
   FFieldRect = {FBounds.Left + kMargin, top, FBounds.Right - kMargin, top + 22};
 }
 
@@ -674,7 +687,7 @@ TSPFileChooserOverlay::TSPFileChooserOverlay(TSPEditor& editor, const TSPFileCho
   int32_t h = std::clamp(editorHeight - 60, 140, 300);
   Place(w, h, editorWidth, editorHeight);
   PlaceButtons({options.Save ? "Save" : "Open", "Cancel"});
-  int32_t top = FBounds.Top + 2 + kTitleHeight + kMargin;
+  int32_t top = FBounds.Top + 2 + TitleHeight() + kMargin;
   int32_t left = FBounds.Left + kMargin, right = FBounds.Right - kMargin;
   int32_t listTop = top + 18;
   int32_t nameTop = FBounds.Bottom - 2 * kMargin - kButtonHeight - 22 - 18;
@@ -683,16 +696,16 @@ TSPFileChooserOverlay::TSPFileChooserOverlay(TSPEditor& editor, const TSPFileCho
   FName.SetText(options.FileName, false);
   std::error_code ec;
   std::string start = options.Folder;
-  if (start.empty() || !fs::is_directory(start, ec)) start = fs::current_path(ec).string();
+  if (start.empty() || !fs::is_directory(FromUtf8(start), ec)) start = ToUtf8(fs::current_path(ec));
   Navigate(start);
 }
 
 void TSPFileChooserOverlay::Navigate(const std::string& folder) {
   std::error_code ec;
-  fs::path p = fs::absolute(fs::path(folder), ec);
+  fs::path p = fs::absolute(FromUtf8(folder), ec);
   if (ec || !fs::is_directory(p, ec)) return;
   p = p.lexically_normal();
-  std::string s = p.string();
+  std::string s = ToUtf8(p);
   if (s.size() > 1 && (s.back() == '/' || s.back() == '\\') && p.has_parent_path() && p != p.root_path())
     s.pop_back();
   FFolder = s;
@@ -701,12 +714,12 @@ void TSPFileChooserOverlay::Navigate(const std::string& folder) {
   for (fs::directory_iterator it(p, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
        it.increment(ec)) {
     std::error_code e2;
-    std::string name = it->path().filename().string();
+    std::string name = ToUtf8(it->path().filename());
     if (name.empty() || name[0] == '.') continue;  // hidden entries stay hidden, as file dialogs do
     if (it->is_directory(e2)) {
       folders.push_back({name, true});
     } else {
-      std::string ext = Lower(it->path().extension().string());
+      std::string ext = Lower(ToUtf8(it->path().extension()));
       if (!ext.empty()) ext.erase(0, 1);
       if (FPatterns.empty() || std::find(FPatterns.begin(), FPatterns.end(), ext) != FPatterns.end())
         files.push_back({name, false});
@@ -747,7 +760,7 @@ void TSPFileChooserOverlay::Open(int32_t i) {
   if (i < 0 || i >= static_cast<int32_t>(FEntries.size())) return;
   const TEntry& e = FEntries[static_cast<size_t>(i)];
   if (e.Folder) {
-    Navigate((fs::path(FFolder) / e.Name).string());
+    Navigate(ToUtf8(FromUtf8(FFolder) / FromUtf8(e.Name)));
   } else {
     FName.SetText(e.Name, false);
     Accept();
@@ -769,16 +782,16 @@ void TSPFileChooserOverlay::Accept() {
     return;
   }
   std::error_code ec;
-  fs::path p(name);
-  if (!p.is_absolute()) p = fs::path(FFolder) / p;
+  fs::path p = FromUtf8(name);
+  if (!p.is_absolute()) p = FromUtf8(FFolder) / p;
   p = p.lexically_normal();
   if (fs::is_directory(p, ec)) {
     FName.SetText("", false);
-    Navigate(p.string());
+    Navigate(ToUtf8(p));
     return;
   }
-  if (!p.has_extension() && !FOptions.DefaultExt.empty()) p += "." + FOptions.DefaultExt;
-  std::string shown = p.filename().string();
+  if (!p.has_extension() && !FOptions.DefaultExt.empty()) p += FromUtf8("." + FOptions.DefaultExt);
+  std::string shown = ToUtf8(p.filename());
   bool exists = fs::exists(p, ec);
   if (FOptions.Save) {
     if (!fs::is_directory(p.parent_path(), ec)) {
@@ -789,7 +802,7 @@ void TSPFileChooserOverlay::Accept() {
     }
     if (exists && FOptions.OverwritePrompt) {
       FAsking = true;
-      std::string path = p.string();
+      std::string path = ToUtf8(p);
       FEditor.ShowMessage(shown + " already exists.\r\nDo you want to replace it?", TSPMessageButtons::YesNo,
                           [this, path](TSPMessageResult r) {
                             FAsking = false;
@@ -803,11 +816,12 @@ void TSPFileChooserOverlay::Accept() {
                         [this](TSPMessageResult) { FAsking = false; });
     return;
   }
-  Done(p.string());
+  Done(ToUtf8(p));
 }
 
 void TSPFileChooserOverlay::ButtonClicked(int32_t index) {
   if (index == 0) return Accept();
+  if (Closed) return;
   TSPFileHandler h = FHandler;
   Finish([h] {
     if (h) h(false, "");

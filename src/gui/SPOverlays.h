@@ -26,6 +26,10 @@ class TSPOverlay {
   virtual void Key(TSPKey key, TSPShiftState shift) {}
   virtual void Text(const std::string& utf8) {}
   virtual void MouseLeave() {}
+  // The window lost the mouse: a pressed button comes up without acting.
+  virtual void CancelMouse() {}
+  // Closes the overlay with the answer of its cancel button (or none).
+  virtual void Cancel() { Finish(); }
 
   // Closes the overlay; the editor removes it and then runs answer (if any).
   void Finish(std::function<void()> answer = {});
@@ -107,6 +111,10 @@ class TSPDialogOverlay : public TSPOverlay {
   TSPRect Bounds() const override { return FBounds; }
   void MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) override;
   void MouseUp(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) override;
+  void CancelMouse() override {
+    FPressedButton = -1;
+    NeedsPaint = true;
+  }
   const std::vector<TSPDialogButton>& Buttons() const { return FButtons; }
 
  protected:
@@ -115,6 +123,8 @@ class TSPDialogOverlay : public TSPOverlay {
   std::vector<TSPDialogButton> FButtons;
   int32_t FPressedButton = -1;
   int32_t FDefaultButton = 0;
+  // A dialog without title has no title bar.
+  int32_t TitleHeight() const { return FTitle.empty() ? 0 : 18; }
   // Frame, title bar and buttons; answers the content area.
   TSPRect PaintFrame(TSPCanvas& c) const;
   void PlaceButtons(const std::vector<std::string>& captions);
@@ -130,6 +140,7 @@ class TSPMessageOverlay : public TSPDialogOverlay {
   void Paint(TSPCanvas& c) override;
   void Key(TSPKey key, TSPShiftState shift) override;
   void Text(const std::string& utf8) override;
+  void Cancel() override;
   const std::vector<std::string>& Lines() const { return FLines; }
 
  private:
@@ -148,6 +159,7 @@ class TSPInputOverlay : public TSPDialogOverlay {
   void MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) override;
   void Key(TSPKey key, TSPShiftState shift) override;
   void Text(const std::string& utf8) override;
+  void Cancel() override { ButtonClicked(1); }
   const TSPTextField& Field() const { return FField; }
 
  private:
@@ -167,6 +179,7 @@ class TSPFileChooserOverlay : public TSPDialogOverlay {
   void Wheel(TSPShiftState shift, int32_t x, int32_t y, int32_t notches) override;
   void Key(TSPKey key, TSPShiftState shift) override;
   void Text(const std::string& utf8) override;
+  void Cancel() override { ButtonClicked(1); }
 
   struct TEntry {
     std::string Name;

@@ -201,8 +201,9 @@ void TSPThemeVUMeter::Assign(const TSPThemeControl& o) {
 // --- Theme list ------------------------------------------------------------------
 
 TSPThemes& TSPThemes::Global() {
-  static TSPThemes* themes = [] {
-    auto* t = new TSPThemes;
+  // Made on first use and freed when the library unloads.
+  static const std::unique_ptr<TSPThemes> themes = [] {
+    auto t = std::make_unique<TSPThemes>();
     t->Add(MakeBuiltinTheme());
     return t;
   }();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "gui/SPTheme.h"
 
@@ -37,14 +38,6 @@ int PlaceY(const TSPRect& r, int h, int align) {
   if (align == 0) return r.Top;
   if (align == 2) return r.Bottom - h;
   return r.Top + (r.Height() - h) / 2;
-}
-
-// Drops the last UTF-8 character.
-void DropLast(std::string& s) {
-  if (s.empty()) return;
-  size_t n = s.size() - 1;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  s.resize(n);
 }
 
 size_t Characters(const std::string& s) {
@@ -164,8 +157,23 @@ void DrawAlignedText(TSPCanvas& dc, TSPRect& rect, const TSPFontDesc& font, bool
   TSPSize sz = TSPCanvas::MeasureText(font, t);
   int x = 0, y = 0;
   if (truncate) {
-    while (sz.Cx > rect.Width() && Characters(t) >= 2) {
-      DropLast(t);
+    if (sz.Cx > rect.Width() && Characters(t) >= 2) {
+      // Characters are dropped from the end until the text fits, keeping at
+      // least one. Widths grow with the length, so the longest prefix that
+      // fits is found by bisection: a text of any length costs a few
+      // measures, not one per character.
+      std::vector<size_t> ends;  // byte length of the first k + 1 characters
+      for (size_t i = 1; i <= t.size(); ++i)
+        if (i == t.size() || (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) ends.push_back(i);
+      size_t lo = 0, hi = ends.size() - 1;  // prefix lo + 1 is kept; the whole text does not fit
+      while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (TSPCanvas::MeasureText(font, std::string_view(t).substr(0, ends[mid])).Cx <= rect.Width())
+          lo = mid;
+        else
+          hi = mid - 1;
+      }
+      t.resize(ends[lo]);
       sz = TSPCanvas::MeasureText(font, t);
     }
     x = horizontal == 0 ? rect.Left

@@ -58,6 +58,10 @@ bool IsNone(const TSPRect& r) { return r.Left == -1 && r.Right == -1; }
 // that range (a step near zero) would not convert, so they are left alone.
 bool FitsInt(double x) { return std::isfinite(x) && std::fabs(x) < 1.0e9; }
 
+// RoundToInt for values that may come from outside (a host's NaN, a huge
+// value): those answer fallback instead of an undefined conversion.
+int32_t RoundOr(double x, int32_t fallback) { return FitsInt(x) ? RoundToInt(x) : fallback; }
+
 }  // namespace
 
 // ---------------------------------------------------------------- base
@@ -145,7 +149,7 @@ void TSPThemeGUIControl::RequestRepaint(bool full) {
 void TSPThemeGUIControl::PostbackArrived(int32_t code, int32_t, int32_t, float f) {
   if (code != SPRepaintPostback) return;
   RepaintPending = 0;
-  Repaint(RoundToInt(f) != 0);
+  Repaint(RoundOr(f, 1) != 0);
 }
 
 void TSPThemeGUIControl::Repaint(bool full) {
@@ -158,12 +162,24 @@ void TSPThemeGUIControl::Repaint(bool full) {
   {
     std::lock_guard<std::recursive_mutex> guard(GuiLock());
     if (IsNone(PaintedRect)) return;
-    TSPRect r = PaintedRect;
     TSPCanvas& composition = Body->GetCompositionBitmap();
-    composition.CopyRectFrom(Body->GetBackgroundBitmap(), r);
-    Paint(composition);
-    // A longer value text may cover more than before: show both.
-    Body->AddChanged(r.Union(PaintedRect));
+    const TSPCanvas& background = Body->GetBackgroundBitmap();
+    // Anti-aliased text reaches a pixel or two past its measured box, and a
+    // neighbour may stand that close: the margin is restored too and every
+    // foreground control that reaches into it is painted again, clipped, so
+    // the result equals a full rebuild. A second pass covers a control that
+    // grew (a longer value text).
+    TSPRect area = PaintedRect.Inflated(RepaintMargin);
+    for (int pass = 0; pass < 2; ++pass) {
+      composition.CopyRectFrom(background, area);
+      composition.PushClip(area);
+      Body->PaintForegroundIn(composition, area);
+      composition.PopClip();
+      TSPRect now = PaintedRect.Inflated(RepaintMargin);
+      if (area.Union(now) == area) break;
+      area = area.Union(now);
+    }
+    Body->AddChanged(area);
   }
   if (Body->RepaintCallback) Body->RepaintCallback();
 }
@@ -192,6 +208,12 @@ void TSPThemeGUIControl::MouseUp(TSPMouseButton button, TSPShiftState shift, int
   if (!IsVisible()) return;
   Pressed = 0;
   Click(button, shift);
+  Dragged = 0;
+  if (CapturedControl == this) CapturedControl = nullptr;
+}
+
+void TSPThemeGUIControl::CancelMouse() {
+  Pressed = 0;
   Dragged = 0;
   if (CapturedControl == this) CapturedControl = nullptr;
 }
@@ -279,6 +301,16 @@ void TSPThemeGUIPanel::Paint(TSPCanvas& dc) {
   for (TSPThemeGUIControl* c : Children)
     if (!c->IsPanel() && c->PaintLayer == 2) c->Paint(dc);
   while (dc.ClipDepth() > clipDepth) dc.PopClip();
+}
+
+void TSPThemeGUIPanel::PaintForegroundIn(TSPCanvas& dc, const TSPRect& area) {
+  if (!IsVisible()) return;
+  for (TSPThemeGUIControl* c : Children)
+    if (c->IsPanel()) static_cast<TSPThemeGUIPanel*>(c)->PaintForegroundIn(dc, area);
+  for (TSPThemeGUIControl* c : Children)
+    if (!c->IsPanel() && c->PaintLayer == 2 && !IsNone(c->PaintedRect) &&
+        !c->PaintedRect.Inflated(RepaintMargin).Intersect(area).IsEmpty())
+      c->Paint(dc);
 }
 
 void TSPThemeGUIPanel::SelectPage(int32_t group, int32_t page) {
@@ -547,6 +579,19 @@ void TSPThemeGUIController::MouseUp(TSPMouseButton button, TSPShiftState, int32_
   Dragged = 0;
 }
 
+void TSPThemeGUIController::CancelMouse() {
+  if (CapturedControl == this) CapturedControl = nullptr;
+  if (Pressed) {
+    EndEdit();
+    if (HideCursor && Body) {
+      if (Body->SetCursorPos) Body->SetCursorPos(SavedCursor.X, SavedCursor.Y);
+      if (Body->SetCursorHidden) Body->SetCursorHidden(false);
+    }
+  }
+  Pressed = 0;
+  Dragged = 0;
+}
+
 void TSPThemeGUIController::MouseWheel(TSPShiftState, int32_t x, int32_t y, int32_t notches, bool& handled) {
   if (!IsVisible() || !HitTest(x, y)) return;
   handled = true;
@@ -590,7 +635,7 @@ void TSPThemeGUIController::BuildChoiceMenu() {
     list.Add(choices[static_cast<size_t>(i)], i);
     empty[static_cast<size_t>(i)] = TrimBlanks(choices[static_cast<size_t>(i)]).empty();
   }
-  int32_t checked = RoundToInt(static_cast<float>(n - 1) * Value);
+  int32_t checked = RoundOr(static_cast<float>(n - 1) * Value, -1);
   int32_t counter = 0;
   bool breakPending = false;
   for (int32_t i = 0; i < n; ++i) {
@@ -721,7 +766,7 @@ void TSPThemeGUISwitch::Paint(TSPCanvas& dc) {
     PaintedRect = rect;
     return;
   }
-  bool on = RoundToInt(Value) >= 1;
+  bool on = RoundOr(Value, 0) >= 1;
   std::string caption = ShowCaption ? Caption : std::string();
   std::string valueText;
   if (ValueBox && ShowValue) {

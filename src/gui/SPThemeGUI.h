@@ -81,6 +81,8 @@ class TSPThemeGUIControl : public TSPPostbackClient {
   virtual void MouseWheel(TSPShiftState shift, int32_t x, int32_t y, int32_t notches, bool& handled);
   virtual void DoubleClick(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled);
   virtual bool IsPanel() const { return false; }
+  // The window lost the mouse: the press ends without its click.
+  virtual void CancelMouse();
 
   void ComputePosition();
   void SetStep(float s);
@@ -95,6 +97,8 @@ class TSPThemeGUIControl : public TSPPostbackClient {
   void RequestRepaint(bool full);
   void PostbackArrived(int32_t code, int32_t value, int32_t integer, float f) override;
   void Repaint(bool full);
+  // Pixels around the painted rectangle that a partial repaint restores too.
+  static constexpr int32_t RepaintMargin = 2;
 
   TSPThemeGUIPanel* Parent = nullptr;
   TSPThemeGUIBody* Body = nullptr;
@@ -163,6 +167,8 @@ class TSPThemeGUIPanel : public TSPThemeGUIControl {
   bool IsPanel() const override { return true; }
 
   void PaintBackground(TSPCanvas& dc);  // the background pass
+  // The foreground pass limited to the controls that reach into area.
+  void PaintForegroundIn(TSPCanvas& dc, const TSPRect& area);
   void SelectPage(int32_t group, int32_t page);
 
   std::vector<TSPThemeGUIControl*> Children;  // owned, insertion order
@@ -221,6 +227,7 @@ class TSPThemeGUIController : public TSPThemeGUIControl {
   void MouseUp(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) override;
   void MouseWheel(TSPShiftState shift, int32_t x, int32_t y, int32_t notches, bool& handled) override;
   void DoubleClick(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) override;
+  void CancelMouse() override;
 
   void BuildChoiceMenu();
   void ChoiceClicked(const TSPMenuItem& item, const TSPPopupMenu& menu);

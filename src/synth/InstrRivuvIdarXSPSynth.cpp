@@ -328,6 +328,7 @@ void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
   float* right = VoiceScratchR;
   if (!e1 || !e2 || !o || !g || !left || !right) return;
   const int n = RateInfo->ChunkSize;
+  v.BeginChunk(n);
 
   v.Envelope1.ProcessChunk(e1);
   if (v.Envelope2.Elapsed < v.Envelope2.DelayLength)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,32 @@ TEST(SPCanvas, OddTextsAndSizesDrawSensiblyOrNothing) {
   }
   // A text much longer than the canvas.
   c.DrawText({"Arial", 8}, 0, 0, std::string(100000, 'W'));
+  // Arcs at angles far outside one turn end (and draw the same as within it).
+  c.FillArc(20, 10, 2, 8, 1e30f, 2e30f, 0xFFFFFF);
+  c.FillArc(20, 10, 2, 8, -1e30f, 1e30f, 0xFFFFFF);
+  c.FillArc(20, 10, 2, 8, NAN, 90, 0xFFFFFF);
+  TSPCanvas a(20, 20, SPPixelOf(0)), b(20, 20, SPPixelOf(0));
+  a.FillArc(10, 10, 4, 9, 0, 90, 0xFFFFFF);
+  b.FillArc(10, 10, 4, 9, 720, 810, 0xFFFFFF);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) EXPECT_EQ(a.PixelAt(x, y), b.PixelAt(x, y)) << x << "," << y;
+  EXPECT_EQ(At(a, 15, 5), 0xFFFFFFu);
+  EXPECT_EQ(At(a, 5, 5), 0u);
+}
+
+TEST(SPCanvas, PixelFaceDrawsEachGlyphWhole) {
+  // One character alone draws as much as each of two in a row.
+  auto ink = [](std::string_view t, bool bold) {
+    TSPCanvas c(60, 20, SPPixelOf(0));
+    c.DrawText({"Small Fonts", 7, bold, false, false, 0xFFFFFF}, 2, 2, t);
+    return CountNot(c, c.Bounds(), 0);
+  };
+  for (bool bold : {false, true})
+    for (const char* g : {"M", "W", "@", "&", "g"}) {
+      const std::string two = std::string(g) + g;
+      EXPECT_GT(ink(g, bold), 4) << g;
+      EXPECT_EQ(2 * ink(g, bold), ink(two, bold)) << g;
+    }
 }
 
 }  // namespace

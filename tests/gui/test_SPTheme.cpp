@@ -267,6 +267,10 @@ TEST(SPTheme, InsideTextIsTruncatedToItsBox) {
   TSPRect q{10, 10, 100, 30};
   DrawAlignedText(dc, q, f, true, 2, 2, "12");
   EXPECT_EQ(q, (TSPRect{10, 10, 100, 30}));
+  // A very long text is cut by bisection, not one character at a time.
+  TSPRect longBox{10, 10, 80, 30};
+  DrawAlignedText(dc, longBox, f, true, 0, 0, std::string(200000, 'x') + "\xC3\xA9");
+  EXPECT_EQ(longBox, (TSPRect{10, 10, 80, 30}));
   // A box narrower than one character keeps one character, which overhangs.
   TSPRect tiny{10, 10, 12, 30};
   DrawAlignedText(dc, tiny, f, true, 0, 0, "WWW");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -574,6 +576,7 @@ TEST_F(Pages, SelectingAPageShowsItsPanelsAndTurnsItsTabOn) {
   Show();
   EXPECT_TRUE(pages[0]->IsVisible());
   EXPECT_FALSE(pages[3]->IsVisible());
+  TSPCanvas before = Editor.Body().GetBackgroundBitmap();
   int paintsBefore = Host.Paints;
   // The tab's click selects the page.
   Press(CX(tabs[3]), CY(tabs[3]));
@@ -586,21 +589,25 @@ TEST_F(Pages, SelectingAPageShowsItsPanelsAndTurnsItsTabOn) {
   EXPECT_TRUE(other->IsVisible()) << "another group keeps its page";
   EXPECT_EQ(Editor.Body().Dirty, 0) << "rebuilt at once";
   EXPECT_GT(Host.Paints, paintsBefore);
-  // The tab of the page is drawn on, the others off.
+  // The background changed where tabs 0 and 3 turned, not at tab 1.
   TSPCanvas& bg = Editor.Body().GetBackgroundBitmap();
-  TSPCanvas expectOn(400, 260), expectOff(400, 260);
+  EXPECT_FALSE(SameRect(bg, before, tabs[3]->BoundsRect()));
+  EXPECT_FALSE(SameRect(bg, before, tabs[0]->BoundsRect()));
+  EXPECT_TRUE(SameRect(bg, before, tabs[1]->BoundsRect()));
+  // The tab of the page is drawn as a button that is on, the others off.
+  auto drawn = [](TSPThemeGUIControl* c) {
+    TSPCanvas canvas(400, 260);
+    c->Paint(canvas);
+    return canvas;
+  };
   auto* probe = Make<TSPThemeGUINoteBookButton>(0, 0);
   probe->Caption = "Tab 3";
   probe->Loaded();
   probe->Left = tabs[3]->Left, probe->Top = tabs[3]->Top;
   probe->Page = 1, probe->SelectedPage = 1;
-  probe->Paint(expectOn);
-  probe->Caption = "Tab 0";
-  probe->Left = tabs[0]->Left, probe->Top = tabs[0]->Top;
+  EXPECT_TRUE(SameRect(drawn(tabs[3]), drawn(probe), tabs[3]->BoundsRect()));
   probe->SelectedPage = 0;
-  probe->Paint(expectOff);
-  EXPECT_TRUE(SameRect(bg, expectOn, tabs[3]->BoundsRect()));
-  EXPECT_TRUE(SameRect(bg, expectOff, tabs[0]->BoundsRect()));
+  EXPECT_FALSE(SameRect(drawn(tabs[3]), drawn(probe), tabs[3]->BoundsRect()));
   delete probe;
 
   // Hidden pages take no mouse: the knob of page 0 lies under the one of page 3.
@@ -628,13 +635,29 @@ TEST_F(Pages, AClosedEditorTakesNoMouseAndPaintsNothing) {
   auto* knob = Make<TSPThemeGUIFader>(20, 20);
   knob->Loaded();
   Show();
+  // Closing in the middle of a drag ends it.
+  Press(CX(knob), CY(knob));
+  EXPECT_EQ(knob->EditDepth, 1);
   Editor.Detach();
+  EXPECT_EQ(knob->EditDepth, 0);
+  EXPECT_EQ(knob->Pressed, 0);
+  EXPECT_EQ(CapturedControl, nullptr);
   EXPECT_FALSE(Editor.MouseDown(TSPMouseButton::Left, 0, CX(knob), CY(knob), 5));
   EXPECT_EQ(CapturedControl, nullptr);
   knob->SetValue(0.9f);
   EXPECT_EQ(Queue.PendingCount(), 1);
+  TSPCanvas closed = Editor.Body().GetCompositionBitmap();
   Queue.Drain();  // the repaint finds the control invisible and does nothing
-  EXPECT_FLOAT_EQ(knob->Value, 0.9f);
+  EXPECT_TRUE(SameRect(closed, Editor.Body().GetCompositionBitmap(), closed.Bounds()));
+  // Reopened, the picture shows the value stored meanwhile.
+  Editor.Attach(&Host);
+  TSPCanvas reopened;
+  Editor.PaintTo(reopened);
+  EXPECT_FALSE(SameRect(closed, reopened, knob->PaintedRect));
+  TSPCanvas expected = closed;
+  expected.CopyRectFrom(Editor.Body().GetBackgroundBitmap(), knob->PaintedRect);
+  knob->Paint(expected);
+  EXPECT_TRUE(SameRect(expected, reopened, reopened.Bounds()));
 }
 
 using Repaint = Fixture;
@@ -675,6 +698,17 @@ TEST_F(Repaint, OneOutstandingRepaintPerControlHoweverOftenTheValueChanges) {
   EXPECT_EQ(knob->RepaintPending, 0);
   Editor.SetPostbackSink(&Queue);
   knob->SetValue(0.34f);
+  EXPECT_EQ(Queue.PendingCount(), 1);
+  // Another queue takes over: the old one's records are withdrawn and the
+  // control posts to the new one.
+  TSPLocalPostbackQueue next;
+  Editor.SetPostbackSink(&next);
+  EXPECT_EQ(Queue.PendingCount(), 0);
+  knob->SetValue(0.35f);
+  EXPECT_EQ(next.PendingCount(), 1);
+  Editor.SetPostbackSink(&Queue);
+  EXPECT_EQ(next.PendingCount(), 0);
+  knob->SetValue(0.36f);
   EXPECT_EQ(Queue.PendingCount(), 1);
   delete knob;
   EXPECT_EQ(Queue.PendingCount(), 0) << "a destroyed control's repaint is cancelled";
@@ -772,6 +806,188 @@ TEST_F(Drawing, DegenerateSizesDrawNothingOrSomethingSmall) {
     e.KeyDown(TSPKey::Enter, 0);
     CapturedControl = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using Buttons = Fixture;
+
+TEST_F(Buttons, ASubPresetsButtonFillsItsMenuOnReleaseAndShowsItAtItsCorner) {
+  auto* plain = Make<TSPThemeGUISubPresetsButton>(20, 100);
+  plain->Caption = "Preset";
+  plain->Loaded();
+  auto* b = Make<TSPThemeGUISubPresetsButton>(120, 100);
+  b->Caption = "Preset";
+  b->Loaded();
+  Show();
+  std::vector<bool> lefts;
+  b->MenuFiller = [&](TSPThemeGUIControl& button, TSPPopupMenu& menu, bool left) {
+    EXPECT_EQ(&button, b);
+    lefts.push_back(left);
+    menu.Add("Warm Hall", 0);
+    menu.AddSeparator();
+    menu.Add("Save Sub-Preset Here", 1);
+  };
+  // Without a filler nothing happens.
+  Press(CX(plain), CY(plain));
+  Release(CX(plain), CY(plain));
+  EXPECT_FALSE(Editor.OverlayOpen());
+  Press(CX(b), CY(b), TSPMouseButton::Right);
+  EXPECT_FALSE(Editor.OverlayOpen()) << "the menu opens on the release";
+  Release(CX(b), CY(b), TSPMouseButton::Right);
+  ASSERT_TRUE(Editor.OverlayOpen());
+  EXPECT_EQ(lefts, std::vector<bool>{false});
+  EXPECT_EQ(Editor.TopOverlay()->Bounds().Left, b->Left);
+  EXPECT_EQ(Editor.TopOverlay()->Bounds().Top, b->Top);
+  Editor.KeyDown(TSPKey::Escape, 0);
+  Press(CX(b), CY(b));
+  Release(CX(b), CY(b));
+  EXPECT_EQ(lefts, (std::vector<bool>{false, true}));
+}
+
+TEST_F(Buttons, LabelsAndButtonsTakeThePressButChangeNothing) {
+  auto* label = Make<TSPThemeGUILabel>(20, 20);
+  label->Caption = "Title";
+  label->Loaded();
+  auto* meter = Make<TSPThemeGUIVUMeter>(20, 120);
+  meter->Loaded();
+  Show();
+  Press(CX(label), CY(label));
+  EXPECT_EQ(CapturedControl, label);
+  EXPECT_EQ(label->Pressed, 1);
+  Editor.MouseMove(0, CX(label) + 5, CY(label));
+  EXPECT_EQ(label->Dragged, 1);
+  Release(CX(label), CY(label));
+  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_EQ(label->Pressed, 0);
+  // A meter paints nothing at all.
+  TSPCanvas c(400, 260, 0xFF123456u);
+  meter->Paint(c);
+  for (int y = 0; y < 260; y += 7)
+    for (int x = 0; x < 400; x += 7) ASSERT_EQ(c.PixelAt(x, y), 0xFF123456u);
+}
+
+}  // namespace
+
+namespace {
+
+using OutsideValues = Fixture;
+
+TEST_F(OutsideValues, NotANumberAndHugeValuesDrawAndActWithinTheRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float v : {nan, 1e30f, -1e30f, std::numeric_limits<float>::infinity()}) {
+    auto* knob = Make<TSPThemeGUIFader>(20, 20);
+    knob->Value = v;
+    knob->Loaded();
+    auto* sw = Make<TSPThemeGUISwitch>(120, 20);
+    sw->Value = v;
+    sw->Loaded();
+    auto* list = Make<TSPThemeGUIFader>(220, 20);
+    list->PopupList = 1, list->ValueBox = 1, list->Value = v;
+    list->ChoiceSource = [](TSPThemeGUIControl&, TCtrlChoicesArray& out, int32_t& n) {
+      out = {"a", "b", "c"};
+      n = 3;
+    };
+    list->Loaded();
+    Editor.Body().Invalidate(false, true, false);
+    Show();
+    Press(CX(knob), CY(knob));
+    Release(CX(knob), CY(knob));
+    if (std::isfinite(v)) {
+      EXPECT_TRUE(knob->Value >= 0 && knob->Value <= 1) << v;
+    }
+    Press(CX(sw), CY(sw));
+    Release(CX(sw), CY(sw));
+    EXPECT_TRUE(sw->Value == 0 || sw->Value == 1) << v;
+    Press(CX(list), CY(list));
+    auto* menu = dynamic_cast<TSPMenuOverlay*>(Editor.TopOverlay());
+    ASSERT_NE(menu, nullptr);
+    for (const TSPMenuItem& it : menu->Menu().Items) {
+      if (!std::isfinite(v)) {
+        EXPECT_FALSE(it.Checked) << v;
+      }
+    }
+    Editor.KeyDown(TSPKey::Escape, 0);
+    delete knob;
+    delete sw;
+    delete list;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using Cancel = Fixture;
+
+TEST_F(Cancel, ALostMouseEndsTheDragWithoutItsClick) {
+  auto* knob = Make<TSPThemeGUIFader>(20, 20);
+  knob->Value = 0.5f;
+  knob->Step = 0.01f;
+  knob->Loaded();
+  auto* sw = Make<TSPThemeGUISwitch>(120, 20);
+  sw->Value = 0;
+  sw->Loaded();
+  Show();
+  Press(CX(knob), CY(knob));
+  Editor.MouseMove(0, CX(knob), CY(knob) - 1);
+  EXPECT_TRUE(Host.Hidden);
+  Editor.CancelMouse();
+  EXPECT_NEAR(knob->Value, 0.51f, 1e-6);
+  EXPECT_EQ(knob->EditDepth, 0);
+  EXPECT_EQ(knob->Pressed, 0);
+  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_FALSE(Host.Hidden);
+  EXPECT_EQ(Host.CursorY, CY(knob));
+  // A switch pressed and cancelled keeps its value.
+  Press(CX(sw), CY(sw));
+  Editor.CancelMouse();
+  Release(CX(sw), CY(sw));
+  EXPECT_FLOAT_EQ(sw->Value, 0.0f);
+  EXPECT_EQ(sw->EditDepth, 0);
+}
+
+TEST_F(Cancel, AWindowThatCountsClicksItselfMarksTheSecondPress) {
+  auto* knob = Make<TSPThemeGUIFader>(20, 20);
+  knob->Loaded();
+  Show();
+  int defaults = 0;
+  knob->DefaultRequest = [&](TSPThemeGUIControl&) { ++defaults; };
+  // Presses without time stamps are never paired by the editor.
+  Editor.MouseDown(TSPMouseButton::Left, 0, CX(knob), CY(knob));
+  Release(CX(knob), CY(knob));
+  Editor.MouseDown(TSPMouseButton::Left, 0, CX(knob), CY(knob));
+  Release(CX(knob), CY(knob));
+  EXPECT_EQ(defaults, 0);
+  Editor.MouseDown(TSPMouseButton::Left, SPDoubleClick, CX(knob), CY(knob));
+  Release(CX(knob), CY(knob));
+  EXPECT_EQ(defaults, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using Windowless = Fixture;
+
+TEST_F(Windowless, ATreeShownWithoutAWindowKeepsItsPictureCurrent) {
+  auto* knob = Make<TSPThemeGUIFader>(20, 20);
+  knob->Loaded();
+  Editor.Detach();
+  Editor.Attach(nullptr);  // a screenshot: shown, no window to tell
+  EXPECT_TRUE(Editor.Attached());
+  Show();
+  knob->SetValue(0.05f);
+  Queue.Drain();
+  TSPCanvas partial;
+  Editor.PaintTo(partial);
+  Editor.Body().Invalidate(false, true, false);
+  TSPCanvas full;
+  Editor.PaintTo(full);
+  EXPECT_TRUE(SameRect(partial, full, full.Bounds()));
+  EXPECT_FALSE(Editor.MouseDown(TSPMouseButton::Left, 0, 395, 255, 1)) << "outside the panel";
 }
 
 }  // namespace

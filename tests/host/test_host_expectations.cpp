@@ -29,9 +29,11 @@ constexpr int FxPositionParams = FirstFxParam + 3;  // seven, FX 3...9
 using Bytes = std::vector<uint8_t>;
 using Midi = std::array<uint8_t, 3>;
 
+// On the registry defaults: the factory bank leaves its last programs blank.
 std::unique_ptr<TVstHost> Open() {
   auto host = std::make_unique<TVstHost>(kLibrary);
   host->Start(Rate, Block);
+  host->Dispatch(effSetProgram, 0, host->Effect()->numPrograms - 1);
   return host;
 }
 
@@ -230,7 +232,7 @@ TRenderResult RenderChord(TVstHost& host) {
 
 TEST(HostState, BlankProgramKeepsEveryEditThroughItsChunks) {
   auto host = Open();
-  ASSERT_EQ(host->DispatchString(effGetProgramName), "") << "the first factory program is blank";
+  ASSERT_EQ(host->DispatchString(effGetProgramName), "") << "the last factory program is blank";
   const std::vector<std::pair<int, float>> edits = {{10, 0.25f}, {27, 0.5f}, {85, 0.75f}, {500, 0.125f}};
   for (const auto& [index, value] : edits) host->SetParameter(index, value);
   const Bytes program = host->GetChunk(true);

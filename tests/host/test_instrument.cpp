@@ -31,6 +31,8 @@ class Instrument : public ::testing::Test {
   void Start(int block) {
     host = std::make_unique<TVstHost>(kLibrary);
     host->Start(Rate, block);
+    // The factory bank leaves its last programs blank, on the registry defaults.
+    host->Dispatch(effSetProgram, 0, host->Effect()->numPrograms - 1);
   }
   // Normalised value of an engineering value for a parameter of range min ... max.
   void SetValue(int index, double value, double min, double max) {

@@ -60,6 +60,8 @@ TEST(Sound, NotesHoldEqualTemperamentOverTenSeconds) {
     for (int note : notes) {
       TVstHost host(kLibrary);
       host.Start(rate, 512);
+      // The factory bank's last program is blank: the registry defaults.
+      host.Dispatch(effSetProgram, 0, host.Effect()->numPrograms - 1);
       const TRenderResult r = host.Render({{note, Lead, 10.5, 100, 0}}, 10.5);
       const double hz = MeasureFrequency(r.Left, static_cast<size_t>(0.5 * rate), r.Left.size(), rate);
       EXPECT_NEAR(hz / NoteHz(note), 1.0, tenthCent)
@@ -145,5 +147,90 @@ TEST(Sound, FeedbackEffectsAtTheirWorstStayBoundedAndDecay) {
     EXPECT_TRUE(finite) << c.Name;
     EXPECT_LE(peak, 4.0) << c.Name;
     EXPECT_LT(late, 0.5 * early + 1e-6) << c.Name << ": level " << early << " after the notes, " << late << " at the end";
+  }
+}
+
+// One voice, a held note, and a second note that must steal it. Reference:
+// the same two notes on two voices, where the second is an ordinary note-on.
+// A steal used to restart the oscillator's phase while the old note was
+// still loud, a jump of up to the old note's whole level; now the reset
+// waits for the 2 ms declick. What remains at the steal is the declick's own
+// fade, which through the default "DB Log" envelope curve drops the old note
+// by about 6 % in its first sample: above the ordinary note-on's largest
+// step when the old note is low (its own steps are small), below it from
+// note 72 up.
+TEST(Sound, AStolenVoiceDoesNotClick) {
+  constexpr int VoicesParam = 14;  // 1 ... 32
+  constexpr double StealAt = 0.5;
+  constexpr double DeclickFirstStep = 0.1;  // of the old note's level, with room
+  auto largestStep = [](const std::vector<float>& x, size_t from, size_t to) {
+    double step = 0;
+    for (size_t i = from + 1; i < to && i < x.size(); ++i) step = std::max(step, double(std::fabs(x[i] - x[i - 1])));
+    return step;
+  };
+  struct Case {
+    int First, Second;
+  };
+  const Case cases[] = {{36, 38}, {48, 50}, {48, 72}, {60, 67}, {72, 48}, {84, 60}};
+  for (double rate : {44100.0, 48000.0, 96000.0}) {
+    for (const Case& c : cases) {
+      const size_t from = static_cast<size_t>((Lead + StealAt - 0.01) * rate);
+      const size_t to = static_cast<size_t>((Lead + StealAt + 0.03) * rate);
+      const std::vector<THostNote> notes = {{c.First, Lead, 1.0, 100, 0}, {c.Second, Lead + StealAt, 0.5, 100, 0}};
+      TVstHost stolen(kLibrary);
+      stolen.Start(rate, 512);
+      stolen.SetParameter(VoicesParam, 0.0f);
+      const TRenderResult s = stolen.Render(notes, 1.0);
+      TVstHost plain(kLibrary);
+      plain.Start(rate, 512);
+      plain.SetParameter(VoicesParam, 1.0f / 31);
+      const TRenderResult p = plain.Render(notes, 1.0);
+      const double steal = largestStep(s.Left, from, to), onset = largestStep(p.Left, from, to);
+      double oldLevel = 0;
+      for (size_t i = from - static_cast<size_t>(0.1 * rate); i < from; ++i)
+        oldLevel = std::max(oldLevel, double(std::fabs(s.Left[i])));
+      const std::string where = std::to_string(c.First) + " stolen by " + std::to_string(c.Second) + " @ " +
+                                std::to_string(int(rate)) + ": step " + std::to_string(steal) + ", ordinary " +
+                                std::to_string(onset) + ", old level " + std::to_string(oldLevel);
+      ASSERT_GT(onset, 0) << where;
+      EXPECT_LE(steal, std::max(onset, DeclickFirstStep * oldLevel)) << where;
+      if (c.First >= 72) {
+        EXPECT_LE(steal, onset) << where;
+      }
+    }
+  }
+}
+
+// The rack with the reverb turned up about 28 dB into a big room and the
+// distortion driven on one side, the settings under which the output was
+// seen climbing: after the notes end the output stays finite and its tail
+// dies away.
+TEST(Sound, LoudReverbIntoDistortionDecaysAfterTheNotes) {
+  constexpr double Rate = 44100;
+  struct Setting {
+    int Index;
+    float Value;
+  };
+  const Setting base[] = {{338, 1}, {350, 1}, {357, 1}, {373, 1}, {374, 0.89f}, {380, 0.7f}};
+  struct Case {
+    float Mode, Size;
+  };
+  const Case cases[] = {{0.5f, 0.9f}, {0.05f, 0.9f}, {0.5f, 0.2f}, {0.0f, 0.5f}};
+  for (const Case& c : cases) {
+    TVstHost host(kLibrary);
+    host.Start(Rate, 512);
+    for (const Setting& s : base) host.SetParameter(s.Index, s.Value);
+    host.SetParameter(355, c.Mode);
+    host.SetParameter(356, c.Size);
+    const TRenderResult r = host.Render({{60, Lead, 2.0, 100, 0}, {64, Lead, 2.0, 100, 0}}, 16.0);
+    auto peak = [&](double from, double to) {
+      double p = 0;
+      for (size_t i = static_cast<size_t>(from * Rate); i < static_cast<size_t>(to * Rate) && i < r.Left.size(); ++i)
+        p = std::max({p, double(std::fabs(r.Left[i])), double(std::fabs(r.Right[i]))});
+      return p;
+    };
+    const double during = peak(0, 6), tail = peak(12, 16);
+    EXPECT_TRUE(std::isfinite(during) && std::isfinite(tail)) << c.Mode << " " << c.Size;
+    EXPECT_LT(tail, 0.5 * during) << "mode " << c.Mode << " size " << c.Size << ": " << during << " then " << tail;
   }
 }

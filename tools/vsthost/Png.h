@@ -1,18 +1,12 @@
-// PNG files of 8-bit RGB pictures, written without a compression library:
-// the image data goes into stored (uncompressed) deflate blocks.
+// PNG files of 8-bit RGB pictures (the render pictures), written through the
+// editor's canvas, which encodes with stb_image_write.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace Png {
-
-// CRC-32 as PNG chunks use it (polynomial 0xEDB88320), continuing from `crc`.
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
-// Adler-32 of a zlib stream, continuing from `adler`.
-uint32_t Adler32(const uint8_t* data, size_t size, uint32_t adler = 1);
 
 // The whole file for width x height pixels of rgb (3 bytes a pixel, rows top down).
 // Throws std::invalid_argument when the sizes do not match.

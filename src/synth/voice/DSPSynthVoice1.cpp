@@ -1,5 +1,7 @@
 #include "synth/voice/DSPSynthVoice1.h"
 
+#include <algorithm>
+
 // ---- TDSPXVoice -------------------------------------------------------------
 
 TDSPXVoice::TDSPXVoice() = default;
@@ -166,7 +168,28 @@ void TDSPSynthVoice1::SetRateInfo(TSampleRateInfo& info) {
   Tuning.SetRateInfo(*RateInfo);
 }
 
+// A voice that was still sounding (a stolen one) fades its old sound over
+// the envelopes' declick before the new note's attack. Restarting the
+// oscillator's phase at once would cut the old waveform mid-cycle while it
+// is still loud, a click five times the largest step before it; the reset
+// waits until the fade has brought the level to zero, so the new note starts
+// exactly as it would on a silent voice. A silent voice resets at once.
 void TDSPSynthVoice1::StartNote() {
   TDSPSynthVoice::StartNote();
-  Oscillator.ResetPhase();
+  int32_t fade = 0;
+  for (const TDSPADSR* e : {&Envelope1, &Envelope2})
+    if (e->Declicking && e->Held != 0) fade = std::max(fade, e->DeclickLength);
+  PhaseResetPending = fade > 0;
+  PhaseResetIn = fade;
+  if (!PhaseResetPending) Oscillator.ResetPhase();
+}
+
+void TDSPSynthVoice1::BeginChunk(int samples) {
+  if (!PhaseResetPending) return;
+  if (PhaseResetIn <= 0) {
+    Oscillator.ResetPhase();
+    PhaseResetPending = false;
+    return;
+  }
+  PhaseResetIn -= samples;
 }

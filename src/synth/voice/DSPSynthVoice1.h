@@ -115,7 +115,14 @@ class TDSPSynthVoice1 : public TDSPSynthVoice {
 
   void StartNote() override;
   void SetRateInfo(TSampleRateInfo& info) override;
+  // Called before each chunk of the voice is rendered, with its length.
+  void BeginChunk(int samples);
 
   TDSPOscillator Oscillator;
   TDSPDiatonicTune1 Tuning;
+
+ private:
+  // Samples until a deferred phase reset (see StartNote); 0 when none waits.
+  int32_t PhaseResetIn = 0;
+  bool PhaseResetPending = false;
 };
