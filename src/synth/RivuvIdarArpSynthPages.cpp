@@ -34,7 +34,7 @@ struct TSeqControl {
 };
 
 // Field rows: value boxes with their caption at the left, 88 pixels apart.
-constexpr int kFieldLeft = 96, kFieldPitch = 84;
+constexpr int kFieldLeft = 92, kFieldPitch = 88;
 constexpr int FieldLeft(int column) { return kFieldLeft + kFieldPitch * column; }
 constexpr int kRowTiming = 4, kRowGate = 20, kRowTrigger = 36, kRowEnv = 112, kRowStepEnv = 128;
 constexpr int kStepTop = 62, kStepLeft = 22, kStepPitch = 23;
