@@ -127,6 +127,8 @@ void TDSPReverbX::SetMode(int m) {
   ClearState();
 }
 
+const char* TDSPReverbX::PlayedModeName(int mode) { return ModeName(std::clamp(mode, 0, ModeCount - 1)); }
+
 void TDSPReverbX::SetSize(float s) {
   if (s == 0) s = DefaultSize;
   ClampSingle(s, 1.0f, MaxSetting);
