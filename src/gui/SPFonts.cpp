@@ -64,6 +64,7 @@ using SPFonts::TFamily;
 constexpr int MaxPoints = 400;
 constexpr int ScreenDpi = 96, PointsPerInch = 72;
 constexpr size_t MaxCachedGlyphs = 512;
+constexpr int MaxTextWidth = 1 << 26;
 
 struct TGlyph {
   int Width = 0, Height = 0, XOff = 0, YOff = 0, Advance = 0;
@@ -275,13 +276,22 @@ TSPSize TSPCanvas::MeasureText(const TSPFontDesc& font, std::string_view text) {
     std::lock_guard<std::mutex> g(Cache().Guard);
     if (const TFace* face = FaceOf(r.Resource)) {
       TSized& s = SizedOf(r.Resource, *face, std::max(1, r.Pixels));
+      // Capped, so that a text of any length cannot overflow the sum; the
+      // cap is far beyond any canvas, and widths still grow with the length.
       int w = 0;
-      for (uint32_t cp : cps) w += GlyphOf(*face, s, cp).Advance;
+      for (uint32_t cp : cps) {
+        w += GlyphOf(*face, s, cp).Advance;
+        if (w > MaxTextWidth) {
+          w = MaxTextWidth;
+          break;
+        }
+      }
       return {w, s.Ascent + s.Descent};
     }
   }
   const int scale = PixelScale(font.Size);
-  return {PixelWidth(PixelText(cps), font.Bold) * scale, PixelLineHeight * scale};
+  const long w = long(PixelWidth(PixelText(cps), font.Bold)) * scale;
+  return {int(std::min<long>(w, MaxTextWidth)), PixelLineHeight * scale};
 }
 
 void TSPCanvas::DrawText(const TSPFontDesc& font, int x, int y, std::string_view text) {
