@@ -247,9 +247,15 @@ struct TResolved {
   int Pixels = 0;
 };
 
-TResolved Resolve(const TSPFontDesc& font) {
+TResolved Resolve(const TSPFontDesc& font, const std::vector<uint32_t>& cps) {
   TResolved r;
-  const TFamily fam = SPFonts::FamilyOf(font.Name);
+  TFamily fam = SPFonts::FamilyOf(font.Name);
+  // The pixel face knows ASCII only; a text with other letters (a degree
+  // sign, an accented preset name) is set in the outline face instead, so
+  // that it shows its letters rather than question marks.
+  if (fam == TFamily::Pixel &&
+      std::any_of(cps.begin(), cps.end(), [](uint32_t cp) { return cp < 32 || cp >= 127; }))
+    fam = TFamily::Sans;
   r.Resource = SPFonts::ResourceOf(fam, font.Bold, font.Italic);
   r.Pixels = PixelsOfPoints(font.Size);
   return r;
@@ -271,7 +277,7 @@ bool IsAvailable(TFamily family, bool bold, bool italic) {
 TSPSize TSPCanvas::MeasureText(const TSPFontDesc& font, std::string_view text) {
   if (text.empty() || font.Size <= 0) return {};
   const std::vector<uint32_t> cps = CodePoints(text);
-  const TResolved r = Resolve(font);
+  const TResolved r = Resolve(font, cps);
   {
     std::lock_guard<std::mutex> g(Cache().Guard);
     if (const TFace* face = FaceOf(r.Resource)) {
@@ -297,7 +303,7 @@ TSPSize TSPCanvas::MeasureText(const TSPFontDesc& font, std::string_view text) {
 void TSPCanvas::DrawText(const TSPFontDesc& font, int x, int y, std::string_view text) {
   if (text.empty() || font.Size <= 0 || IsEmpty()) return;
   const std::vector<uint32_t> cps = CodePoints(text);
-  const TResolved r = Resolve(font);
+  const TResolved r = Resolve(font, cps);
   int width = 0, ascent = 0, descent = 0;
   bool drawn = false;
   {
