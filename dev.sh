@@ -5,6 +5,7 @@
 #   ./dev.sh sanitize   the tests again, built with address and undefined-behaviour sanitizers
 #   ./dev.sh bench      build and run the benchmarks
 #   ./dev.sh fuzz       coverage-guided fuzzing of every reader with clang's libFuzzer, FUZZ_SECONDS each
+#   ./dev.sh tsan       the multi-threaded tests and talvara validate, built with the thread sanitizer
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -50,6 +51,19 @@ configure_and_build() {
     printf '%s' "$options" > "$dir/dev-options"
   fi
   cmake --build "$dir" -j "$JOBS"
+}
+
+# As configure_and_build, but builds only the named targets (a space-separated list).
+configure_and_build_targets() {
+  local dir=$1 targets=$2; shift 2
+  local options="$*"
+  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/dev-options" 2>/dev/null)" != "$options" ]; then
+    rm -f "$dir/CMakeCache.txt"
+    cmake -S . -B "$dir" -G Ninja "$@"
+    printf '%s' "$options" > "$dir/dev-options"
+  fi
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j "$JOBS" --target $targets
 }
 
 case "${1:-}" in
@@ -101,13 +115,30 @@ case "${1:-}" in
       fi
     done
     ;;
+  tsan)
+    install_missing
+    # Only what runs here: the tests that call from several threads, the
+    # library and the tool. A report ends the run with the sanitizer's code.
+    tsan_tests=(test_processing test_bank_files test_host_expectations test_multi_filter)
+    configure_and_build_targets build-tsan "Talvara1vst talvara ${tsan_tests[*]}" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+      -DTALVARA_TSAN=ON -DTALVARA_BENCH=OFF
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    for t in "${tsan_tests[@]}"; do
+      echo "thread sanitizer: $t"
+      ./build-tsan/tests/"$t" --gtest_brief=1
+    done
+    # The rack positions show an empty text on purpose for their unused values.
+    ./build-tsan/talvara validate build-tsan/Talvara1vst.so --strict --seconds "${VALIDATE_SECONDS:-0.5}" \
+      --editor --allow-empty 341-347
+    ;;
   bench)
     install_missing
     configure_and_build build
     for b in build/bench/*_bench; do [ -x "$b" ] && "$b"; done
     ;;
   *)
-    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

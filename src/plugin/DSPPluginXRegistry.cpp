@@ -110,7 +110,8 @@ std::mutex& ListGuard() {
 
 std::map<int, TDisplayListProc>& DisplayLists() {
   static std::map<int, TDisplayListProc> lists = {{73, [](int i) -> const char* {
-                                                     return i >= 0 && i < Curves::Count ? Curves::CurveName(i) : "";
+                                                     // Numbers past the list run the linear curve.
+                                                     return Curves::CurveName(i);
                                                    }}};
   return lists;
 }
@@ -219,7 +220,8 @@ void TDSPPluginX::FormatParamValue(int kind, std::string& text, float maximum, f
       text = r < 9.99 ? Fixed(r, 3) : Fixed(r, 1);
       break;
     }
-    case DK::ScaleBy: text = Pick(n, {"To-Vel", "To-1"}); break;
+    // Every number but 0 scales to 1.
+    case DK::ScaleBy: text = n == 0 ? "To-Vel" : "To-1"; break;
     case DK::GainTaper: {
       const double x = v * 0.001;
       const double g = (x > -0.000999 && x < 0.000999) ? 0.0 : (x > 0 ? 1 : -1) * std::pow(10.0, (60 * std::fabs(x) - 60) / 20);

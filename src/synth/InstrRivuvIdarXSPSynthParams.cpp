@@ -403,18 +403,23 @@ void TRivuvIdarXSPSynth::GetParamDisplay(int mode, int index, std::string& text,
   const int n = RoundToInt(e);
   switch (SynthParams::Row(role).Kind) {
     case SynthParams::ModSourceKind: {
+      // A source past the list makes its slot do nothing, as "---".
       const char* name = VoiceModulation::SourceName(n);
-      text = name ? name : "";
+      text = name ? name : VoiceModulation::SourceName(0);
       return;
     }
     case SynthParams::ModDestinationKind:
-      text = n >= 0 && n < static_cast<int>(VoiceModDestinations.size()) ? VoiceModDestinations[n].second : "";
+      // So does a destination past the list.
+      text = n > 0 && n < static_cast<int>(VoiceModDestinations.size()) ? VoiceModDestinations[n].second
+                                                                         : VoiceModDestinations[0].second;
       return;
     default: break;
   }
   if (role == SynthParams::Filter1ChannelRole || role == SynthParams::Filter1ChannelRole + SynthParams::FilterRoleStride ||
       role == SynthParams::ShaperChannelRole) {
-    text = SynthParams::ChannelModeName(n);
+    // The numbers past the two named modes link some settings and not others;
+    // they show as the number they are.
+    text = n == 0 || n == 1 ? SynthParams::ChannelModeName(n) : std::to_string(n);
     return;
   }
   TRivuvIdarArpSynth::GetParamDisplay(mode, index, text, value);

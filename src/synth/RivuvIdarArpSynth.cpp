@@ -10,10 +10,11 @@ namespace {
 // are static data, so registering them once per process is enough.
 struct TListRegistration {
   TListRegistration() {
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::Waveform, [](int i) -> const char* { return Waveforms::Name(i); });
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::Shape, [](int i) -> const char* { return Shapes::ShapeName(i); });
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::FilterType, [](int i) -> const char* { return FilterTypeName(i); });
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::SequencerMode, [](int i) -> const char* { return SequencerModes::ModeName(i); });
+    // Each shows what plays for a number, also past the end of its list.
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::Waveform, [](int i) -> const char* { return Waveforms::PlayedName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::Shape, [](int i) -> const char* { return Shapes::PlayedShapeName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::FilterType, [](int i) -> const char* { return PlayedFilterTypeName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::SequencerMode, [](int i) -> const char* { return SequencerModes::PlayedModeName(i); });
     TDSPPluginX::RegisterDisplayList(DisplayKinds::SequencerUse, [](int i) -> const char* { return SeqValueUseName(i); });
   }
 };

@@ -279,6 +279,39 @@ TEST(HostState, EveryParameterSetSavesLoadsAndSavesByteIdentical) {
   }
 }
 
+// ---- display texts ----
+
+// Hosts show these texts in generic editors and automation lanes: a value past
+// the end of a list shows what plays there.
+
+TEST(DisplayTexts, NoParameterShowsAnEmptyTextAnywhereInItsRange) {
+  auto host = Open();
+  const int n = host->Effect()->numParams;
+  std::vector<std::string> empty;
+  for (int i = 0; i < n; ++i) {
+    const float before = host->GetParameter(i);
+    for (int step = 0; step <= 200; ++step) {
+      host->SetParameter(i, step / 200.0f);
+      if (host->DispatchString(effGetParamDisplay, i).empty()) {
+        empty.push_back(std::to_string(i) + " " + host->DispatchString(effGetParamName, i) + " at " +
+                        std::to_string(step / 200.0));
+        break;
+      }
+    }
+    host->SetParameter(i, before);
+  }
+  // The rack positions show an empty text on purpose for the values 7...12.
+  std::vector<std::string> unexpected;
+  for (const std::string& e : empty) {
+    const int index = std::stoi(e);
+    if (index < FxPositionParams || index >= FxPositionParams + 7) unexpected.push_back(e);
+  }
+  EXPECT_EQ(empty.size() - unexpected.size(), 7u);
+  std::string list;
+  for (const std::string& e : unexpected) list += "\n  " + e;
+  EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " parameters:" << list;
+}
+
 // ---- two host threads at once ----
 
 // One thread saves the project (bank chunks) as hosts with background saving

@@ -24,19 +24,14 @@ std::string Verdict(const std::string& output, const std::string& check) {
   return {};
 }
 
-// The display texts of list parameters whose range is wider than their list
-// are still empty there; that check joins this list once they show what plays.
-const std::vector<std::string> kPassing(kChecks.begin(), kChecks.end() - 1);
-
-TEST(Validate, TheInstrumentPassesStrictly) {
+TEST(Validate, TheInstrumentPassesEveryCheckStrictly) {
   int exit = -1;
-  std::string only;
-  for (const std::string& c : kPassing) only += (only.empty() ? "" : ",") + c;
+  // The rack positions show an empty text on purpose for their unused values 7...12.
   const std::string out = TestSupport::RunToolOutput(
-      "validate \"" TALVARA_PLUGIN_PATH "\" --strict --seconds 0.25 --editor --only " + only, exit);
+      "validate \"" TALVARA_PLUGIN_PATH "\" --strict --seconds 0.25 --allow-empty 341-347 --editor", exit);
   std::printf("%s", out.c_str());
   EXPECT_EQ(exit, 0);
-  for (const std::string& c : kPassing) EXPECT_EQ(Verdict(out, c).rfind("PASS ", 0), 0u) << c << "\n" << out;
+  for (const std::string& c : kChecks) EXPECT_EQ(Verdict(out, c).rfind("PASS ", 0), 0u) << c << "\n" << out;
 }
 
 TEST(Validate, TheEditorChecksAreLeftForTheEditor) {

@@ -300,6 +300,17 @@ TEST_P(WindowsBuild, PostbacksRunOnTheCreatingThread) {
   EXPECT_EQ(LinesStartingWith(idle.Output, "window delivery: no").size(), 1u) << idle.Output;
 }
 
+TEST_P(WindowsBuild, ValidatePassesStrictly) {
+  REQUIRE_WINE();
+  // The rack positions show an empty text on purpose for their unused values 7...12.
+  const TRun r = RunWine("talvara", "validate " + WinLibrary("Talvara1vst") +
+                                        " --strict --seconds 0.5 --allow-empty 341-347");
+  std::printf("%s", r.Output.c_str());
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(LinesStartingWith(r.Output, "FAIL ").size(), 0u) << r.Output;
+  EXPECT_GE(LinesStartingWith(r.Output, "PASS ").size(), 9u) << r.Output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, WindowsBuild, ::testing::Values(0, 1),
                          [](const auto& info) { return std::string(kTargets[info.param].Name); });
 

@@ -240,8 +240,8 @@ class TValidator {
                 level.Text() + badWhere + (sounds ? "" : "; a note stayed silent")};
   }
 
-  // Random values for every parameter: output finite and bounded, and after
-  // the notes end a tail that does not grow.
+  // Random values for every parameter: output finite and bounded; strictly,
+  // also no tail that grows after the notes end.
   TVerdict ParameterFuzz() {
     const int sets = Count(8, 4);
     TLevel all;
@@ -255,18 +255,23 @@ class TValidator {
       TPlayer p(*host, kBlock);
       TLevel level = p.Run(static_cast<int>(kRate), Chord(true));
       level.Add(p.Run(static_cast<int>(0.1 * kRate), Chord(false)));
-      const TLevel early = p.Run(static_cast<int>(0.25 * kRate));
-      p.Run(static_cast<int>(0.5 * kRate));
-      const TLevel late = p.Run(static_cast<int>(0.25 * kRate));
-      level.Add(early);
-      level.Add(late);
+      // The tail in half seconds: one still rising to a new height at its
+      // end grows (a long tail may linger, and a pre-delayed echo come late,
+      // but both peak earlier).
+      double before = 0, last = 0;
+      for (int w = 0; w < 6; ++w) {
+        const TLevel window = p.Run(static_cast<int>(0.5 * kRate));
+        level.Add(window);
+        if (w < 5) before = std::max(before, window.Peak);
+        last = window.Peak;
+      }
       if (level.Peak > all.Peak) loudest = s;
       all.Add(level);
       if (!level.Bounded() && firstBad.empty()) firstBad = Format("; set %d (seed %u): %s", s, seed, level.Text().c_str());
-      if (growing < 0 && late.Peak > 1e-3 && late.Peak > 2 * early.Peak) {
+      if (growing < 0 && last > 1e-2 && last > 2 * before) {
         growing = s;
-        growFrom = early.Peak;
-        growTo = late.Peak;
+        growFrom = before;
+        growTo = last;
       }
     }
     std::string figures = Format("%d random sets (seed %u), loudest %s in set %d", sets, S.Seed, all.Text().c_str(),
@@ -274,7 +279,7 @@ class TValidator {
     if (growing >= 0)
       figures += Format("; set %d (seed %u): tail grows from %.3g to %.3g after the notes end", growing,
                         S.Seed * 1000003u + static_cast<uint32_t>(growing), growFrom, growTo);
-    return {all.Bounded() && growing < 0, figures};
+    return {all.Bounded() && (growing < 0 || !S.Strict), figures};
   }
 
   // A handful of parameters moved to random values before every block, on

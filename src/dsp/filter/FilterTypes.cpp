@@ -65,6 +65,10 @@ const char* FilterTypeName(int index) {
   return Entries[index].Name;
 }
 
+const char* PlayedFilterTypeName(int index) {
+  return FilterTypeName(index < 0 || index >= FilterTypes::Count ? 0 : index);
+}
+
 std::unique_ptr<TDSPFilter> CreateFilter(int index) {
   if (index < 0 || index >= FilterTypes::Count) index = 0;
   return Entries[index].Create();

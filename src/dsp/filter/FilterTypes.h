@@ -35,5 +35,7 @@ const Entry* List();
 
 // Display name of a filter-type index (kind 39); "" past the list.
 const char* FilterTypeName(int index);
+// The name of the type a filter given this index runs (indices past the list run type 0).
+const char* PlayedFilterTypeName(int index);
 // A new filter of the type; every index outside the list gives "BW LP".
 std::unique_ptr<TDSPFilter> CreateFilter(int index);

@@ -150,6 +150,8 @@ const TWaveformEntry Catalogue[Count] = {
 
 const char* Name(int index) { return index >= 0 && index < Count ? Catalogue[index].Name : ""; }
 
+const char* PlayedName(int index) { return Name(index < 0 ? 0 : index >= Count ? FallbackIndex : index); }
+
 std::vector<float> GenerateTable(int index) {
   if (index < 0 || index >= Count) return {};
   const std::unique_ptr<TDSPBaseOscillator> osc = Catalogue[index].Create(index, false);

@@ -17,6 +17,9 @@ constexpr int FallbackIndex = Sine;
 
 // Display name of a list index (display kind 12); "" outside 0 ... 92.
 const char* Name(int index);
+// The name of the waveform an oscillator given this index plays: indices past
+// the list play the fallback, negative ones the first.
+const char* PlayedName(int index);
 // A new, fully constructed oscillator of a list index.
 std::unique_ptr<TDSPBaseOscillator> Create(int index);
 // The table of a table waveform computed from its rule, ignoring the tables

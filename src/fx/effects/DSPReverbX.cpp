@@ -103,12 +103,16 @@ void TDSPReverbX::SetDamp(float d) {
 void TDSPReverbX::SetPreDelay(float p) {
   ClampSingle(p, 0.0f, MaxSetting);
   PreDelaySetting = p;
-  std::vector<float>().swap(PreDelayLine);
   const double root = 50.0 * p / MaxSetting;
   PreDelayLength = TruncToInt(RateInfo->SampleRate * (root * root - 1) / 1000);
+  // Like the comb and all-pass lines, the pre-delay line keeps its capacity:
+  // hosts automate these settings from the audio thread, and a length within
+  // what was already reached then neither frees nor allocates.
   if (PreDelayLength >= 2) {
     PreDelayPosition = 0;
     PreDelayLine.assign(static_cast<size_t>(PreDelayLength), 0.0f);
+  } else {
+    PreDelayLine.clear();
   }
 }
 
@@ -122,6 +126,8 @@ void TDSPReverbX::SetMode(int m) {
   RebuildLines();
   ClearState();
 }
+
+const char* TDSPReverbX::PlayedModeName(int mode) { return ModeName(std::clamp(mode, 0, ModeCount - 1)); }
 
 void TDSPReverbX::SetSize(float s) {
   if (s == 0) s = DefaultSize;
@@ -141,6 +147,9 @@ int TDSPReverbX::ScaledLength(double base, bool spread) const {
   return TruncToInt(c);
 }
 
+// The lines are resized in place (assign keeps the capacity), so a size or
+// mode automated back and forth allocates only on reaching a new longest
+// line, and never frees.
 void TDSPReverbX::RebuildLines() {
   const ModeTable& table = Modes[Mode];
   for (int i = 0; i < CombCount; ++i) {

@@ -20,6 +20,8 @@ class TDSPReverbX : public TDSPStereoEffect {
 
   // Display texts of the mode parameter (display kind 65); empty beyond the list.
   static const char* ModeName(int mode);
+  // The name of the mode SetMode plays for this number (it clamps to the list).
+  static const char* PlayedModeName(int mode);
 
   TDSPReverbX();
   ~TDSPReverbX() override;

@@ -20,6 +20,13 @@ uint8_t CurveNumber(int n) {
 
 const char* TDSPXDistortion::CurveName(int curve) { return DistortionCurves::CurveName(curve); }
 
+const char* TDSPXDistortion::PlayedCurveName(int curve) {
+  const int n = CurveNumber(curve);
+  if (n >= DistortionCurves::LogisticCurve) return "Logistic";
+  const char* name = CurveName(n);
+  return *name ? name : "Fold";
+}
+
 TDSPXDistortion::TDSPXDistortion() {
   for (auto& f : Filters) {
     f = std::make_unique<TDSPMultiFilter>();

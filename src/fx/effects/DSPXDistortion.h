@@ -18,6 +18,9 @@ class TDSPXDistortion : public TDSPStereoEffect {
 
   // Display text of a curve number (display kind 67).
   static const char* CurveName(int curve);
+  // For display: the list's name, and for the two unnamed curves (16, and 17
+  // and above, which all run the last) what they are.
+  static const char* PlayedCurveName(int curve);
 
   TDSPXDistortion();
   ~TDSPXDistortion() override;

@@ -29,6 +29,8 @@ const char* TDSPXXFilter::InterpolationName(int mode) {
   return mode >= 0 && mode < 3 ? InterpolationNames[mode] : "";
 }
 
+const char* TDSPXXFilter::PlayedInterpolationName(int mode) { return InterpolationName(mode >= 0 && mode < 2 ? mode : 2); }
+
 float TDSPXXFilter::Fade(float u) {
   // Every window of every sample comes here, so the nearest index (ties to
   // even, as RoundToInt) is taken without a library call.

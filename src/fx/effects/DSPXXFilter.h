@@ -31,6 +31,9 @@ class TDSPXXFilter : public TDSPStereoEffect {
   void SetStageLength(int channel, int stage, int n);
   void SetShift(float ms);
   void SetInterpolation(int n) { Interpolation = n; }
+  // What a setting plays: 0 sums without windows, 1 fades them, any other
+  // number sums plain windows, as "Linear" does.
+  static const char* PlayedInterpolationName(int mode);
 
   void ProcessStereoChunk(float* left, float* right) override;
   void Recalculate() override;

@@ -18,11 +18,12 @@ namespace {
 void RegisterFxDisplayLists() {
   static std::once_flag once;
   std::call_once(once, [] {
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::Waveform, &Waveforms::Name);
-    TDSPPluginX::RegisterDisplayList(FilterTypes::DisplayKind, &FilterTypeName);
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::ReverbMode, &TDSPReverbX::ModeName);
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::XFilterInterpolation, &TDSPXXFilter::InterpolationName);
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::DistortionCurve, &TDSPXDistortion::CurveName);
+    // Each shows what plays for a number, also past the end of its list.
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::Waveform, &Waveforms::PlayedName);
+    TDSPPluginX::RegisterDisplayList(FilterTypes::DisplayKind, &PlayedFilterTypeName);
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::ReverbMode, &TDSPReverbX::PlayedModeName);
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::XFilterInterpolation, &TDSPXXFilter::PlayedInterpolationName);
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::DistortionCurve, &TDSPXDistortion::PlayedCurveName);
   });
 }
 
@@ -388,17 +389,16 @@ void TRivuvidarGFXSynth::GetParamDisplay(int mode, int index, std::string& text,
   }
   const int fx = FxIndexOf(p);
   const int n = RoundToInt(e);
-  auto pick = [n](std::initializer_list<const char*> names) -> std::string {
-    return n >= 0 && n < static_cast<int>(names.size()) ? *(names.begin() + n) : "";
-  };
   if (fx >= 0) {
     const TParamRow& row = Param(fx);
     if (row.Kind == DisplayKinds::FxModSource) {
-      text = n == 0 ? "---" : (n >= 1 && n <= LfoCount ? "FXLFO" + std::to_string(n) : "");
+      // A source past the LFOs adds nothing, as "---".
+      text = n >= 1 && n <= LfoCount ? "FXLFO" + std::to_string(n) : "---";
       return;
     }
     if (row.Kind == DisplayKinds::FxModDestination) {
-      text = n >= 0 && n < static_cast<int>(ModDestinations.size()) ? ModDestinations[n].Name : "";
+      // A destination past the list routes nothing, as the first ("---").
+      text = n > 0 && n < static_cast<int>(ModDestinations.size()) ? ModDestinations[n].Name : ModDestinations[0].Name;
       return;
     }
     if (row.Role == TRole::Position) {
@@ -406,15 +406,18 @@ void TRivuvidarGFXSynth::GetParamDisplay(int mode, int index, std::string& text,
       return;
     }
     if (row.Role == TRole::ChannelMode) {
-      text = pick({"LeftRight", "Left"});
+      // Only 1 links the channels; every other number runs them apart.
+      text = n == 1 ? "Left" : "LeftRight";
       return;
     }
     if (fx == DistClipModeParam) {
-      text = pick({"No Clip", "Pre", "Post"});
+      // Numbers other than 1 and 2 do not clip.
+      text = n == 1 ? "Pre" : n == 2 ? "Post" : "No Clip";
       return;
     }
     if (fx == DistClipTypeParam) {
-      text = pick({"Linear"});
+      // Every clip type clips alike.
+      text = "Linear";
       return;
     }
   }

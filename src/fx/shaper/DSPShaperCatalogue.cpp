@@ -52,6 +52,12 @@ const char* ShapeName(int index) {
   return List[index].Name;
 }
 
+const char* PlayedShapeName(int index) {
+  if (index == TestShapeIndex) return "Silent";
+  const char* name = ShapeName(index);
+  return name && *name ? name : "No Change";
+}
+
 std::unique_ptr<TDSPShaper> CreateShape(int index) {
   if (index == TestShapeIndex) return ShapeFactory::TestShaper1();
   if (index < 0 || index >= Count || !List[index].Create) return nullptr;

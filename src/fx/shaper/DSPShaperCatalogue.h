@@ -21,6 +21,9 @@ struct Entry {
 
 // Display name of a shape index (kind 38); empty for 29 and outside 0...34.
 const char* ShapeName(int index);
+// What a shaper set to this index does, for display: the shape's name, or for
+// the indices without a shape what they do (keep the running shape, or silence).
+const char* PlayedShapeName(int index);
 // A fresh shape for the index, or null where the index has no class.
 std::unique_ptr<TDSPShaper> CreateShape(int index);
 

@@ -129,6 +129,7 @@ double PlayedValue(int stepValue) {
 
 namespace SequencerModes {
 const char* ModeName(int mode) { return mode >= 0 && mode < Count ? Modes[mode].Name : ""; }
+const char* PlayedModeName(int mode) { return mode >= Count ? "No Octave" : ModeName(mode < 0 ? 0 : mode); }
 }  // namespace SequencerModes
 
 const char* SeqValueUseName(int use) { return use >= 0 && use < 4 ? ValueUseNames[use] : ""; }

@@ -26,6 +26,8 @@ constexpr int Count = 11;
 constexpr int Random = 10;
 // Display name of a mode; "" beyond the list.
 const char* ModeName(int mode);
+// Modes past the list keep the octave fixed; named so for display.
+const char* PlayedModeName(int mode);
 }  // namespace SequencerModes
 
 // How the step values and octave offsets feed pitch and level.

@@ -436,11 +436,11 @@ TEST(RackDisplay, RackOwnTexts) {
     const char* Text;
   };
   const Case cases[] = {
-      {Fx::MSrc1, 0, "---"},   {Fx::MSrc1, 3, "FXLFO3"}, {Fx::MSrc1, 7, ""},          {Fx::MDst1, 0, "---"},
-      {Fx::MDst1, 1, "RvbGain"}, {Fx::MDst1, 17, "DstPre"}, {Fx::MDst1, 133, "LFO6Amp"}, {Fx::MDst1, 134, ""},
-      {68, 0, "No Clip"},      {68, 2, "Post"},          {68, 3, ""},                 {71, 0, "Linear"},
-      {71, 1, ""},             {Fx::DistChnMode, 1, "Left"}, {Fx::EqChnMode, 0, "LeftRight"},
-      {Fx::PhsChnMode, 2, ""}, {Fx::DlyIdx, 0, "0"},     {Fx::On, 1, "On"},           {Fx::PreShift, 100, "0.04"},
+      {Fx::MSrc1, 0, "---"},   {Fx::MSrc1, 3, "FXLFO3"}, {Fx::MSrc1, 7, "---"},          {Fx::MDst1, 0, "---"},
+      {Fx::MDst1, 1, "RvbGain"}, {Fx::MDst1, 17, "DstPre"}, {Fx::MDst1, 133, "LFO6Amp"}, {Fx::MDst1, 134, "---"},
+      {68, 0, "No Clip"},      {68, 2, "Post"},          {68, 3, "No Clip"},                 {71, 0, "Linear"},
+      {71, 1, "Linear"},             {Fx::DistChnMode, 1, "Left"}, {Fx::EqChnMode, 0, "LeftRight"},
+      {Fx::PhsChnMode, 2, "LeftRight"}, {Fx::DlyIdx, 0, "0"},     {Fx::On, 1, "On"},           {Fx::PreShift, 100, "0.04"},
       {Fx::RvbMode, 1, "Big2"}, {65, 1, "OldValves"},    {202, 1, "Default"},         {25, 1, "BW HP"},
       {Fx::Lfo1Amp, 500, "0.032"}, {92, 57, "220.00 Hz"}, {236, Waveforms::Cosine, "Cosine"},
   };
