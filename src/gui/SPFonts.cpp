@@ -64,6 +64,7 @@ using SPFonts::TFamily;
 constexpr int MaxPoints = 400;
 constexpr int ScreenDpi = 96, PointsPerInch = 72;
 constexpr size_t MaxCachedGlyphs = 512;
+constexpr int MaxTextWidth = 1 << 26;
 
 struct TGlyph {
   int Width = 0, Height = 0, XOff = 0, YOff = 0, Advance = 0;
@@ -246,9 +247,15 @@ struct TResolved {
   int Pixels = 0;
 };
 
-TResolved Resolve(const TSPFontDesc& font) {
+TResolved Resolve(const TSPFontDesc& font, const std::vector<uint32_t>& cps) {
   TResolved r;
-  const TFamily fam = SPFonts::FamilyOf(font.Name);
+  TFamily fam = SPFonts::FamilyOf(font.Name);
+  // The pixel face knows ASCII only; a text with other letters (a degree
+  // sign, an accented preset name) is set in the outline face instead, so
+  // that it shows its letters rather than question marks.
+  if (fam == TFamily::Pixel &&
+      std::any_of(cps.begin(), cps.end(), [](uint32_t cp) { return cp < 32 || cp >= 127; }))
+    fam = TFamily::Sans;
   r.Resource = SPFonts::ResourceOf(fam, font.Bold, font.Italic);
   r.Pixels = PixelsOfPoints(font.Size);
   return r;
@@ -270,24 +277,33 @@ bool IsAvailable(TFamily family, bool bold, bool italic) {
 TSPSize TSPCanvas::MeasureText(const TSPFontDesc& font, std::string_view text) {
   if (text.empty() || font.Size <= 0) return {};
   const std::vector<uint32_t> cps = CodePoints(text);
-  const TResolved r = Resolve(font);
+  const TResolved r = Resolve(font, cps);
   {
     std::lock_guard<std::mutex> g(Cache().Guard);
     if (const TFace* face = FaceOf(r.Resource)) {
       TSized& s = SizedOf(r.Resource, *face, std::max(1, r.Pixels));
+      // Capped, so that a text of any length cannot overflow the sum; the
+      // cap is far beyond any canvas, and widths still grow with the length.
       int w = 0;
-      for (uint32_t cp : cps) w += GlyphOf(*face, s, cp).Advance;
+      for (uint32_t cp : cps) {
+        w += GlyphOf(*face, s, cp).Advance;
+        if (w > MaxTextWidth) {
+          w = MaxTextWidth;
+          break;
+        }
+      }
       return {w, s.Ascent + s.Descent};
     }
   }
   const int scale = PixelScale(font.Size);
-  return {PixelWidth(PixelText(cps), font.Bold) * scale, PixelLineHeight * scale};
+  const long w = long(PixelWidth(PixelText(cps), font.Bold)) * scale;
+  return {int(std::min<long>(w, MaxTextWidth)), PixelLineHeight * scale};
 }
 
 void TSPCanvas::DrawText(const TSPFontDesc& font, int x, int y, std::string_view text) {
   if (text.empty() || font.Size <= 0 || IsEmpty()) return;
   const std::vector<uint32_t> cps = CodePoints(text);
-  const TResolved r = Resolve(font);
+  const TResolved r = Resolve(font, cps);
   int width = 0, ascent = 0, descent = 0;
   bool drawn = false;
   {

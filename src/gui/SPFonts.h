@@ -6,7 +6,7 @@
 //   "Arial", "MS Sans Serif", "Tahoma"  Liberation Sans (Arial's metrics)
 //   "Trebuchet Ms"                      Liberation Sans (see SPFonts.cpp)
 //   "Verdana"                           DejaVu Sans (Verdana's wide, tall-x design)
-//   "Small Fonts"                       the pixel face
+//   "Small Fonts"                       the pixel face (ASCII; other texts Liberation Sans)
 //   any other name                      Liberation Sans, as a font mapper would
 //
 // When a TrueType face is not embedded (a binary built without the fonts),

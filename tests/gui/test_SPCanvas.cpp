@@ -265,6 +265,16 @@ TEST(SPCanvas, OddTextsAndSizesDrawSensiblyOrNothing) {
   EXPECT_EQ(At(a, 5, 5), 0u);
 }
 
+TEST(SPCanvas, PixelFaceLeavesTextsBeyondAsciiToTheOutlineFace) {
+  const TSPFontDesc small{"Small Fonts", 7, false, false, false, 0xFFFFFF};
+  const TSPFontDesc sans{"Arial", 7, false, false, false, 0xFFFFFF};
+  const TSPSize a = TSPCanvas::MeasureText(small, "90\xC2\xB0");
+  const TSPSize b = TSPCanvas::MeasureText(sans, "90\xC2\xB0");
+  EXPECT_EQ(a.Cx, b.Cx);
+  EXPECT_EQ(a.Cy, b.Cy);
+  EXPECT_EQ(TSPCanvas::MeasureText(small, "90").Cy, 10);  // the pixel face's line
+}
+
 TEST(SPCanvas, PixelFaceDrawsEachGlyphWhole) {
   // One character alone draws as much as each of two in a row.
   auto ink = [](std::string_view t, bool bold) {
