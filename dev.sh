@@ -12,8 +12,9 @@ cd "$(dirname "$0")"
 # Needed to build and test.
 REQUIRED=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev fonts-liberation fonts-dejavu-core)
-# Real VST 2 instruments the host tool is tested against; without them those tests skip.
-OPTIONAL=(amsynth)
+# Real VST 2 instruments the host tool is tested against, and the browser that opens
+# the presets page; without them those tests skip.
+OPTIONAL=(amsynth chromium)
 
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 

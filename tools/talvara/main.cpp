@@ -16,6 +16,7 @@
 #include "BenchStartup.h"
 #include "Demo.h"
 #include "Png.h"
+#include "Presets.h"
 #include "SaveBank.h"
 #include "Smf.h"
 #include "Validate.h"
@@ -34,6 +35,7 @@ int Usage() {
                "  talvara bank LIB IN OUT\n"
                "  talvara save-bank LIB OUT.fxb\n"
                "  talvara demo LIB OUT.wav [--program N] [--seed N]\n"
+               "  talvara presets LIB OUTDIR [--seed N]\n"
                "  talvara bench LIB [--vs OTHER_LIB] [--program N] [--voices N [--seconds S]]\n"
                "                [--set I=V,...] [--vs-set I=V,...]\n"
                "  talvara bench LIB --startup N\n"
@@ -395,6 +397,7 @@ int main(int argc, char** argv) {
   const std::string verb = argv[1];
   try {
     if (verb == "validate") return Validate(argc - 2, argv + 2);
+    if (verb == "presets") return Presets(argc - 2, argv + 2);
     const Options o = Parse(argc, argv, 2);
     ApplySeed(o);
     if (verb == "info") return Info(o);

@@ -1,16 +1,18 @@
-// The picture that comes with a render: the waveform of both channels above
-// the averaged spectrum of their sum.
+// The picture that comes with a render, drawn as a plot: a title with the
+// program's name; the waveform of both channels over time; the averaged
+// spectrum of their sum on a logarithmic frequency axis; and beside them a
+// spectrogram (time across, frequency up on a logarithmic axis, level as
+// colour). Every axis is labelled with its unit.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace WavePicture {
 
-constexpr int Width = 1200;
-constexpr int WaveLaneHeight = 140;  // one lane per channel
-constexpr int SpectrumHeight = 300;
-constexpr int Height = 2 * WaveLaneHeight + SpectrumHeight;
+constexpr int Width = 1280;
+constexpr int Height = 720;
 constexpr int FftSize = 4096;
 constexpr double FloorDb = -120;
 
@@ -23,6 +25,7 @@ struct TPicture {
 // Mean power spectrum of (left + right) / 2 in dB relative to a full-scale
 // sine, over Hann-windowed frames of FftSize; FftSize / 2 + 1 bins.
 std::vector<double> MeanSpectrumDb(const std::vector<float>& left, const std::vector<float>& right);
-TPicture Draw(const std::vector<float>& left, const std::vector<float>& right, double sampleRate);
+TPicture Draw(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
+              const std::string& title = "");
 
 }  // namespace WavePicture
