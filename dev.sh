@@ -17,6 +17,8 @@ REQUIRED=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
 OPTIONAL=(amsynth chromium)
 
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# Compiler warnings fail the build, as in CI; TALVARA_WERROR=OFF ./dev.sh ... to look past them.
+WERROR=${TALVARA_WERROR:-ON}
 
 source tools/packages.sh
 
@@ -70,12 +72,12 @@ configure_and_build_targets() {
 case "${1:-}" in
   run)
     install_missing
-    configure_and_build build
+    configure_and_build build -DTALVARA_WERROR="$WERROR"
     ./build/talvara demo build/Talvara1vst.so build/demo.wav --seed 1
     ;;
   test)
     install_missing
-    configure_and_build build
+    configure_and_build build -DTALVARA_WERROR="$WERROR"
     ctest --test-dir build --output-on-failure -j "$JOBS"
     ;;
   sanitize)
@@ -83,7 +85,7 @@ case "${1:-}" in
     # -O1 with line tables: quicker to build than a full optimised build, and
     # the reports still name file and line.
     configure_and_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-      -DTALVARA_SANITIZE=ON -DTALVARA_BENCH=OFF
+      -DTALVARA_SANITIZE=ON -DTALVARA_BENCH=OFF -DTALVARA_WERROR="$WERROR"
     UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
     ;;
@@ -135,7 +137,7 @@ case "${1:-}" in
     ;;
   bench)
     install_missing
-    configure_and_build build
+    configure_and_build build -DTALVARA_WERROR="$WERROR"
     for b in build/bench/*_bench; do [ -x "$b" ] && "$b"; done
     ;;
   *)

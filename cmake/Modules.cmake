@@ -36,6 +36,8 @@ function(talvara_tests dir label)
     add_executable(${n} ${t})
     target_link_libraries(${n} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
     target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    # Tests build their messages by string concatenation.
+    talvara_no_string_restrict(${n})
     gtest_discover_tests(${n} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

@@ -30,7 +30,7 @@ class TDSPControl : public TDSPBaseControl {
   virtual void ProcessSourceSample();
   // One engine chunk (1 ms, ChunkSize samples) processed in place.
   virtual void ProcessChunk(float* values);
-  virtual void ProcessStereoChunk(float* left, float* right) {}
+  virtual void ProcessStereoChunk(float* /*left*/, float* /*right*/) {}
 
   // Bound per-sample and per-block steps for schedulers that bypass virtual dispatch.
   using BoundProc = void (*)(TDSPControl*);

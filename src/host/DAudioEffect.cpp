@@ -176,8 +176,8 @@ int32_t AudioEffect::getCurrentUniqueId() { return static_cast<int32_t>(CallHost
 
 void AudioEffect::masterIdle() { CallHost(audioMasterIdle); }
 
-bool AudioEffect::isInputConnected(int32_t input) { return true; }
-bool AudioEffect::isOutputConnected(int32_t output) { return true; }
+bool AudioEffect::isInputConnected(int32_t /*input*/) { return true; }
+bool AudioEffect::isOutputConnected(int32_t /*output*/) { return true; }
 
 intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   const bool paramOk = index >= 0 && index < NumParams && index < static_cast<int>(ParamsInfo.size());

@@ -25,8 +25,8 @@ class AudioEffect : public TDSPBasePlugin {
   virtual void setParameter(int32_t index, float value);
   virtual float getParameter(int32_t index);
   virtual void setParameterAutomated(int32_t index, float value);
-  virtual void process(float** inputs, float** outputs, int32_t frames) {}
-  virtual void processReplacing(float** inputs, float** outputs, int32_t frames) {}
+  virtual void process(float** /*inputs*/, float** /*outputs*/, int32_t /*frames*/) {}
+  virtual void processReplacing(float** /*inputs*/, float** /*outputs*/, int32_t /*frames*/) {}
   virtual intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
   virtual void open() {}
   virtual void close() { editClose(); }
@@ -58,14 +58,14 @@ class AudioEffect : public TDSPBasePlugin {
   virtual void masterIdle();
   virtual bool isInputConnected(int32_t input);
   virtual bool isOutputConnected(int32_t output);
-  virtual intptr_t editOpen(void* parent) { return 0; }
+  virtual intptr_t editOpen(void* /*parent*/) { return 0; }
   virtual void editClose() {}
-  virtual intptr_t editGetRect(ERect** rect) { return 0; }
+  virtual intptr_t editGetRect(ERect** /*rect*/) { return 0; }
   virtual void editIdle() {}
   virtual bool IsEditorOpen() const { return false; }
-  virtual int32_t onKeyDown(int32_t key) { return -1; }
-  virtual int32_t onKeyUp(int32_t key) { return -1; }
-  virtual int32_t setKnobMode(int32_t mode) { return 0; }
+  virtual int32_t onKeyDown(int32_t /*key*/) { return -1; }
+  virtual int32_t onKeyUp(int32_t /*key*/) { return -1; }
+  virtual int32_t setKnobMode(int32_t /*mode*/) { return 0; }
 
   // Host strings of the concrete plug-in.
   virtual std::string EffectName() const { return "Plugin"; }
@@ -93,5 +93,5 @@ class AudioEffect : public TDSPBasePlugin {
       Effect.flags &= ~flag;
   }
   // The display text of a parameter; the framework fills it from the registry.
-  virtual std::string ParamDisplayText(int32_t index) { return {}; }
+  virtual std::string ParamDisplayText(int32_t /*index*/) { return {}; }
 };

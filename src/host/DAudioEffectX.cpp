@@ -12,7 +12,7 @@ VstTimeInfo* AudioEffectX::getTimeInfo(int32_t filter) {
 
 bool AudioEffectX::ioChanged() { return CallHost(audioMasterIOChanged) != 0; }
 
-bool AudioEffectX::getProgramNameIndexed(int32_t category, int32_t index, char* text) {
+bool AudioEffectX::getProgramNameIndexed(int32_t /*category*/, int32_t index, char* text) {
   if (!ValidProgram(index)) return false;
   CopyHostString(text, GetProgramNameAt(index));
   return true;

@@ -104,9 +104,9 @@ void TDSPVSTBase::UpdateTimeInfo() {
   }
 }
 
-void TDSPVSTBase::process(float** inputs, float** outputs, int32_t frames) { ProcessCommon(outputs, frames, true); }
+void TDSPVSTBase::process(float** /*inputs*/, float** outputs, int32_t frames) { ProcessCommon(outputs, frames, true); }
 
-void TDSPVSTBase::processReplacing(float** inputs, float** outputs, int32_t frames) {
+void TDSPVSTBase::processReplacing(float** /*inputs*/, float** outputs, int32_t frames) {
   ProcessCommon(outputs, frames, false);
 }
 

@@ -28,6 +28,9 @@ class TDSPVSTBase : public AudioEffectX {
   TDSPVSTBase();
   ~TDSPVSTBase() override;
 
+  // The adapter's three-argument Initialize (programs and parameters given
+  // by the caller) stays reachable beside the one the framework overrides.
+  using AudioEffectX::Initialize;
   virtual void Initialize(audioMasterCallback audioMaster);
   virtual void HandleParsedMidi(const TEventRecord& record);
 

@@ -170,7 +170,7 @@ size_t TDSPBasePlugin::LoadProgramFromStream(int index, TMemoryStream& stream) {
   return stream.Tell() - start;
 }
 
-size_t TDSPBasePlugin::LoadChunk(TMemoryStream& stream, size_t size, bool isPreset) {
+size_t TDSPBasePlugin::LoadChunk(TMemoryStream& stream, size_t /*size*/, bool isPreset) {
   const size_t start = stream.Tell();
   try {
     if (isPreset) {

@@ -84,7 +84,7 @@ class TDSPBasePlugin : public TDSPBaseControl {
   virtual void EnsureProgramNames();
   virtual void BeginParamUpdate() { ++UpdateDepth; }
   virtual void EndParamUpdate() { --UpdateDepth; }
-  virtual void HandleMidiMessage(const TMidiMessage& message) {}
+  virtual void HandleMidiMessage(const TMidiMessage& /*message*/) {}
   virtual void ApplyAllParameters();
   virtual void SetUniqueID(char c1, char c2, char c3, char c4);
   virtual void ClearPrograms() { Programs.clear(); }
@@ -97,7 +97,7 @@ class TDSPBasePlugin : public TDSPBaseControl {
   virtual int GetParamKind(int index) const;
   virtual void SetParamValue(int index, float value);
   virtual void SetParamNormalized(int index, float value);
-  virtual void ParameterChanged(int index) {}
+  virtual void ParameterChanged(int /*index*/) {}
   virtual size_t SaveProgramToStream(int index, TMemoryStream& stream);
   virtual size_t LoadProgramFromStream(int index, TMemoryStream& stream);
   // Reads a bank or program chunk. The whole chunk is parsed before anything is
@@ -105,12 +105,12 @@ class TDSPBasePlugin : public TDSPBaseControl {
   // TPluginError and every program stays as it was.
   virtual size_t LoadChunk(TMemoryStream& stream, size_t size, bool isPreset);
   virtual size_t SaveChunk(TMemoryStream& stream, bool isPreset);
-  virtual void BeforeLoadBank(const TFxBankHeader& header) {}
+  virtual void BeforeLoadBank(const TFxBankHeader& /*header*/) {}
   // What the layers above keep after the programs of a chunk. The reader runs
   // after the programs are parsed and before anything is stored: it may only
   // parse (a TStreamError refuses the whole chunk); the store step runs once
   // the programs are in place.
-  virtual void ReadChunkTail(TMemoryStream& stream, bool isPreset) {}
+  virtual void ReadChunkTail(TMemoryStream& /*stream*/, bool /*isPreset*/) {}
   virtual void StoreChunkTail() {}
   virtual void SetCurrentProgram(int index);
   virtual void SetProgramNameAt(int index, const std::string& name);
@@ -178,8 +178,8 @@ class TDSPBasePlugin : public TDSPBaseControl {
   virtual void LoadRegularBank(TMemoryStream& stream);
   virtual void SaveRegularBank(TMemoryStream& stream);
   // Blocks that the layers above keep after the bank in the state stream.
-  virtual void SaveStateBlocks(TMemoryStream& stream) {}
-  virtual void LoadStateBlocks(TMemoryStream& stream) {}
+  virtual void SaveStateBlocks(TMemoryStream& /*stream*/) {}
+  virtual void LoadStateBlocks(TMemoryStream& /*stream*/) {}
 
  private:
   struct ParsedProgram {

@@ -228,7 +228,7 @@ void TDSPPluginX::HandlePostback(const TPostbackRecord& record) {
   }
 }
 
-int TDSPPluginX::Notify(int code, int value) {
+int TDSPPluginX::Notify(int code, int /*value*/) {
   if (code == NotifyCodes::IoChanged) ioChanged();
   return 0;
 }

@@ -92,6 +92,7 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   ~TDSPPluginX() override;
 
   // Build sequence and host-facing initialisation.
+  using TDSPVSTBase::Initialize;
   void Initialize(audioMasterCallback audioMaster) override;
   virtual bool ReadsPrograms() const { return true; }
   virtual void BuildParameterControls();
@@ -126,13 +127,13 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
 
   // MIDI.
   void HandleMidiMessage(const TMidiMessage& message) override;
-  virtual void NoteOn(const TMidiMessage& message) {}
-  virtual void NoteOff(const TMidiMessage& message) {}
+  virtual void NoteOn(const TMidiMessage& /*message*/) {}
+  virtual void NoteOff(const TMidiMessage& /*message*/) {}
   virtual void ApplyPitchBend();
   // Channel-mode controllers on numbers the CC map leaves free: what players
   // expect of an instrument's MIDI input. The synth layers act on the voices.
   static constexpr int SustainCc = 64, AllSoundOffCc = 120, ResetControllersCc = 121, AllNotesOffCc = 123;
-  virtual void SustainPedal(bool down) {}
+  virtual void SustainPedal(bool /*down*/) {}
   virtual void AllSoundOff() {}
   virtual void ReleaseAllNotes() {}
   virtual void ResetControllers();

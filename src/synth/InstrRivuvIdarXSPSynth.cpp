@@ -64,7 +64,7 @@ void TRivuvIdarXSPSynth::PrepareModSums() {
   if (VoiceMod.size() < size) VoiceMod.resize(size, 0.0f);
 }
 
-std::unique_ptr<TDSPXVoice> TRivuvIdarXSPSynth::CreateVoice(int index) {
+std::unique_ptr<TDSPXVoice> TRivuvIdarXSPSynth::CreateVoice(int /*index*/) {
   auto v = std::make_unique<TDSPSynthVoice1>();
   v->Envelope1.SetUseBuffers(true);
   v->Envelope2.SetUseBuffers(true);

@@ -11,5 +11,5 @@ class TRivuvidarSynth : public TRivuvIdarSynthBase {
   // Declares the instrument's oscillator parameters after the synth's own.
   virtual void DeclareOscillatorParameters() {}
   // Runs after the synth's handler for every changed parameter.
-  virtual void OscillatorParameterChanged(int index) {}
+  virtual void OscillatorParameterChanged(int /*index*/) {}
 };

@@ -27,7 +27,7 @@ class TRivuvIdarSynthBase : public TRivuvidarGFXSynth {
   virtual void FreeVoices();
   virtual void SetVoicesRateInfo();
   // A new voice for slot `index`; none at this level.
-  virtual std::unique_ptr<TDSPXVoice> CreateVoice(int index) { return nullptr; }
+  virtual std::unique_ptr<TDSPXVoice> CreateVoice(int /*index*/) { return nullptr; }
   virtual void VoiceStarted(int index);
   virtual void StartVoice(int index);
   virtual void SetVoicesTempo();
@@ -35,7 +35,7 @@ class TRivuvIdarSynthBase : public TRivuvidarGFXSynth {
   // The per-millisecond update of one voice; leaves ControlCounter at 0.
   virtual void ControlTick(TDSPXVoice& voice) { voice.ControlCounter = 0; }
   // Renders ChunkSize samples of one voice and adds them into MixL/MixR at `position`.
-  virtual void RenderVoiceChunk(TDSPXVoice& voice, int position) {}
+  virtual void RenderVoiceChunk(TDSPXVoice& /*voice*/, int /*position*/) {}
 
   void NoteOn(const TMidiMessage& message) override;
   void NoteOff(const TMidiMessage& message) override;

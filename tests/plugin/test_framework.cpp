@@ -236,7 +236,7 @@ TEST(Postbacks, ProgramChangeNotifiesOnTheWindowThread) {
   Postbacks::Drain();
   struct P : TTestPlugin {
     int notified = 0;
-    int Notify(int code, int v) override {
+    int Notify(int code, int /*v*/) override {
       if (code == NotifyCodes::BankChanged) ++notified;
       return 0;
     }

@@ -125,7 +125,9 @@ TEST(SubPresets, MenuListsSubPresetsInColumnsOfSixteenThenTheActions) {
     for (size_t k = 0; k < menu.size(); ++k)
       if (menu[k].NewColumn) starts.push_back(static_cast<int>(k) + 1);
     EXPECT_EQ(starts, c.ColumnStarts) << c.Count;
-    if (c.Count == 0) EXPECT_EQ(menu[0].Caption, "No Presets...");
+    if (c.Count == 0) {
+      EXPECT_EQ(menu[0].Caption, "No Presets...");
+    }
     for (int k = 0; k < c.Count; ++k) {
       EXPECT_EQ(menu[k].Action, TSubPresetAction::Apply);
       EXPECT_EQ(menu[k].Index, k);

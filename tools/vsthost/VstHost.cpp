@@ -92,8 +92,8 @@ double TRenderResult::Rms() const {
   return n ? std::sqrt(sum / n) : 0.0;
 }
 
-intptr_t VSTCALL TVstHost::Callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                                    float opt) {
+intptr_t VSTCALL TVstHost::Callback(AEffect* effect, int32_t opcode, int32_t /*index*/, intptr_t /*value*/, void* ptr,
+                                    float /*opt*/) {
   TVstHost* host = effect && effect->user ? static_cast<TVstHost*>(effect->user) : gConstructing;
   switch (opcode) {
     case audioMasterVersion:

@@ -32,7 +32,7 @@ class TDSPBaseOscillator : public TDSPControl {
   virtual void SetPitch(float p);
   virtual void SetAmplitude(float a) { Amplitude = a; }
   virtual void ResetPhase() { Phase = InitialPhase; }
-  virtual void ShiftPhase(float fraction) {}
+  virtual void ShiftPhase(float /*fraction*/) {}
   virtual void SetExtraIncrement(float x) { ExtraIncrement = TableSize * x; }
 
   virtual void ProcessBlockSync();

@@ -11,7 +11,7 @@ constexpr int GaussianDraws = 8;
 constexpr float JitterDepth = 0.2f;
 }  // namespace
 
-float TNoiseOsc1::Value(float& phi) { return 2.0f * Random::Uniform() - 1.0f; }
+float TNoiseOsc1::Value(float& /*phi*/) { return 2.0f * Random::Uniform() - 1.0f; }
 
 // The phase plays no part in these draws.
 void TNoiseOsc1::ProcessBlock() {
@@ -29,7 +29,7 @@ void TNoiseOsc1::ProcessSourceSample() {
   OutputBuffer[CurrentSampleIndex] = Value(phi);
 }
 
-float TGaussianNoiseOsc1::Value(float& phi) {
+float TGaussianNoiseOsc1::Value(float& /*phi*/) {
   float sum = 0;
   for (int i = 0; i < GaussianDraws; ++i) sum += Random::Uniform();
   return sum / GaussianDraws * 2.0f - 1.0f;
@@ -52,7 +52,7 @@ float TNoiseOsc4::Value(float& phi) {
   return std::sin(TwoPi * phi);
 }
 
-float TNoiseOsc5::Value(float& phi) {
+float TNoiseOsc5::Value(float& /*phi*/) {
   const float r = Random::Uniform();
   return r * (2.0f - std::fabs(r));
 }

@@ -42,7 +42,7 @@ class TDSPStereoEffect : public TDSPControl {
   virtual float Query(float) { return 0; }
   virtual void SetTempo(float bpm);
 
-  void ProcessStereoChunk(float* left, float* right) override {}
+  void ProcessStereoChunk(float* /*left*/, float* /*right*/) override {}
   // Stereo effects have no single-sample path.
   void Process() override {}
   void Recalculate() override;

@@ -31,11 +31,11 @@ class TDSPXVoice : public TDSPControl {
   virtual void ReleaseNote();
   // Continues the envelope phase of `other`, a voice that is already sounding;
   // `fresh` is clear when this voice was taken from a releasing note.
-  virtual void TakeOver(TDSPXVoice& other, bool fresh) {}
+  virtual void TakeOver(TDSPXVoice& /*other*/, bool /*fresh*/) {}
   virtual void ContinueNote() {}
   virtual void StartNote() {}
   virtual void NoteStarted() {}
-  virtual void SetTempo(double bpm) {}
+  virtual void SetTempo(double /*bpm*/) {}
   // Nothing left to hear: the render pass frees the voice. A voice without
   // envelopes has nothing that could sound.
   virtual bool SoundFinished() const { return true; }

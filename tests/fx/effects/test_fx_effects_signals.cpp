@@ -83,7 +83,7 @@ std::vector<SignalCase> Cases() {
          d.SetSurround(1);
          for (auto s : {TDSPXDistortion::Left1, TDSPXDistortion::Left2, TDSPXDistortion::Right1,
                         TDSPXDistortion::Right2}) {
-           FilterSettings(d.Filter(s), FilterTypes::SvfLp + s, 1000, 0.999f, 0.999f);
+           FilterSettings(d.Filter(s), FilterTypes::SvfLp + static_cast<int>(s), 1000, 0.999f, 0.999f);
            d.SetFilterOn(s, true);
          }
        }), 0, 0, false, 0.5f},
