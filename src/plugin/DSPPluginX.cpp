@@ -237,7 +237,7 @@ int TDSPPluginX::FrameworkMessage(int code, const char* text, int a, int b, int 
   return FrameworkMessage(code, text, a, b, c, nullptr);
 }
 
-int TDSPPluginX::FrameworkMessage(int code, const char* text, int a, int b, int c, TFrameworkReply* reply) {
+int TDSPPluginX::FrameworkMessage(int code, const char* /*text*/, int a, int b, int /*c*/, TFrameworkReply* reply) {
   switch (code) {
     case FrameworkMessages::SaveState:
       if (!reply || !reply->Stream) return 0;

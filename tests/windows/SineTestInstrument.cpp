@@ -56,6 +56,7 @@ class TSineTestInstrument : public TDSPPluginX {
     VendorVersion = 1;
   }
 
+  using TDSPPluginX::Initialize;
   void Initialize(audioMasterCallback audioMaster) override {
     EntryWords = FpuWords();
     TDSPPluginX::Initialize(audioMaster);

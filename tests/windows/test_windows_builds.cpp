@@ -295,7 +295,9 @@ TEST_P(WindowsBuild, PostbacksRunOnTheCreatingThread) {
   ASSERT_EQ(LinesStartingWith(sine.Output, "window delivery:").size(), 1u) << sine.Output;
   // With a display the hidden window exists and carries them.
   const char* display = std::getenv("DISPLAY");
-  if (display && *display) EXPECT_EQ(LinesStartingWith(sine.Output, "window delivery: yes").size(), 1u) << sine.Output;
+  if (display && *display) {
+    EXPECT_EQ(LinesStartingWith(sine.Output, "window delivery: yes").size(), 1u) << sine.Output;
+  }
   const TRun idle = RunWine("talvara-check", "postback-idle " + WinLibrary("TalvaraSineTest"));
   EXPECT_EQ(LinesStartingWith(idle.Output, "window delivery: no").size(), 1u) << idle.Output;
 }

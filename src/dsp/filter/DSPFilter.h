@@ -48,7 +48,7 @@ class TDSPFilter : public TDSPControl {
   // a filter of another design or more than MaxChunkGroup filters; the caller
   // then runs each ProcessChunk. Each filter's result is exactly its own.
   static constexpr int MaxChunkGroup = 8;
-  virtual bool ProcessChunkGroup(TDSPFilter* const* filters, float* const* values, int count) { return false; }
+  virtual bool ProcessChunkGroup(TDSPFilter* const* /*filters*/, float* const* /*values*/, int /*count*/) { return false; }
   // Names the signal path of a filter whose path is one core (the same for
   // every filter of that core), so a group can be checked without a
   // dynamic_cast, which costs a string comparison per filter here.
