@@ -536,7 +536,7 @@ void TSPDialogOverlay::MouseDown(TSPMouseButton button, TSPShiftState, int32_t x
     }
 }
 
-void TSPDialogOverlay::MouseUp(TSPMouseButton button, TSPShiftState, int32_t x, int32_t y) {
+void TSPDialogOverlay::MouseUp(TSPMouseButton /*button*/, TSPShiftState, int32_t x, int32_t y) {
   int32_t pressed = FPressedButton;
   if (pressed < 0) return;
   FPressedButton = -1;

@@ -19,12 +19,12 @@ class TSPOverlay {
   virtual ~TSPOverlay() = default;
   virtual TSPRect Bounds() const = 0;
   virtual void Paint(TSPCanvas& c) = 0;
-  virtual void MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) {}
-  virtual void MouseMove(TSPShiftState shift, int32_t x, int32_t y) {}
-  virtual void MouseUp(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y) {}
-  virtual void Wheel(TSPShiftState shift, int32_t x, int32_t y, int32_t notches) {}
-  virtual void Key(TSPKey key, TSPShiftState shift) {}
-  virtual void Text(const std::string& utf8) {}
+  virtual void MouseDown(TSPMouseButton /*button*/, TSPShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
+  virtual void MouseMove(TSPShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
+  virtual void MouseUp(TSPMouseButton /*button*/, TSPShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {}
+  virtual void Wheel(TSPShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/, int32_t /*notches*/) {}
+  virtual void Key(TSPKey /*key*/, TSPShiftState /*shift*/) {}
+  virtual void Text(const std::string& /*utf8*/) {}
   virtual void MouseLeave() {}
   // The window lost the mouse: a pressed button comes up without acting.
   virtual void CancelMouse() {}
