@@ -145,8 +145,10 @@ class FactoryBank : public ::testing::Test {
       const size_t silentFrom = held + size_t(s.AllowSeconds * Rate);
       s.TailDb = SoundCheck::PeakDb(v100.Left, v100.Right, silentFrom);
       s.Bands = SoundCheck::BandsDb(v100.Left, v100.Right, Rate, 0, held);
-      std::vector<float> l(v100.Left.begin(), v100.Left.begin() + long(held + Rate)),
-          r(v100.Right.begin(), v100.Right.begin() + long(held + Rate));
+      // The envelope looks one second past the release, or to the end of a shorter render.
+      const long envelopeEnd = long(std::min({held + size_t(Rate), v100.Left.size(), v100.Right.size()}));
+      std::vector<float> l(v100.Left.begin(), v100.Left.begin() + envelopeEnd),
+          r(v100.Right.begin(), v100.Right.begin() + envelopeEnd);
       s.Envelope = SoundCheck::EnvelopeDb(l, r, Rate);
       Sounds.push_back(std::move(s));
     }
