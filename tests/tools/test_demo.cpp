@@ -26,6 +26,24 @@ TEST(DemoPhrase, LastsAboutTwentySecondsWithChordsBassAndLead) {
   EXPECT_GE(high, 30);  // the lead
 }
 
+TEST(DemoPhrase, ItsPartsAreChordsBassAndLeadOfThePhrase) {
+  const std::vector<Demo::TPart> parts = Demo::Parts();
+  ASSERT_EQ(parts.size(), 3u);
+  size_t notes = 0;
+  for (const Demo::TPart& p : parts) {
+    EXPECT_FALSE(p.Program.empty()) << p.Role;
+    notes += p.Notes.size();
+  }
+  EXPECT_EQ(notes, Demo::Phrase().size());
+  auto lowest = [](const std::vector<THostNote>& v) {
+    int n = 127;
+    for (const THostNote& x : v) n = std::min(n, x.Note);
+    return n;
+  };
+  EXPECT_LT(lowest(parts[1].Notes), 48) << "the bass";
+  EXPECT_GE(lowest(parts[2].Notes), 64) << "the lead";
+}
+
 TEST(DemoSchedule, HandsOutEveryEventOnceAtItsOffset) {
   // Notes at frames 0, 511, 512 and 1000 (one frame is one second here).
   const std::vector<THostNote> notes = {{60, 0, 511, 100, 0}, {62, 511, 1, 90, 1}, {64, 1000, 24, 80, 0}};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BankText.h"
+#include "Demo.h"
 #include "SoundCheck.h"
 #include "VstHost.h"
 
@@ -205,6 +206,8 @@ TEST_F(FactoryBank, HoldsDesignedProgramsWithCategoryNamesThenBlankOnes) {
       EXPECT_TRUE(p.Name.empty()) << "program " << k << " is named " << p.Name;
     }
   }
+  // The demo plays its parts with factory programs.
+  for (const Demo::TPart& part : Demo::Parts()) EXPECT_TRUE(names.count(part.Program)) << part.Role << ": " << part.Program;
 }
 
 TEST_F(FactoryBank, EveryProgramPlaysFiniteAtAUsableLevelAndAnswersVelocity) {

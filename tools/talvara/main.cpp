@@ -303,19 +303,17 @@ std::string PictureBeside(const std::string& wav) {
 
 int DemoVerb(const Options& o) {
   if (o.Positional.size() != 2) return Usage();
-  TVstHost host(o.Positional[0]);
-  host.Start(DemoRate, DemoBlock);
-  SelectProgram(host, o);
+  const int program = o.Named.count("program") ? static_cast<int>(Number(o.Named.at("program"), "program")) : -1;
+  if (o.Named.count("program") && (program < 0 || program > 127)) throw std::runtime_error("no such program");
   const double seconds = Demo::PhraseSeconds();
-  const TRenderResult r = host.Render(Demo::Phrase(), seconds);
+  std::string title;
+  const TRenderResult r = Demo::Render(o.Positional[0], DemoRate, DemoBlock, program, title);
   WriteWav(o.Positional[1], r.Left, r.Right, static_cast<int>(DemoRate));
   const std::string png = PictureBeside(o.Positional[1]);
-  const WavePicture::TPicture picture = WavePicture::Draw(r.Left, r.Right, DemoRate);
+  const WavePicture::TPicture picture = WavePicture::Draw(r.Left, r.Right, DemoRate, title);
   Png::Write(png, picture.Width, picture.Height, picture.Rgb);
-  char name[256] = {};
-  host.Dispatch(effGetProgramName, 0, 0, name);
   std::printf("demo \"%s\": %.1f s at %.0f Hz, peak %.6f rms %.6f, cpu %.3f s (%.1fx real time); picture %s\n",
-              name, seconds, DemoRate, r.Peak(), r.Rms(), r.CpuSeconds,
+              title.c_str(), seconds, DemoRate, r.Peak(), r.Rms(), r.CpuSeconds,
               r.CpuSeconds > 0 ? seconds / r.CpuSeconds : 0.0, png.c_str());
   return 0;
 }

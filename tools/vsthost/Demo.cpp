@@ -47,7 +47,8 @@ const std::vector<TLeadNote> LeadBars[Bars] = {
 
 }  // namespace
 
-std::vector<THostNote> Phrase() {
+// Notes of one part of the phrase: 0 chords, 1 bass, 2 lead.
+std::vector<THostNote> PartNotes(int part) {
   std::vector<THostNote> notes;
   const double eighth = Beat / 2;
   for (int bar = 0; bar < Bars; ++bar) {
@@ -55,17 +56,90 @@ std::vector<THostNote> Phrase() {
     const TChord& c = Progression[bar];
     const bool last = bar == Bars - 1;
     // Chords a touch shorter than the bar so each one releases before the next.
-    for (int tone : c.Tones) notes.push_back({tone, t0, last ? Bar : Bar - 0.05, 72, 0});
+    if (part == 0)
+      for (int tone : c.Tones) notes.push_back({tone, t0, last ? Bar : Bar - 0.05, 72, 0});
     // Bass: root on the beats, the octave on the off-beat of beat 4.
-    for (int b = 0; b < 4; ++b) notes.push_back({c.Bass, t0 + b * Beat, Beat * 0.8, b == 0 ? 110 : 92, 0});
-    if (!last) notes.push_back({c.Bass + 12, t0 + 3.5 * Beat, eighth * 0.8, 84, 0});
-    for (const TLeadNote& l : LeadBars[bar])
-      notes.push_back({l.Note, t0 + l.Start * eighth, l.Length * eighth * 0.9, l.Start == 0 ? 104 : 90, 0});
+    if (part == 1) {
+      for (int b = 0; b < 4; ++b) notes.push_back({c.Bass, t0 + b * Beat, Beat * 0.8, b == 0 ? 110 : 92, 0});
+      if (!last) notes.push_back({c.Bass + 12, t0 + 3.5 * Beat, eighth * 0.8, 84, 0});
+    }
+    if (part == 2)
+      for (const TLeadNote& l : LeadBars[bar])
+        notes.push_back({l.Note, t0 + l.Start * eighth, l.Length * eighth * 0.9, l.Start == 0 ? 104 : 90, 0});
+  }
+  return notes;
+}
+
+// The factory programs that play the parts, and how loud each sits in the mix.
+const struct {
+  const char* Role;
+  const char* Program;
+  float Level;
+} PartPrograms[] = {{"chords", "ST Ensemble", 0.8f}, {"bass", "BS Synth Punch", 1.4f}, {"lead", "LD Classic Saw", 1.3f}};
+
+int FindProgram(TVstHost& host, const std::string& name) {
+  for (int k = 0; k < host.Effect()->numPrograms; ++k) {
+    char text[256] = {};
+    host.Dispatch(effGetProgramNameIndexed, k, -1, text);
+    if (name == text) return k;
+  }
+  return -1;
+}
+
+std::vector<THostNote> Phrase() {
+  std::vector<THostNote> notes;
+  for (int part = 0; part < 3; ++part) {
+    const std::vector<THostNote> p = PartNotes(part);
+    notes.insert(notes.end(), p.begin(), p.end());
   }
   return notes;
 }
 
 double PhraseSeconds() { return Bars * Bar + TailSeconds; }
+
+std::vector<TPart> Parts() {
+  std::vector<TPart> parts;
+  for (int part = 0; part < 3; ++part) parts.push_back({PartPrograms[part].Role, PartPrograms[part].Program, PartNotes(part)});
+  return parts;
+}
+
+TRenderResult Render(const std::string& library, double sampleRate, int blockSize, int program, std::string& title) {
+  const double seconds = PhraseSeconds();
+  std::vector<int> programs;
+  if (program < 0) {
+    TVstHost probe(library);
+    probe.Start(sampleRate, blockSize);
+    for (const auto& p : PartPrograms) programs.push_back(FindProgram(probe, p.Program));
+    if (std::find(programs.begin(), programs.end(), -1) != programs.end()) programs.clear();
+  }
+  if (programs.empty()) {
+    TVstHost host(library);
+    host.Start(sampleRate, blockSize);
+    if (program >= 0) host.Dispatch(effSetProgram, 0, program);
+    char name[256] = {};
+    host.Dispatch(effGetProgramName, 0, 0, name);
+    title = name;
+    return host.Render(Phrase(), seconds);
+  }
+  // One instance a part, as a sequencer plays three tracks, mixed at their levels.
+  TRenderResult mix;
+  title.clear();
+  const std::vector<TPart> parts = Parts();
+  for (size_t k = 0; k < parts.size(); ++k) {
+    TVstHost host(library);
+    host.Start(sampleRate, blockSize);
+    host.Dispatch(effSetProgram, 0, programs[k]);
+    const TRenderResult r = host.Render(parts[k].Notes, seconds);
+    if (mix.Left.empty()) mix.Left.assign(r.Left.size(), 0.0f), mix.Right.assign(r.Right.size(), 0.0f);
+    for (size_t i = 0; i < r.Left.size() && i < mix.Left.size(); ++i) {
+      mix.Left[i] += PartPrograms[k].Level * r.Left[i];
+      mix.Right[i] += PartPrograms[k].Level * r.Right[i];
+    }
+    mix.CpuSeconds += r.CpuSeconds;
+    title += (title.empty() ? "" : " + ") + parts[k].Program;
+  }
+  return mix;
+}
 
 TSchedule::TSchedule(const std::vector<THostNote>& notes, double sampleRate) {
   for (const THostNote& n : notes) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "VstHost.h"
@@ -19,6 +20,20 @@ constexpr double TailSeconds = 1.5;
 // Chords, a bass line and a lead over Bars bars, about 20 seconds.
 std::vector<THostNote> Phrase();
 double PhraseSeconds();
+
+// The phrase in its three parts, each with the factory program that plays it.
+struct TPart {
+  std::string Role;
+  std::string Program;
+  std::vector<THostNote> Notes;
+};
+std::vector<TPart> Parts();
+
+// The phrase through a library: each part on an instance of its own with its
+// program, when the library has programs of those names and no program is
+// asked for; otherwise every part on one instance with the given program
+// (-1: the library's current one). Title names what played.
+TRenderResult Render(const std::string& library, double sampleRate, int blockSize, int program, std::string& title);
 
 // Note-ons and note-offs in frame order, handed out one host block at a time.
 class TSchedule {
