@@ -27,6 +27,11 @@ void SeedFromClock() {
   Seed(static_cast<uint32_t>(ms % 86400000));
 }
 
+bool Pinned() {
+  static const bool pinned = std::getenv("TALVARA_SEED") != nullptr;
+  return pinned;
+}
+
 void SeedForNewInstance() {
   static const char* const fixed = std::getenv("TALVARA_SEED");
   if (!fixed) {

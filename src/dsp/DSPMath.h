@@ -157,4 +157,6 @@ void SeedFromClock();
 // another (a validator comparing renders) gets the same render from each;
 // without it, as SeedFromClock.
 void SeedForNewInstance();
+// Whether TALVARA_SEED pins the stream.
+bool Pinned();
 }  // namespace Random

@@ -159,6 +159,9 @@ void TDSPVSTBase::ProcessCommon(float** outputs, int32_t frames, bool add) {
     ProgramsPending = true;
   }
   if (frames < 0 || (frames > 0 && !outputs)) return;
+  // A program or chunk loaded while muted may carry Mute off; it applies here,
+  // or the instance would stay muted with its Mute parameter saying otherwise.
+  if (!EngineEnabled() && UpdateDepth == 0 && !Suspended) ProcessPendingChanges();
   if (!EngineEnabled()) {
     // Muted: the host plays its buffers as they are, so they must hold
     // silence, not whatever they held before; the accumulating call adds nothing.

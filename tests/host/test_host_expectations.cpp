@@ -116,6 +116,23 @@ TEST(MutedOutput, ReplacingWritesSilenceAndAccumulatingAddsNothing) {
   }
 }
 
+// A muted instance that loads a state with Mute off plays again, as its Mute
+// parameter then says.
+TEST(MutedOutput, LoadingAnUnmutedStateUnmutes) {
+  Bytes bank;
+  {
+    auto source = Open();
+    bank = source->GetChunk(false);
+  }
+  auto host = Open();
+  host->SetParameter(MuteParam, 1.0f);
+  Play(*host, TScript(), 0.05);
+  ASSERT_GT(host->SetChunk(bank, false), 0);
+  EXPECT_EQ(host->GetParameter(MuteParam), 0.0f);
+  const auto peaks = Play(*host, TScript().At(0.02, {0x90, 60, 100}), 0.3);
+  EXPECT_GT(*std::max_element(peaks.begin(), peaks.end()), 0.01);
+}
+
 // ---- channel-mode controllers ----
 
 class Controllers : public ::testing::Test {

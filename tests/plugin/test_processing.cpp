@@ -184,7 +184,7 @@ TEST(Processing, MutedWritesSilenceAndAddsNothing) {
     Host h;
     h.plugin.Level = 0.5f;
     h.Event(0, 0x90, 60, 100);
-    h.plugin.Enabled = false;
+    h.plugin.setParameter(FrameworkParams::Mute, 1.0f);
     h.Run(64, replacing);
     for (size_t i = 0; i < h.left.size(); ++i) {
       ASSERT_EQ(h.left[i], replacing ? 0.0f : 7.0f) << replacing << " at " << i;

@@ -51,6 +51,9 @@ struct TFlagGuard {
 }  // namespace
 
 TRivuvidarGFXSynth::TRivuvidarGFXSynth() {
+  // With a pinned seed each instance also starts the effects' shared noise
+  // cursor afresh, so instances opened one after another render alike.
+  if (Random::Pinned()) SetNoiseCursor(0);
   RegisterFxDisplayLists();
   EditorWidth = 774;
   EditorHeight = 400;
