@@ -104,6 +104,68 @@ inline void ClampInt(int32_t& v, int32_t lo, int32_t hi) { ClampValue(v, lo, hi)
 inline void ClampSingle(float& v, float lo, float hi) { ClampValue(v, lo, hi); }
 
 // Zero and denormal values (all eight exponent bits clear) become +0.
+// sin(x) of a float argument, within about 1e-7 of the library's sinf for
+// |x| below 2^20 (and for larger x as close as a float's reduction allows),
+// but inline and branch-free, so chunk loops vectorise it. The argument is
+// reduced in double to a signed fraction of a turn, folded onto the quarter
+// wave around 0, and the odd Taylor series of sin(2 pi t) to t^11 (its error
+// below 6e-8 on the quarter wave) is summed in float.
+TALVARA_ALWAYS_INLINE float SineOf(float x) {
+  constexpr double InvTwoPi = 0.15915494309189533577;
+  constexpr double RoundDouble = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+  double turns = double(x) * InvTwoPi;
+  turns -= (turns + RoundDouble) - RoundDouble;  // now in [-0.5, 0.5]
+  float t = static_cast<float>(turns);
+  const float half = t < 0 ? -0.5f : 0.5f;
+  t = std::fabs(t) > 0.25f ? half - t : t;  // sin(pi - a) = sin(a)
+  const float t2 = t * t;
+  float p = -15.094642576822984f;
+  p = p * t2 + 42.058693944897634f;
+  p = p * t2 - 76.70585975306136f;
+  p = p * t2 + 81.60524927607504f;
+  p = p * t2 - 41.341702240399755f;
+  p = p * t2 + 6.283185307179586f;
+  return p * t;
+}
+
+// x[i] := SineOf(x[i]) * gain, four at a time where SSE2 is there: the same
+// operations in the same order, so the values equal SineOf's.
+inline void SineChunk(float* x, int n, float gain) {
+  int i = 0;
+#ifdef TALVARA_SSE2_ROUNDING
+  const __m128d invTwoPi = _mm_set1_pd(0.15915494309189533577);
+  const __m128d round = _mm_set1_pd(6755399441055744.0);
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 quarter = _mm_set1_ps(0.25f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 g = _mm_set1_ps(gain);
+  auto reduce = [&](__m128d d) {
+    d = _mm_mul_pd(d, invTwoPi);
+    return _mm_sub_pd(d, _mm_sub_pd(_mm_add_pd(d, round), round));
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128 v = _mm_loadu_ps(x + i);
+    const __m128d lo = reduce(_mm_cvtps_pd(v));
+    const __m128d hi = reduce(_mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+    // t < 0 ? -0.5 : 0.5 (the sign of -0 gives 0.5, as the comparison does)
+    const __m128 negative = _mm_cmplt_ps(t, _mm_setzero_ps());
+    const __m128 h = _mm_or_ps(half, _mm_and_ps(negative, sign));
+    const __m128 fold = _mm_cmpgt_ps(_mm_andnot_ps(sign, t), quarter);
+    t = _mm_or_ps(_mm_and_ps(fold, _mm_sub_ps(h, t)), _mm_andnot_ps(fold, t));
+    const __m128 t2 = _mm_mul_ps(t, t);
+    __m128 p = _mm_set1_ps(-15.094642576822984f);
+    p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(42.058693944897634f));
+    p = _mm_sub_ps(_mm_mul_ps(p, t2), _mm_set1_ps(76.70585975306136f));
+    p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(81.60524927607504f));
+    p = _mm_sub_ps(_mm_mul_ps(p, t2), _mm_set1_ps(41.341702240399755f));
+    p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(6.283185307179586f));
+    _mm_storeu_ps(x + i, _mm_mul_ps(_mm_mul_ps(p, t), g));
+  }
+#endif
+  for (; i < n; ++i) x[i] = SineOf(x[i]) * gain;
+}
+
 inline void FlushDenormal(float& v) {
   uint32_t bits;
   std::memcpy(&bits, &v, 4);

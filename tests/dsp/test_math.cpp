@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -177,5 +178,44 @@ TEST(Random, UniformNeverReachesOne) {
     EXPECT_EQ(Random::State(), target);
     EXPECT_LT(u, 1.0f) << target;
     EXPECT_GT(u, 0.9999f) << target;
+  }
+}
+
+// The polynomial sine against the library's, over the arguments an
+// oscillator hands it (up to 2 pi times its phase range) and the points
+// where the quarter-wave fold and the turn rounding switch.
+TEST(Elementary, SineOfFollowsTheLibrarySine) {
+  constexpr float TwoPi = 6.2831855f;
+  float worst = 0;
+  for (int i = -200000; i <= 200000; ++i) {
+    const float x = TwoPi * 96.0f * static_cast<float>(i) / 200000.0f;
+    worst = std::max(worst, std::fabs(SineOf(x) - std::sin(x)));
+  }
+  EXPECT_LT(worst, 2e-7f);
+  for (float turns : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -0.25f, -0.5f, 47.75f}) {
+    const float x = TwoPi * turns;
+    for (float y : {std::nextafter(x, -1e9f), x, std::nextafter(x, 1e9f)})
+      EXPECT_NEAR(SineOf(y), std::sin(y), 2e-7f) << y;
+  }
+  EXPECT_EQ(SineOf(0.0f), 0.0f);
+  EXPECT_TRUE(std::isnan(SineOf(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The chunk form (four lanes at a time where the processor has them) gives
+// exactly the scalar values, so an oscillator's per-sample and chunk paths agree.
+TEST(Elementary, SineChunkEqualsSineOf) {
+  float x[103];
+  for (int i = 0; i < 103; ++i) x[i] = -700.0f + 13.7f * static_cast<float>(i) + (i % 7 == 0 ? -0.0f : 0.0f);
+  x[5] = -0.0f;
+  x[6] = std::numeric_limits<float>::quiet_NaN();
+  float y[103];
+  std::copy(x, x + 103, y);
+  SineChunk(y, 103, 0.75f);
+  for (int i = 0; i < 103; ++i) {
+    const float want = SineOf(x[i]) * 0.75f;
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(y[i])) << i;
+    else
+      EXPECT_EQ(y[i], want) << i << " x " << x[i];
   }
 }

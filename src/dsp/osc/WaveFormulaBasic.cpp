@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/DSPMath.h"
 #include "dsp/osc/DSPFormulaOscillatorImpl.h"
 
 namespace {
@@ -46,7 +47,30 @@ float TTriangleOsc2::Value(float& phi) {
 
 float TSquareOsc1::Value(float& phi) { return CycleFractionInline(phi) >= Shape ? -1.0f : 1.0f; }
 
-float TSineOsc1::Value(float& phi) { return std::sin(TwoPi * phi); }
+// The argument is the float product the library sine was given, so the
+// polynomial follows its phase rounding.
+float TSineOsc1::Value(float& phi) { return SineOf(TwoPi * phi); }
+
+// The phase walk as in the common chunk path, then the sine over the whole
+// chunk in a second pass that has no loop-carried value and vectorises.
+template <>
+void TFormulaOscillator<TSineOsc1>::ProcessChunk(float* values) {
+  float* __restrict out = values;
+  const int n = RateInfo->ChunkSize;
+  const float amplitude = Amplitude;
+  const double increment = Increment, wrapAt = WrapAt, wrapBy = WrapBy;
+  double phase = Phase;
+  for (int i = 0; i < n; ++i) {
+    out[i] = TwoPi * static_cast<float>(phase);
+    phase += increment;
+    if (phase > wrapAt) {
+      phase -= wrapBy;
+      if (phase > wrapAt) phase = ReducedPhase(phase);
+    }
+  }
+  Phase = phase;
+  SineChunk(out, n, amplitude);
+}
 
 float TCosineOsc1::Value(float& phi) { return std::cos(TwoPi * phi); }
 

@@ -10,6 +10,9 @@ TALVARA_FORMULA_WAVE(TTriangleOsc1);
 TALVARA_FORMULA_WAVE(TTriangleOsc2);
 TALVARA_FORMULA_WAVE(TSquareOsc1);
 TALVARA_FORMULA_WAVE(TSineOsc1);
+// The sine has a chunk path of its own (two passes, the second vectorised).
+template <>
+void TFormulaOscillator<TSineOsc1>::ProcessChunk(float* values);
 TALVARA_FORMULA_WAVE(THexOsc1);
 TALVARA_FORMULA_WAVE(TBumpsOsc1);
 TALVARA_FORMULA_WAVE(TDblBumpsOsc1);
