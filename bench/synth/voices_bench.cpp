@@ -61,6 +61,9 @@ void BM_RenderSecond(benchmark::State& state) {
     benchmark::DoNotOptimize(s.OutputSum.Buffer.data());
   }
   state.counters["voices"] = voices;
+  // The voice chain's cost per voice and sample (tick share included).
+  state.counters["s_per_voice_sample"] = benchmark::Counter(
+      static_cast<double>(voices) * Rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 // (voices, filters and shapers on)
 BENCHMARK(BM_RenderSecond)->Args({1, 0})->Args({1, 1})->Args({8, 1})->Args({32, 0})->Args({32, 1})

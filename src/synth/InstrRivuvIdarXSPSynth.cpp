@@ -316,6 +316,115 @@ void TRivuvIdarXSPSynth::RunShapers(TDSPSynthVoice1& v, int route, float* left, 
   }
 }
 
+void TRivuvIdarXSPSynth::RateChanged() {
+  TRivuvIdarArpSynth::RateChanged();
+  const int chunk = std::max(0, static_cast<int>(RateInfo->ChunkSize));
+  GroupScratch.assign(static_cast<size_t>(2 * GroupVoices * chunk), 0.0f);
+}
+
+void TRivuvIdarXSPSynth::ChainSources(TDSPSynthVoice1& v) {
+  float* e2 = v.Envelope2.OutputBuffer;
+  const int n = RateInfo->ChunkSize;
+  v.BeginChunk(n);
+  v.Envelope1.ProcessChunk(v.Envelope1.OutputBuffer);
+  if (v.Envelope2.Elapsed < v.Envelope2.DelayLength)
+    std::fill(e2, e2 + n, 0.0f);
+  else
+    v.Envelope2.ProcessChunk(e2);
+  v.Oscillator.ProcessChunk(v.Oscillator.OutputBuffer);
+}
+
+void TRivuvIdarXSPSynth::ChainFront(TDSPSynthVoice1& v, float* left, float* right) {
+  float* e1 = v.Envelope1.OutputBuffer;
+  float* e2 = v.Envelope2.OutputBuffer;
+  float* o = v.Oscillator.OutputBuffer;
+  const int n = RateInfo->ChunkSize;
+  ChainSources(v);
+  for (int j = 0; j < n; ++j) {
+    const float x = (OscEnv1 * e1[j] + OscEnv2 * e2[j]) * o[j];
+    left[j] = x * PanL;
+    right[j] = x * PanR;
+  }
+  RunShapers(v, 0, left, right);
+}
+
+void TRivuvIdarXSPSynth::RenderGroup(TDSPSynthVoice1* const* voices, int count) {
+  if (count <= 0) return;
+  const int n = RateInfo->ChunkSize;
+  TDSPFilter* filters[TDSPFilter::MaxChunkGroup];
+  float* values[TDSPFilter::MaxChunkGroup];
+  for (int f = 0; f < 2; ++f) {
+    if (!FilterOn[f]) continue;
+    for (int k = 0; k < count; ++k) {
+      TDSPSynthVoice1& v = *voices[k];
+      filters[2 * k] = (f == 0 ? v.Filter1L : v.Filter2L).Filter.get();
+      filters[2 * k + 1] = (f == 0 ? v.Filter1R : v.Filter2R).Filter.get();
+      values[2 * k] = GroupScratch.data() + static_cast<size_t>(2 * k * n);
+      values[2 * k + 1] = values[2 * k] + n;
+    }
+    if (!filters[0]->ProcessChunkGroup(filters, values, 2 * count))
+      for (int k = 0; k < 2 * count; ++k) filters[k]->ProcessChunk(values[k]);
+  }
+  for (int k = 0; k < count; ++k) {
+    TDSPSynthVoice1& v = *voices[k];
+    const float* left = GroupScratch.data() + static_cast<size_t>(2 * k * n);
+    MixChunk(v, left, left + n, 1.0f, 1.0f, 0);
+    if (v.SoundFinished()) {
+      v.State = VoiceState::Free;
+      --ActiveNotes;
+    }
+  }
+}
+
+void TRivuvIdarXSPSynth::RenderVoices() {
+  const int block = RateInfo->BlockSize;
+  const int chunk = RateInfo->ChunkSize;
+  const int spm = RateInfo->SamplesPerMs;
+  // Shaping between the filters would move its random draws behind the next
+  // voices' ticks; one chunk per block keeps every voice's order of ticks.
+  const bool middleShaping = ShapeOn && (ShapeRouteL == 1 || ShapeRouteR == 1);
+  const bool grouped = (FilterOn[0] || FilterOn[1]) && !middleShaping && chunk > 0 && block == chunk &&
+                       GroupScratch.size() == static_cast<size_t>(2 * GroupVoices * chunk) && MixL && MixR;
+  if (!grouped) {
+    TRivuvIdarArpSynth::RenderVoices();
+    return;
+  }
+  TDSPSynthVoice1* group[GroupVoices];
+  int count = 0;
+  for (auto& slot : Voices) {
+    TDSPXVoice& v = *slot;
+    if (v.State == VoiceState::Free) continue;
+    BlockHasSound = true;
+    TDSPSynthVoice1* sv = v.VoiceIndex < static_cast<int>(SynthVoices.size()) ? SynthVoice(v.VoiceIndex) : nullptr;
+    if (!sv || !sv->Envelope1.OutputBuffer || !sv->Envelope2.OutputBuffer || !sv->Oscillator.OutputBuffer ||
+        !sv->Sequencer1.OutputBuffer) {
+      // Not a voice of this chain: rendered on its own, after the group so far.
+      RenderGroup(group, count);
+      count = 0;
+      if (v.ControlCounter == -1) ControlTick(v);
+      if (v.ControlCounter >= spm) ControlTick(v);
+      v.ControlCounter += chunk;
+      RenderVoiceChunk(v, 0);
+      if (v.SoundFinished()) {
+        v.State = VoiceState::Free;
+        --ActiveNotes;
+      }
+      continue;
+    }
+    if (v.ControlCounter == -1) ControlTick(v);
+    if (v.ControlCounter >= spm) ControlTick(v);
+    v.ControlCounter += chunk;
+    float* left = GroupScratch.data() + static_cast<size_t>(2 * count * chunk);
+    ChainFront(*sv, left, left + chunk);
+    group[count++] = sv;
+    if (count == GroupVoices) {
+      RenderGroup(group, count);
+      count = 0;
+    }
+  }
+  RenderGroup(group, count);
+}
+
 void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
   TDSPSynthVoice1* sv = voice.VoiceIndex < static_cast<int>(SynthVoices.size()) ? SynthVoice(voice.VoiceIndex) : nullptr;
   if (!sv) return;
@@ -328,14 +437,7 @@ void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
   float* right = VoiceScratchR;
   if (!e1 || !e2 || !o || !g || !left || !right) return;
   const int n = RateInfo->ChunkSize;
-  v.BeginChunk(n);
-
-  v.Envelope1.ProcessChunk(e1);
-  if (v.Envelope2.Elapsed < v.Envelope2.DelayLength)
-    std::fill(e2, e2 + n, 0.0f);
-  else
-    v.Envelope2.ProcessChunk(e2);
-  v.Oscillator.ProcessChunk(o);
+  ChainSources(v);
 
   // The oscillator's chunk becomes the panned-before signal x in place.
   for (int j = 0; j < n; ++j) o[j] = (OscEnv1 * e1[j] + OscEnv2 * e2[j]) * o[j];

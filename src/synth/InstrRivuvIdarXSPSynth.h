@@ -95,6 +95,14 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   void FreeVoices() override;
   void ControlTick(TDSPXVoice& voice) override;
   void RenderVoiceChunk(TDSPXVoice& voice, int position) override;
+  // With a filter on, voices are rendered in groups of GroupVoices: each
+  // voice's tick and the chain up to filter 1 in voice order, then the
+  // filters of the whole group in one interleaved pass, then each voice's
+  // amplitude stage in voice order. Random draws (ticks, oscillators,
+  // shapers) keep their order, so the result is the same as voice by voice.
+  void RenderVoices() override;
+  void RateChanged() override;
+  static constexpr int GroupVoices = TDSPFilter::MaxChunkGroup / 2;
 
   TDSPSynthVoice1* SynthVoice(int index) const { return SynthVoices[static_cast<size_t>(index)]; }
   // The voices as synth voices, in index order; rebuilt with the voice set.
@@ -210,6 +218,16 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   void FillGain(TDSPSynthVoice1& v);
   void RunShapers(TDSPSynthVoice1& v, int route, float* left, float* right);
   void MixChunk(TDSPSynthVoice1& v, const float* left, const float* right, float panL, float panR, int position);
+  // Step 1 of the chain for both render paths: the chunk start, the envelope
+  // chunks and the oscillator chunk in their buffers.
+  void ChainSources(TDSPSynthVoice1& v);
+  // The chain from the envelopes to shaping stage 0, into left and right.
+  void ChainFront(TDSPSynthVoice1& v, float* left, float* right);
+  // Filters (and nothing between them) of `count` voices whose fronts are in
+  // the group scratch, then their amplitude stages into the mix.
+  void RenderGroup(TDSPSynthVoice1* const* voices, int count);
+  // Left and right chunks of each voice of a group.
+  std::vector<float> GroupScratch;
   void ApplyRole(int role);
   float RoleValue(int role) const;
   int RoleInt(int role) const;

@@ -242,23 +242,27 @@ void TRivuvIdarSynthBase::RenderBlock() {
   std::fill(MixL, MixL + block, 0.0f);
   std::fill(MixR, MixR + block, 0.0f);
 
-  if (ActiveNotes >= 1) {
-    const int spm = RateInfo->SamplesPerMs;
-    for (auto& slot : Voices) {
-      TDSPXVoice& v = *slot;
-      if (v.State == VoiceState::Free) continue;
-      BlockHasSound = true;
-      if (v.ControlCounter == -1) ControlTick(v);
-      for (int p = 0; p + chunk <= block; p += chunk) {
-        if (v.ControlCounter >= spm) ControlTick(v);
-        v.ControlCounter += chunk;
-        RenderVoiceChunk(v, p);
-      }
-      if (v.SoundFinished()) {
-        v.State = VoiceState::Free;
-        --ActiveNotes;
-      }
+  if (ActiveNotes >= 1) RenderVoices();
+  ProcessEffects();
+}
+
+void TRivuvIdarSynthBase::RenderVoices() {
+  const int block = RateInfo->BlockSize;
+  const int chunk = RateInfo->ChunkSize;
+  const int spm = RateInfo->SamplesPerMs;
+  for (auto& slot : Voices) {
+    TDSPXVoice& v = *slot;
+    if (v.State == VoiceState::Free) continue;
+    BlockHasSound = true;
+    if (v.ControlCounter == -1) ControlTick(v);
+    for (int p = 0; p + chunk <= block; p += chunk) {
+      if (v.ControlCounter >= spm) ControlTick(v);
+      v.ControlCounter += chunk;
+      RenderVoiceChunk(v, p);
+    }
+    if (v.SoundFinished()) {
+      v.State = VoiceState::Free;
+      --ActiveNotes;
     }
   }
-  ProcessEffects();
 }

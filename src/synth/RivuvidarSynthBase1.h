@@ -36,6 +36,11 @@ class TRivuvIdarSynthBase : public TRivuvidarGFXSynth {
   virtual void ControlTick(TDSPXVoice& voice) { voice.ControlCounter = 0; }
   // Renders ChunkSize samples of one voice and adds them into MixL/MixR at `position`.
   virtual void RenderVoiceChunk(TDSPXVoice& /*voice*/, int /*position*/) {}
+  // The voices' part of RenderBlock: every sounding voice gets its control
+  // ticks and chunks in voice order, and a voice with nothing left to hear
+  // is freed. A layer may render several voices side by side instead, as
+  // long as each voice's result stays the same.
+  virtual void RenderVoices();
 
   void NoteOn(const TMidiMessage& message) override;
   void NoteOff(const TMidiMessage& message) override;
