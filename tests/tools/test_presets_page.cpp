@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -46,6 +45,15 @@ std::set<std::string> NamedPrograms() {
   return names;
 }
 
+// The quoted value after `key="` in a piece of HTML, empty when it is not there.
+std::string Attribute(const std::string& html, const std::string& key) {
+  const std::string start = key + "=\"";
+  const size_t at = html.find(start);
+  if (at == std::string::npos) return {};
+  const size_t from = at + start.size();
+  return html.substr(from, html.find('"', from) - from);
+}
+
 // A browser that touches nothing outside its own fresh profile and the page.
 std::string Browser(const std::string& chromium, const fs::path& profile) {
   std::string command = chromium +
@@ -71,12 +79,14 @@ TEST(PresetsPage, EveryProgramHasItsRowPictureAndPlayerInABrowser) {
 
   // The page as written: one row per program, whose picture and sound exist.
   const std::string page = ReadText(out / "index.html");
-  const std::regex row(R"re(<tr class="program" data-program="(\d+)" data-name="([^"]*)">.*?<img src="([^"]+)".*?<audio controls[^>]* src="([^"]+)")re");
   std::set<std::string> rows;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it) {
-    rows.insert((*it)[2]);
-    EXPECT_TRUE(fs::exists(out / std::string((*it)[3]))) << (*it)[3];
-    EXPECT_GT(fs::file_size(out / std::string((*it)[4])), 44u) << (*it)[4];
+  for (size_t at = page.find("<tr class=\"program\""); at != std::string::npos;
+       at = page.find("<tr class=\"program\"", at + 1)) {
+    const std::string row = page.substr(at, page.find("</tr>", at) - at);
+    rows.insert(Attribute(row, "data-name"));
+    const std::string picture = Attribute(row, "<img src"), sound = Attribute(row, "<audio controls preload=\"metadata\" src");
+    EXPECT_TRUE(fs::exists(out / picture)) << row;
+    EXPECT_TRUE(fs::exists(out / sound) && fs::file_size(out / sound) > 44u) << row;
   }
   EXPECT_EQ(rows, names);
 
@@ -91,11 +101,11 @@ TEST(PresetsPage, EveryProgramHasItsRowPictureAndPlayerInABrowser) {
                            dom.string() + "\" 2>/dev/null";
   ASSERT_EQ(std::system(dump.c_str()), 0) << dump;
   const std::string after = ReadText(dom);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(after, m, std::regex(R"re(<body data-pictures="(\d+)" data-players="(\d+)")re")))
-      << "the page's load handler did not run";
-  EXPECT_EQ(std::stoul(m[1]), names.size()) << "pictures the browser decoded";
-  EXPECT_EQ(std::stoul(m[2]), names.size()) << "players that play WAV";
+  const size_t body = after.find("<body ");
+  ASSERT_NE(body, std::string::npos) << "the page's load handler did not run";
+  const std::string bodyTag = after.substr(body, after.find('>', body) - body);
+  EXPECT_EQ(Attribute(bodyTag, "data-pictures"), std::to_string(names.size())) << "pictures the browser decoded";
+  EXPECT_EQ(Attribute(bodyTag, "data-players"), std::to_string(names.size())) << "players that play WAV";
   size_t rendered = 0;
   for (const std::string& n : names) rendered += after.find("data-name=\"" + n + "\"") != std::string::npos;
   EXPECT_EQ(rendered, names.size()) << "rows in the browser's document";
