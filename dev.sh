@@ -11,7 +11,8 @@ cd "$(dirname "$0")"
 
 # Needed to build and test.
 REQUIRED=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libstb-dev fonts-liberation fonts-dejavu-core)
+  libstb-dev fonts-liberation fonts-dejavu-core
+  libx11-dev libxext-dev libxtst-dev libxfixes-dev xvfb xauth)
 # Real VST 2 instruments the host tool is tested against, and the browser that opens
 # the presets page; without them those tests skip.
 OPTIONAL=(amsynth chromium)

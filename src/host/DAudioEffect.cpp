@@ -230,8 +230,8 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
       return r;
     }
     case effEditOpen:
-      editOpen(ptr);
-      return 1;
+      // 0 when no window could be made (no parent, a parent that names no window).
+      return editOpen(ptr) ? 1 : 0;
     case effEditClose: {
       const intptr_t wasOpen = IsEditorOpen() ? 1 : 0;
       editClose();

@@ -260,3 +260,26 @@ struct ERect {
 
 // Longest name, label or display text a host is guaranteed room for, without the terminator.
 constexpr int kVstStringMax = 24;
+
+// --- Our own vendor-specific call: the editor's picture without a display ----
+// dispatcher(effVendorSpecific, index = kTalvaraPictureIndex, value = page, ptr =
+// TalvaraEditorPicture*, opt = 0). value -1 asks for the page the editor shows.
+// The plug-in fills Width, Height, Page and PageCount, and, when Pixels is not
+// null and Capacity holds Width * Height * 4 bytes, the picture: rows top down,
+// four bytes a pixel in the order red, green, blue, alpha. It answers 1 when it
+// filled the record, 0 without an editor, for a page outside 0..PageCount-1 or a
+// record whose Magic is not kTalvaraPictureMagic. The page the editor shows is
+// the same after the call. Host and plug-in share the process, so the record is
+// in the native layout of the build.
+constexpr int32_t kTalvaraPictureIndex = FourCC('T', 'l', 'v', 'P');
+constexpr int32_t kTalvaraPictureMagic = FourCC('P', 'i', 'c', '1');
+
+struct TalvaraEditorPicture {
+  int32_t Magic;      // in: kTalvaraPictureMagic
+  int32_t Width;      // out
+  int32_t Height;     // out
+  int32_t Page;       // out: the page drawn
+  int32_t PageCount;  // out
+  int32_t Capacity;   // in: bytes at Pixels
+  uint8_t* Pixels;    // in: the caller's buffer, or null to ask only for the sizes
+};

@@ -26,6 +26,8 @@ TDSPPluginX::TDSPPluginX() {
 }
 
 TDSPPluginX::~TDSPPluginX() {
+  // The window's thread may still be showing the view; it stops first.
+  editClose();
   Postbacks::CancelPostBacks(this);
   DestroyComponents();
 }

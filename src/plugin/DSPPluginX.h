@@ -10,6 +10,7 @@
 
 #include "host/DSPVSTBase.h"
 #include "plugin/DSPPluginXSubPresets.h"
+#include "platform/EditorWindow.h"
 #include "plugin/PostbackMsg1.h"
 
 class TSPEditor;
@@ -156,10 +157,19 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   virtual int FrameworkMessage(int code, const char* text, int a, int b, int c, TFrameworkReply* reply);
   void HandlePostback(const TPostbackRecord& record) override;
 
-  // Editor requests while no editor window exists.
+  // Editor requests (DSPPluginXWindow.cpp).
   intptr_t editGetRect(ERect** rect) override;
+  intptr_t editOpen(void* parent) override;
+  void editClose() override;
   // The host's idle call runs on the window thread: queued postbacks run here.
-  void editIdle() override { Postbacks::Drain(); }
+  void editIdle() override;
+  bool IsEditorOpen() const override;
+  intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
+  // What the window shows: made at the first open or picture; null without the has-editor flag.
+  Platform::IEditorView* EditorView();
+  virtual std::unique_ptr<Platform::IEditorView> CreateEditorView();
+  // The vendor-specific picture call (VstInterface.h).
+  intptr_t EditorPicture(intptr_t page, TalvaraEditorPicture* record);
   std::string EffectName() const override { return HostEffectName; }
   std::string VendorString() const override { return HostVendorString; }
 
@@ -290,6 +300,8 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   void LoadStateBlocks(TMemoryStream& stream) override;
   void StartRamp(TRamp& ramp, float target);
   ERect EditorRect{};
+  std::unique_ptr<Platform::IEditorView> EditorViewObject;
+  std::unique_ptr<Platform::TEditorWindow> EditorWindow;  // while the host shows the editor
 
  private:
   void BindControl(TSPThemeGUIControl& control, int index);

@@ -267,8 +267,156 @@ int Postback(const std::string& lib, bool creatorExits) {
   return Failures ? 1 : 0;
 }
 
+// --- editor ------------------------------------------------------------------
+
+#ifdef _WIN32
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  return TRUE;
+}
+
+std::vector<HWND> ChildrenOf(HWND parent) {
+  std::vector<HWND> out;
+  EnumChildWindows(parent, &CollectChild, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+// The editor picture the library hands out without a display.
+std::vector<uint8_t> HeadlessPicture(TVstHost& host, int& width, int& height) {
+  TalvaraEditorPicture r{};
+  r.Magic = kTalvaraPictureMagic;
+  if (host.Dispatch(effVendorSpecific, kTalvaraPictureIndex, -1, &r) != 1) return {};
+  width = r.Width;
+  height = r.Height;
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  r.Pixels = rgba.data();
+  r.Capacity = static_cast<int32_t>(rgba.size());
+  if (host.Dispatch(effVendorSpecific, kTalvaraPictureIndex, -1, &r) != 1) return {};
+  return rgba;
+}
+
+// How many pixels of the window differ from the picture, read back through a DIB.
+long DifferingPixels(HWND window, const std::vector<uint8_t>& rgba, int width, int height) {
+  HDC screen = GetDC(window);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  long differing = -1;
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* bgra = static_cast<const uint8_t*>(bits);
+    differing = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      if (bgra[i] != rgba[i + 2] || bgra[i + 1] != rgba[i + 1] || bgra[i + 2] != rgba[i]) ++differing;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  return differing;
+}
+
+// A host window of our own, the editor opened in it, a user's mouse as window
+// messages, the pixels read back, and the editor closed and opened again.
+int Editor(const std::string& lib) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = HostWindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "TalvaraCheckHost";
+  RegisterClassA(&wc);
+  HWND top = CreateWindowExA(0, wc.lpszClassName, "talvara-check", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 520,
+                             nullptr, nullptr, wc.hInstance, nullptr);
+  if (!top) {
+    std::printf("FAIL: no host window could be made (no display?)\n");
+    return 1;
+  }
+  TVstHost host(lib);
+  host.Start(44100, 512);
+  Check(host.Dispatch(effEditClose) == 0, "effEditClose without a window answers 1");
+  Check(host.Dispatch(effEditOpen, 0, 0, nullptr) == 0, "effEditOpen with a null parent answers 1");
+  HWND gone = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 10, 10, top, nullptr, wc.hInstance, nullptr);
+  DestroyWindow(gone);
+  Check(host.Dispatch(effEditOpen, 0, 0, gone) == 0, "effEditOpen with a destroyed parent answers 1");
+  Check(ChildrenOf(top).empty(), "a refused open left a window");
+
+  const bool hasEditor = (host.Effect()->flags & effFlagsHasEditor) != 0;
+  const intptr_t opened = host.Dispatch(effEditOpen, 0, 0, top);
+  std::printf("editor open: %ld\n", static_cast<long>(opened));
+  if (!hasEditor) {
+    Check(opened == 0, "a plug-in without an editor opened one");
+    DestroyWindow(top);
+    return Failures ? 1 : 0;
+  }
+  Check(opened == 1, "effEditOpen answers 0");
+  Check(host.Dispatch(effEditOpen, 0, 0, top) == 1, "a second effEditOpen answers 0");
+  const std::vector<HWND> children = ChildrenOf(top);
+  std::printf("editor windows: %zu\n", children.size());
+  Check(children.size() == 1, "not exactly one editor window after two opens");
+  if (children.size() != 1) return 1;
+  HWND editor = children[0];
+  RECT client{};
+  GetClientRect(editor, &client);
+  std::printf("editor size: %ld x %ld\n", client.right - client.left, client.bottom - client.top);
+
+  int width = 0, height = 0;
+  const std::vector<uint8_t> picture = HeadlessPicture(host, width, height);
+  Check(!picture.empty(), "no headless picture");
+  Check(client.right == width && client.bottom == height, "the window is not the editor's size");
+  // A press, a drag and a release, the wheel and a key, with the host's idle calls between.
+  const LPARAM at = MAKELPARAM(40, 60), to = MAKELPARAM(45, 20);
+  PostMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(editor, WM_MOUSEMOVE, MK_LBUTTON, to);
+  PostMessageA(editor, WM_LBUTTONUP, 0, to);
+  PostMessageA(editor, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(100, 100));
+  PostMessageA(editor, WM_CHAR, 'a', 0);
+  long differing = -1;
+  for (int i = 0; i < 50 && differing != 0; ++i) {
+    PumpMessages();
+    host.Dispatch(effEditIdle);
+    Sleep(10);
+    differing = DifferingPixels(editor, picture, width, height);
+  }
+  std::printf("pixels differing from the headless picture: %ld of %d\n", differing, width * height);
+  Check(differing == 0, "the window does not show the editor picture");
+
+  Check(host.Dispatch(effEditClose) == 1, "effEditClose with a window answers 0");
+  PumpMessages();
+  Check(ChildrenOf(top).empty(), "the editor window outlived effEditClose");
+  Check(host.Dispatch(effEditClose) == 0, "a second effEditClose answers 1");
+  Check(host.Dispatch(effEditOpen, 0, 0, top) == 1, "reopening answers 0");
+  Check(ChildrenOf(top).size() == 1, "reopening made no window");
+  PumpMessages();
+  // The host closes its window first; the editor's window went with it.
+  DestroyWindow(top);
+  PostMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PumpMessages();
+  host.Dispatch(effEditIdle);
+  Check(host.Dispatch(effEditClose) == 1, "effEditClose after the host window went answers 0");
+  std::printf("editor closed\n");
+  return Failures ? 1 : 0;
+}
+#else
+int Editor(const std::string&) {
+  std::printf("the editor check runs on Windows only\n");
+  return 0;
+}
+#endif
+
 int Usage() {
-  std::fprintf(stderr, "usage: talvara-check chunk|fpu|postback|postback-idle LIB\n");
+  std::fprintf(stderr, "usage: talvara-check chunk|fpu|postback|postback-idle|editor LIB\n");
   return 2;
 }
 
@@ -282,6 +430,7 @@ int main(int argc, char** argv) {
     if (verb == "fpu") return Fpu(lib);
     if (verb == "postback") return Postback(lib, false);
     if (verb == "postback-idle") return Postback(lib, true);
+    if (verb == "editor") return Editor(lib);
     return Usage();
   } catch (const std::exception& e) {
     std::printf("FAIL: %s\n", e.what());

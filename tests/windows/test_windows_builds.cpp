@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -311,6 +313,51 @@ TEST_P(WindowsBuild, ValidatePassesStrictly) {
   EXPECT_EQ(r.Exit, 0) << r.Output;
   EXPECT_EQ(LinesStartingWith(r.Output, "FAIL ").size(), 0u) << r.Output;
   EXPECT_GE(LinesStartingWith(r.Output, "PASS ").size(), 9u) << r.Output;
+}
+
+TEST_P(WindowsBuild, EditorOpensDrawsAndClosesInAHostWindow) {
+  REQUIRE_WINE();
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "wine makes windows only with a display: run under xvfb-run";
+  for (const std::string& l : kLibraries) {
+    const TRun r = RunWine("talvara-check", "editor " + WinLibrary(l));
+    std::printf("%s %s:\n%s", Target().Name, l.c_str(), r.Output.c_str());
+    EXPECT_EQ(r.Exit, 0) << l << "\n" << r.Output;
+    EXPECT_EQ(r.Output.find("FAIL"), std::string::npos) << r.Output;
+    EXPECT_EQ(LinesStartingWith(r.Output, "editor closed").size() + LinesStartingWith(r.Output, "editor open: 0").size(),
+              1u)
+        << r.Output;
+  }
+  const TRun r = RunWine("talvara-check", "editor " + WinLibrary("Talvara1vst"));
+  EXPECT_EQ(LinesStartingWith(r.Output, "editor windows: 1").size(), 1u) << r.Output;
+  EXPECT_EQ(LinesStartingWith(r.Output, "editor size: 774 x 414").size(), 1u) << r.Output;
+  EXPECT_EQ(LinesStartingWith(r.Output, "pixels differing from the headless picture: 0 ").size(), 1u) << r.Output;
+}
+
+TEST_P(WindowsBuild, ScreenshotMatchesNativeBuild) {
+  REQUIRE_WINE();
+  const fs::path out = fs::temp_directory_path() / ("talvara-screenshot-" + std::string(Target().Name));
+  fs::create_directories(out);
+  const TRun native = RunNative("talvara", "screenshot " + Quote(NativeLibrary("Talvara1vst").string()) + " " +
+                                               Quote((out / "native.png").string()) + " --all-pages");
+  const TRun wine = RunWine("talvara", "screenshot " + WinLibrary("Talvara1vst") + " " +
+                                           Quote(WindowsPath(out / "wine.png")) + " --all-pages");
+  ASSERT_EQ(native.Exit, 0) << native.Output;
+  ASSERT_EQ(wine.Exit, 0) << wine.Output;
+  const size_t pages = LinesStartingWith(native.Output, "page ").size();
+  EXPECT_GE(pages, 1u);
+  EXPECT_EQ(LinesStartingWith(wine.Output, "page ").size(), pages) << wine.Output;
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (size_t p = 0; p < pages; ++p) {
+    const std::string n = "-page" + std::to_string(p) + ".png";
+    const std::vector<char> a = read(out / ("native" + n)), b = read(out / ("wine" + n));
+    EXPECT_FALSE(a.empty()) << n;
+    EXPECT_EQ(a, b) << "page " << p << " differs between the native and the " << Target().Name << " build";
+  }
+  fs::remove_all(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WindowsBuild, ::testing::Values(0, 1),

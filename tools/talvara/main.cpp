@@ -18,6 +18,7 @@
 #include "Png.h"
 #include "Presets.h"
 #include "SaveBank.h"
+#include "Screenshot.h"
 #include "Smf.h"
 #include "Validate.h"
 #include "VstHost.h"
@@ -40,6 +41,7 @@ int Usage() {
                "                [--set I=V,...] [--vs-set I=V,...]\n"
                "  talvara bench LIB --startup N\n"
                "  talvara validate LIB [--strict] [--seconds S] [--seed N] [--allow-empty I-J,...] [--only CHECK,...] [--editor]\n"
+               "  talvara screenshot LIB OUT.png [--page N | --all-pages]\n"
                "Notes are MIDI note numbers; START and LEN in seconds. Without --notes or --midi a\n"
                "C major chord sounds for one second. --midi plays a Standard MIDI File (format 0\n"
                "or 1); without --length the render lasts the file and one second more.\n"
@@ -393,6 +395,7 @@ int BenchVerb(const Options& o) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string verb = argv[1];
+  if (verb == "screenshot") return ScreenshotVerb(argc - 2, argv + 2);
   try {
     if (verb == "validate") return Validate(argc - 2, argv + 2);
     if (verb == "presets") return Presets(argc - 2, argv + 2);
