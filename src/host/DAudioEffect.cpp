@@ -28,8 +28,23 @@ intptr_t VSTCALL DispatcherEntry(AEffect* e, int32_t opcode, int32_t index, intp
     // programs, their names, the chunks and the editor rectangle are never
     // read while another thread writes them. The lock is re-entrant, so calls
     // made back into the plug-in from inside one of these still go through.
-    std::lock_guard<std::recursive_mutex> guard(TDSPBasePlugin::ProcessLock());
-    result = fx->dispatcher(opcode, index, value, ptr, opt);
+    //
+    // The editor's window calls are the exception. They run under the
+    // window-thread lock instead and take the process-wide lock only where
+    // they touch the plug-in's state, always in that order: the editor's own
+    // window thread does the same (window-thread lock, then the process-wide
+    // lock for an edit), so taking them the other way round here could
+    // deadlock, and the audio thread would wait for the painting. effClose
+    // closes the editor first for the same reason.
+    const bool windowCall = opcode == effEditOpen || opcode == effEditClose || opcode == effEditIdle ||
+                            (opcode == effVendorSpecific && index == kTalvaraPictureIndex);
+    if (opcode == effClose) fx->editClose();
+    if (windowCall) {
+      result = fx->dispatcher(opcode, index, value, ptr, opt);
+    } else {
+      std::lock_guard<std::recursive_mutex> guard(TDSPBasePlugin::ProcessLock());
+      result = fx->dispatcher(opcode, index, value, ptr, opt);
+    }
   } catch (...) {
     result = 0;
   }
