@@ -19,7 +19,7 @@ class TBackgroundEditorView : public Platform::IEditorView {
 
   int Width() const override { return W; }
   int Height() const override { return H; }
-  void Attach(Platform::IEditorViewHost* host) override {}
+  void Attach(Platform::IEditorViewHost*) override {}
   Platform::TPicture Picture() override {
     if (Pixels.empty()) {
       Pixels.resize(static_cast<size_t>(W) * H * 4);
@@ -27,16 +27,16 @@ class TBackgroundEditorView : public Platform::IEditorView {
     }
     return {Pixels.data(), W, H, W * 4};
   }
-  void MouseDown(const Platform::TMouseEvent& event) override {}
-  void MouseUp(const Platform::TMouseEvent& event) override {}
-  void MouseMove(unsigned modifiers, int x, int y) override {}
-  void Wheel(unsigned modifiers, int x, int y, int steps) override {}
-  void Key(Platform::TKey key, const char* text, unsigned modifiers) override {}
+  void MouseDown(const Platform::TMouseEvent&) override {}
+  void MouseUp(const Platform::TMouseEvent&) override {}
+  void MouseMove(unsigned, int, int) override {}
+  void Wheel(unsigned, int, int, int) override {}
+  void Key(Platform::TKey, const char*, unsigned) override {}
   void CancelMouse() override {}
   void Idle() override {}
   int PageCount() const override { return 1; }
   int Page() const override { return 0; }
-  void SetPage(int page) override {}
+  void SetPage(int) override {}
 
  private:
   int W, H;
