@@ -60,10 +60,10 @@ class TTestView : public IEditorView {
     Host->MoveCursorTo(PressX, PressY);
   }
   void MouseMove(unsigned modifiers, int x, int y) override { Log("move " + Pos(x, y) + Mods(modifiers)); }
-  void Wheel(unsigned modifiers, int x, int y, int steps) override {
+  void Wheel(unsigned, int x, int y, int steps) override {
     Log("wheel " + std::to_string(steps) + " " + Pos(x, y));
   }
-  void Key(TKey key, const char* text, unsigned modifiers) override {
+  void Key(TKey key, const char* text, unsigned) override {
     Log(key == TKey::Character ? std::string("char ") + text : "key " + std::to_string(static_cast<int>(key)));
   }
   void CancelMouse() override {
