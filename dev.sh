@@ -6,6 +6,7 @@
 #   ./dev.sh bench      build and run the benchmarks
 #   ./dev.sh fuzz       coverage-guided fuzzing of every reader with clang's libFuzzer, FUZZ_SECONDS each
 #   ./dev.sh tsan       the multi-threaded tests and talvara validate, built with the thread sanitizer
+#   ./dev.sh format     format the tracked C++ files (.clang-format); --check only reports, failing on a difference
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -136,13 +137,27 @@ case "${1:-}" in
     ./build-tsan/talvara validate build-tsan/Talvara1vst.so --strict --seconds "${VALIDATE_SECONDS:-0.5}" \
       --editor --allow-empty 341-347
     ;;
+  format)
+    # The formatter of the Debian release, so every machine formats alike.
+    if [ -z "$(command -v clang-format)" ] && command -v dpkg-query >/dev/null; then
+      export DEBIAN_FRONTEND=noninteractive
+      as_root apt-get install -y -qq --no-install-recommends clang-format >/dev/null
+    fi
+    mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+    if [ "${2:-}" = "--check" ]; then
+      printf '%s\0' "${sources[@]}" | xargs -0 -P "$JOBS" -n 16 clang-format --dry-run -Werror
+      echo "format: ${#sources[@]} files as .clang-format lays them out"
+    else
+      printf '%s\0' "${sources[@]}" | xargs -0 -P "$JOBS" -n 16 clang-format -i
+    fi
+    ;;
   bench)
     install_missing
     configure_and_build build -DTALVARA_WERROR="$WERROR"
     for b in build/bench/*_bench; do [ -x "$b" ] && "$b"; done
     ;;
   *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
