@@ -32,7 +32,7 @@ class TBenchSynth : public TRivuvIdarXSPSynth {
     auto& v = static_cast<TDSPSynthVoice1&>(*made);
     v.Oscillator.SetWaveform(0);  // saw
     v.Lfo[0].SetWaveform(6);
-    for (TDSPMultiFilter* f : {&v.Filter1L, &v.Filter1R}) f->SetFilterType(7);  // 24 dB low-pass
+    for (TDSPMultiFilter* f : {&v.Filter1L, &v.Filter1R}) f->SetFilterType(7);   // 24 dB low-pass
     for (TDSPMultiFilter* f : {&v.Filter2L, &v.Filter2R}) f->SetFilterType(13);  // state-variable low-pass
     v.ShaperL.SetShapeType(1);
     v.ShaperR.SetShapeType(1);
@@ -66,7 +66,12 @@ void BM_RenderSecond(benchmark::State& state) {
       static_cast<double>(voices) * Rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 // (voices, filters and shapers on)
-BENCHMARK(BM_RenderSecond)->Args({1, 0})->Args({1, 1})->Args({8, 1})->Args({32, 0})->Args({32, 1})
+BENCHMARK(BM_RenderSecond)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({32, 0})
+    ->Args({32, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

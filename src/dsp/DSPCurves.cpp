@@ -15,11 +15,13 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 constexpr double TwoPi = 2 * Pi;
 
+// clang-format off
 const char* const Names[Count] = {
     "Linear", "DB Log",   "+Curve2", "+Curve3", "+Curve4", "+Curve5", "+Curve6",  "-Curve2", "-Curve3",
     "-Curve4", "-Curve5", "-Curve6", "+CurveX", "+Grad",   "-Grad",   "LoHi1",    "LoHi2",   "LoHi3",
     "HiLo1",  "HiLo2",    "HiLo3",   "LoHiFine", "3Phase1", "3Phase2", "3Phase3", "Ripple1", "Ripple2",
     "Ripple3", "Ripple4", "Ripple5", "Ripple6", "-Ripple", "+Ripple"};
+// clang-format on
 
 inline float F(double v) { return static_cast<float>(v); }
 // Triangle weight that rises to 1 at the middle and falls back to 0.
@@ -49,45 +51,71 @@ float Evaluate(int index, float x) {
       if (v > 1.2f) v = 0.9f;
       return v;
     }
-    case 2: case 3: case 4: case 5: case 6:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
       return F(1.0 - Pow(F(1.0 - x), index));
-    case 7: case 8: case 9: case 10: case 11:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
       return Pow(x, index - 5);
-    case 12: return F(2.0 * std::sin(x) * std::cos(x));
-    case 13: return F(1.0 - (1.0 - std::sin(TwoPi * 0.25 * x)));
+    case 12:
+      return F(2.0 * std::sin(x) * std::cos(x));
+    case 13:
+      return F(1.0 - (1.0 - std::sin(TwoPi * 0.25 * x)));
     case 14: {
       const float a = F(0.25 * x);
       return F(a * std::exp(TwoPi * a) * 0.83);
     }
-    case 15: return F(x + 0.075 * std::sin(TwoPi * (1.0 - x)));
-    case 16: return F(x + 0.1 * std::sin(TwoPi * (1.0 - x)));
-    case 17: return F(x + 0.15 * std::sin(TwoPi * (1.0 - x)));
-    case 18: return F(x + 0.2 * std::sin(TwoPi * x));
-    case 19: return F(x + 0.4 * std::sin(TwoPi * x));
-    case 20: return F(x + 0.6 * std::sin(TwoPi * x));
-    case 21: return F(2.0 * std::cos(x) * std::sin(x) * x * x * 1.0995);
-    case 22: return ThreePhase(x, 0.045);
-    case 23: return ThreePhase(x, 0.075);
-    case 24: return ThreePhase(x, 0.102);
-    case 25: return F(x + 0.05 * std::sin(50.0 * x));
-    case 26: return F(x + 0.07 * std::sin(50.0 * x));
-    case 27: return F(x + 0.17 * std::sin(50.0 * x) * Tri(x));
-    case 28: return F(x + 0.4 * std::sin(50.0 * x) * Tri(x));
-    case 29: return F(x + 0.2 * Tri(x) * (std::sin(30.0 * x) + 0.35 * std::cos(60.0 * x)));
+    case 15:
+      return F(x + 0.075 * std::sin(TwoPi * (1.0 - x)));
+    case 16:
+      return F(x + 0.1 * std::sin(TwoPi * (1.0 - x)));
+    case 17:
+      return F(x + 0.15 * std::sin(TwoPi * (1.0 - x)));
+    case 18:
+      return F(x + 0.2 * std::sin(TwoPi * x));
+    case 19:
+      return F(x + 0.4 * std::sin(TwoPi * x));
+    case 20:
+      return F(x + 0.6 * std::sin(TwoPi * x));
+    case 21:
+      return F(2.0 * std::cos(x) * std::sin(x) * x * x * 1.0995);
+    case 22:
+      return ThreePhase(x, 0.045);
+    case 23:
+      return ThreePhase(x, 0.075);
+    case 24:
+      return ThreePhase(x, 0.102);
+    case 25:
+      return F(x + 0.05 * std::sin(50.0 * x));
+    case 26:
+      return F(x + 0.07 * std::sin(50.0 * x));
+    case 27:
+      return F(x + 0.17 * std::sin(50.0 * x) * Tri(x));
+    case 28:
+      return F(x + 0.4 * std::sin(50.0 * x) * Tri(x));
+    case 29:
+      return F(x + 0.2 * Tri(x) * (std::sin(30.0 * x) + 0.35 * std::cos(60.0 * x)));
     case 30: {
       const float t = Tri(x);
       return F(x + 0.2 * t * (std::sin(70.0 * x) + 0.25 * std::cos(50.0 * x) - std::exp(double(x) * x) * t));
     }
-    case 31: return RippleMinus(x);
+    case 31:
+      return RippleMinus(x);
     case 32: {
       // Mirror image of "-Ripple" about the centre.
       const float y = F(1.0 - x);
       const float t = y >= 0.5f ? F(2.0 * x) : F(2.0 * y);
-      const float inner =
-          F(y + 0.2 * t * (std::sin(40.0 * y) - 0.25 * std::cos(10.0 * y) + 0.9 * t * t * std::exp(y)));
+      const float inner = F(y + 0.2 * t * (std::sin(40.0 * y) - 0.25 * std::cos(10.0 * y) + 0.9 * t * t * std::exp(y)));
       return F(1.0 - double(y) * y * inner);
     }
-    default: return x;
+    default:
+      return x;
   }
 }
 

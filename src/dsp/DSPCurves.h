@@ -5,7 +5,7 @@
 
 namespace Curves {
 
-constexpr int Count = 33;        // index 0 is linear and has no table
+constexpr int Count = 33;  // index 0 is linear and has no table
 constexpr int Resolution = 16384;
 constexpr int LeadIn = 400;
 constexpr int Guard = 399;

@@ -33,17 +33,12 @@ inline int32_t Rint(double x) {
 }  // namespace dspmath_detail
 
 inline int32_t RoundToInt(double x) { return dspmath_detail::Rint(x); }
-inline int32_t RoundAway(double x) {
-  return x >= 0 ? dspmath_detail::Rint(x + 0.5) : dspmath_detail::Rint(x - 0.5);
-}
+inline int32_t RoundAway(double x) { return x >= 0 ? dspmath_detail::Rint(x + 0.5) : dspmath_detail::Rint(x - 0.5); }
 // Not true truncation: ties to even make TruncToInt(3.0) = 2. Phase arithmetic
 // relies on index and fraction moving together at exact integers.
-inline int32_t TruncToInt(double x) {
-  return x >= 0 ? dspmath_detail::Rint(x - 0.5) : dspmath_detail::Rint(x + 0.5);
-}
+inline int32_t TruncToInt(double x) { return x >= 0 ? dspmath_detail::Rint(x - 0.5) : dspmath_detail::Rint(x + 0.5); }
 inline int64_t TruncDouble(double x) {
-  return x >= 0 ? static_cast<int64_t>(std::nearbyint(x - 0.5))
-                : static_cast<int64_t>(std::nearbyint(x + 0.5));
+  return x >= 0 ? static_cast<int64_t>(std::nearbyint(x - 0.5)) : static_cast<int64_t>(std::nearbyint(x + 0.5));
 }
 inline int32_t FloorToInt(double x) { return dspmath_detail::Rint(x - 0.5); }
 inline float FracPart(double x) {
@@ -176,9 +171,7 @@ inline void SnapTiny(float& v) {
 }
 
 // Note 69 = 440 Hz; note -3 = 6.875 Hz.
-inline float NoteToFrequency(double n) {
-  return static_cast<float>(6.875 * std::exp((n + 3.0) * 0.057762265));
-}
+inline float NoteToFrequency(double n) { return static_cast<float>(6.875 * std::exp((n + 3.0) * 0.057762265)); }
 inline float FrequencyToNote(double f) {
   return static_cast<float>(static_cast<double>(LogN(1.0594631, f * 0.14545454)) - 3.0);
 }

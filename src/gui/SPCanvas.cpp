@@ -17,15 +17,12 @@ inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 TSPColor SPBlend(TSPColor a, TSPColor b, float weight) {
   const float w = Clamp01(weight);
-  auto ch = [w](uint8_t x, uint8_t y) {
-    return uint8_t(std::lround(float(x) + (float(y) - float(x)) * w));
-  };
+  auto ch = [w](uint8_t x, uint8_t y) { return uint8_t(std::lround(float(x) + (float(y) - float(x)) * w)); };
   return SPRgb(ch(SPRed(a), SPRed(b)), ch(SPGreen(a), SPGreen(b)), ch(SPBlue(a), SPBlue(b)));
 }
 
 TSPRect TSPRect::Intersect(const TSPRect& o) const {
-  TSPRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),
-            std::min(Bottom, o.Bottom)};
+  TSPRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right), std::min(Bottom, o.Bottom)};
   if (r.IsEmpty()) return {};
   return r;
 }
@@ -33,8 +30,7 @@ TSPRect TSPRect::Intersect(const TSPRect& o) const {
 TSPRect TSPRect::Union(const TSPRect& o) const {
   if (o.IsEmpty()) return *this;
   if (IsEmpty()) return o;
-  return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right),
-          std::max(Bottom, o.Bottom)};
+  return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right), std::max(Bottom, o.Bottom)};
 }
 
 TSPCanvas::TSPCanvas(int width, int height, TSPPixel fill) { Resize(width, height, fill); }
@@ -96,8 +92,7 @@ void TSPCanvas::BlendPixel(int x, int y, TSPColor c, uint32_t a255) {
   // one it is the usual mix. In between, weight by what each contributes.
   uint32_t w = outA ? (a255 * 255 + outA / 2) / outA : 255;
   if (w > 255) w = 255;
-  d = SPRgb(Mix(SPRed(d), SPRed(c), w), Mix(SPGreen(d), SPGreen(c), w),
-            Mix(SPBlue(d), SPBlue(c), w)) |
+  d = SPRgb(Mix(SPRed(d), SPRed(c), w), Mix(SPGreen(d), SPGreen(c), w), Mix(SPBlue(d), SPBlue(c), w)) |
       (TSPPixel(std::min<uint32_t>(outA, 255)) << 24);
 }
 
@@ -171,8 +166,7 @@ void TSPCanvas::Bevel(const TSPRect& r, TSPColor light, int width, TSPColor shad
 }
 
 template <typename Coverage>
-void TSPCanvas::Coverage2D(float x0, float y0, float x1, float y1, TSPColor c, uint8_t alpha,
-                           Coverage f) {
+void TSPCanvas::Coverage2D(float x0, float y0, float x1, float y1, TSPColor c, uint8_t alpha, Coverage f) {
   const TSPRect k = ClipRect();
   if (!(x1 > x0) || !(y1 > y0)) return;  // also refuses NaN
   const int l = std::max(k.Left, int(std::floor(std::max(x0, -1.0f))));
@@ -210,17 +204,15 @@ void TSPCanvas::FillEllipseF(float cx, float cy, float rx, float ry, TSPColor c,
              [=](float px, float py) { return 0.5f - EllipseDistance(px, py, cx, cy, rx, ry); });
 }
 
-void TSPCanvas::StrokeEllipseF(float cx, float cy, float rx, float ry, TSPColor c,
-                               float penWidth, uint8_t alpha) {
+void TSPCanvas::StrokeEllipseF(float cx, float cy, float rx, float ry, TSPColor c, float penWidth, uint8_t alpha) {
   if (!(rx > 0) || !(ry > 0) || !(penWidth > 0)) return;
   const float irx = rx - penWidth, iry = ry - penWidth;
-  Coverage2D(cx - rx - 1, cy - ry - 1, cx + rx + 1, cy + ry + 1, c, alpha,
-             [=](float px, float py) {
-               const float outer = Clamp01(0.5f - EllipseDistance(px, py, cx, cy, rx, ry));
-               if (irx <= 0 || iry <= 0) return outer;
-               const float inner = Clamp01(0.5f - EllipseDistance(px, py, cx, cy, irx, iry));
-               return outer - inner;
-             });
+  Coverage2D(cx - rx - 1, cy - ry - 1, cx + rx + 1, cy + ry + 1, c, alpha, [=](float px, float py) {
+    const float outer = Clamp01(0.5f - EllipseDistance(px, py, cx, cy, rx, ry));
+    if (irx <= 0 || iry <= 0) return outer;
+    const float inner = Clamp01(0.5f - EllipseDistance(px, py, cx, cy, irx, iry));
+    return outer - inner;
+  });
 }
 
 // The rectangle forms clip to their rectangle: the anti-aliasing ramp of
@@ -228,16 +220,16 @@ void TSPCanvas::StrokeEllipseF(float cx, float cy, float rx, float ry, TSPColor 
 void TSPCanvas::FillEllipse(const TSPRect& r, TSPColor c, uint8_t alpha) {
   if (r.IsEmpty()) return;
   PushClip(r);
-  FillEllipseF(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2, float(r.Width()) / 2,
-               float(r.Height()) / 2, c, alpha);
+  FillEllipseF(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2, float(r.Width()) / 2, float(r.Height()) / 2, c,
+               alpha);
   PopClip();
 }
 
 void TSPCanvas::StrokeEllipse(const TSPRect& r, TSPColor c, float penWidth, uint8_t alpha) {
   if (r.IsEmpty()) return;
   PushClip(r);
-  StrokeEllipseF(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2, float(r.Width()) / 2,
-                 float(r.Height()) / 2, c, penWidth, alpha);
+  StrokeEllipseF(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2, float(r.Width()) / 2, float(r.Height()) / 2,
+                 c, penWidth, alpha);
   PopClip();
 }
 
@@ -246,14 +238,13 @@ void TSPCanvas::Ellipse(const TSPRect& r, TSPColor pen, float penWidth, TSPColor
   StrokeEllipse(r, pen, penWidth);
 }
 
-void TSPCanvas::ThickLine(float x1, float y1, float x2, float y2, float width, TSPColor c,
-                          uint8_t alpha) {
+void TSPCanvas::ThickLine(float x1, float y1, float x2, float y2, float width, TSPColor c, uint8_t alpha) {
   if (!(width > 0)) return;
   const float hw = width / 2;
   const float vx = x2 - x1, vy = y2 - y1;
   const float len2 = vx * vx + vy * vy;
-  Coverage2D(std::min(x1, x2) - hw - 1, std::min(y1, y2) - hw - 1, std::max(x1, x2) + hw + 1,
-             std::max(y1, y2) + hw + 1, c, alpha, [=](float px, float py) {
+  Coverage2D(std::min(x1, x2) - hw - 1, std::min(y1, y2) - hw - 1, std::max(x1, x2) + hw + 1, std::max(y1, y2) + hw + 1,
+             c, alpha, [=](float px, float py) {
                float t = len2 > 0 ? ((px - x1) * vx + (py - y1) * vy) / len2 : 0;
                t = Clamp01(t);
                const float qx = x1 + t * vx - px, qy = y1 + t * vy - py;
@@ -262,8 +253,7 @@ void TSPCanvas::ThickLine(float x1, float y1, float x2, float y2, float width, T
              });
 }
 
-void TSPCanvas::FillArc(float cx, float cy, float r1, float r2, float a1, float a2, TSPColor c,
-                        uint8_t alpha) {
+void TSPCanvas::FillArc(float cx, float cy, float r1, float r2, float a1, float a2, TSPColor c, uint8_t alpha) {
   if (r2 < r1) std::swap(r1, r2);
   if (a2 < a1) std::swap(a1, a2);
   if (!(r2 > 0) || !(a2 > a1) || !std::isfinite(a1) || !std::isfinite(a2)) return;
@@ -272,24 +262,22 @@ void TSPCanvas::FillArc(float cx, float cy, float r1, float r2, float a1, float 
   const float turn = std::floor(a1 / 360) * 360;
   a1 -= turn;
   a2 -= turn;
-  Coverage2D(cx - r2 - 1, cy - r2 - 1, cx + r2 + 1, cy + r2 + 1, c, alpha,
-             [=](float px, float py) {
-               const float dx = px - cx, dy = py - cy;
-               const float d = std::sqrt(dx * dx + dy * dy);
-               float cov = Clamp01(r2 + 0.5f - d) * Clamp01(d - r1 + 0.5f);
-               if (cov <= 0 || full) return cov;
-               // Angle clockwise from straight up, in a1's turn.
-               float a = std::atan2(dx, -dy) * 180 / Pi;  // -180..180
-               if (a < a1) a += 360;
-               if (a < a1) a += 360;
-               // Distance in pixels to the nearer end edge, for a soft edge.
-               const float toStart = (a - a1) * Pi / 180 * d;
-               const float toEnd = (a2 - a) * Pi / 180 * d;
-               const float inside =
-                   a <= a2 ? Clamp01(std::min(toStart, toEnd) + 0.5f)
-                           : Clamp01(0.5f - std::min(a - a2, a1 + 360 - a) * Pi / 180 * d);
-               return cov * inside;
-             });
+  Coverage2D(cx - r2 - 1, cy - r2 - 1, cx + r2 + 1, cy + r2 + 1, c, alpha, [=](float px, float py) {
+    const float dx = px - cx, dy = py - cy;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    float cov = Clamp01(r2 + 0.5f - d) * Clamp01(d - r1 + 0.5f);
+    if (cov <= 0 || full) return cov;
+    // Angle clockwise from straight up, in a1's turn.
+    float a = std::atan2(dx, -dy) * 180 / Pi;  // -180..180
+    if (a < a1) a += 360;
+    if (a < a1) a += 360;
+    // Distance in pixels to the nearer end edge, for a soft edge.
+    const float toStart = (a - a1) * Pi / 180 * d;
+    const float toEnd = (a2 - a) * Pi / 180 * d;
+    const float inside = a <= a2 ? Clamp01(std::min(toStart, toEnd) + 0.5f)
+                                 : Clamp01(0.5f - std::min(a - a2, a1 + 360 - a) * Pi / 180 * d);
+    return cov * inside;
+  });
 }
 
 void TSPCanvas::FillGradientV(const TSPRect& r, TSPColor top, TSPColor bottom) {
@@ -303,8 +291,7 @@ void TSPCanvas::FillGradientV(const TSPRect& r, TSPColor top, TSPColor bottom) {
   }
 }
 
-void TSPCanvas::Blit(const TSPCanvas& src, const TSPRect& srcRect, int dx, int dy,
-                     const TSPBlitOptions& o) {
+void TSPCanvas::Blit(const TSPCanvas& src, const TSPRect& srcRect, int dx, int dy, const TSPBlitOptions& o) {
   const TSPRect s = srcRect.Intersect(src.Bounds());
   if (s.IsEmpty() || o.Opacity == 0) return;
   // Where the clipped source lands, then clipped by the destination.

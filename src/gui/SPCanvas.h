@@ -39,9 +39,7 @@ constexpr uint8_t SPGreen(uint32_t c) { return uint8_t((c >> 8) & 0xFF); }
 constexpr uint8_t SPBlue(uint32_t c) { return uint8_t((c >> 16) & 0xFF); }
 constexpr uint8_t SPAlpha(TSPPixel p) { return uint8_t(p >> 24); }
 // The pixel of a colour at the given opacity, and the colour of a pixel.
-constexpr TSPPixel SPPixelOf(TSPColor c, uint8_t alpha = 255) {
-  return (c & 0xFFFFFFu) | (TSPPixel(alpha) << 24);
-}
+constexpr TSPPixel SPPixelOf(TSPColor c, uint8_t alpha = 255) { return (c & 0xFFFFFFu) | (TSPPixel(alpha) << 24); }
 constexpr TSPColor SPColorOf(TSPPixel p) { return p & 0xFFFFFFu; }
 // Linear mix of two colours, weight 0 gives a, 1 gives b (alpha ignored).
 TSPColor SPBlend(TSPColor a, TSPColor b, float weight);
@@ -60,17 +58,11 @@ struct TSPRect {
   constexpr int Width() const { return Right - Left; }
   constexpr int Height() const { return Bottom - Top; }
   constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  constexpr bool Contains(int x, int y) const {
-    return x >= Left && x < Right && y >= Top && y < Bottom;
-  }
+  constexpr bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
   // Grown by d on every side (shrunk for negative d).
   constexpr TSPRect Inflated(int d) const { return {Left - d, Top - d, Right + d, Bottom + d}; }
-  constexpr TSPRect Inflated(int dx, int dy) const {
-    return {Left - dx, Top - dy, Right + dx, Bottom + dy};
-  }
-  constexpr TSPRect Offset(int dx, int dy) const {
-    return {Left + dx, Top + dy, Right + dx, Bottom + dy};
-  }
+  constexpr TSPRect Inflated(int dx, int dy) const { return {Left - dx, Top - dy, Right + dx, Bottom + dy}; }
+  constexpr TSPRect Offset(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
   // Common part; empty (all zero) when the two do not overlap.
   TSPRect Intersect(const TSPRect& o) const;
   // Smallest rectangle holding both; an empty rectangle adds nothing.
@@ -174,25 +166,21 @@ class TSPCanvas {
   void Ellipse(const TSPRect& r, TSPColor pen, float penWidth, TSPColor brush);
   // Float forms: centre and radii in the continuous coordinates above.
   void FillEllipseF(float cx, float cy, float rx, float ry, TSPColor c, uint8_t alpha = 255);
-  void StrokeEllipseF(float cx, float cy, float rx, float ry, TSPColor c, float penWidth,
-                      uint8_t alpha = 255);
+  void StrokeEllipseF(float cx, float cy, float rx, float ry, TSPColor c, float penWidth, uint8_t alpha = 255);
   // Anti-aliased thick line with round ends between two points given in
   // continuous coordinates (a line along pixel centres runs through x + 0.5).
-  void ThickLine(float x1, float y1, float x2, float y2, float width, TSPColor c,
-                 uint8_t alpha = 255);
+  void ThickLine(float x1, float y1, float x2, float y2, float width, TSPColor c, uint8_t alpha = 255);
   // Anti-aliased annulus sector ("value ring"): the ring between radii r1
   // and r2 around (cx, cy), from angle a1 to a2 in degrees measured
   // clockwise from straight up.
-  void FillArc(float cx, float cy, float r1, float r2, float a1, float a2, TSPColor c,
-               uint8_t alpha = 255);
+  void FillArc(float cx, float cy, float r1, float r2, float a1, float a2, TSPColor c, uint8_t alpha = 255);
   // Vertical gradient from top colour to bottom colour over r (opaque).
   void FillGradientV(const TSPRect& r, TSPColor top, TSPColor bottom);
 
   // Draws src's srcRect with its top-left corner at (dx, dy), blending by the
   // source alpha unless options say otherwise. Parts outside either canvas
   // or the clip are left out.
-  void Blit(const TSPCanvas& src, const TSPRect& srcRect, int dx, int dy,
-            const TSPBlitOptions& options = {});
+  void Blit(const TSPCanvas& src, const TSPRect& srcRect, int dx, int dy, const TSPBlitOptions& options = {});
   void Blit(const TSPCanvas& src, int dx, int dy, const TSPBlitOptions& options = {}) {
     Blit(src, src.Bounds(), dx, dy, options);
   }

@@ -300,7 +300,6 @@ int TSPEditor::Idle() {
   return ran;
 }
 
-
 bool TSPEditor::TakeDirtyRect(TSPEditorRect& r) {
   Impl->Render();
   if (!Impl->HasReported) return false;
@@ -327,7 +326,6 @@ void TSPEditor::PaintTo(TSPCanvas& canvas) {
     canvas.Resize(Impl->Screen.Width(), Impl->Screen.Height());
   canvas.CopyRectFrom(Impl->Screen, Impl->Screen.Bounds());
 }
-
 
 void TSPEditor::ShowPopupMenu(std::unique_ptr<TSPPopupMenu> menu, int32_t x, int32_t y) {
   // An empty menu would be a box with nothing to pick.

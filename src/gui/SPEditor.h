@@ -94,14 +94,14 @@ using TSPMessageHandler = std::function<void(TSPMessageResult)>;
 using TSPInputHandler = std::function<void(bool accepted, const std::string& text)>;
 
 struct TSPFileChooserOptions {
-  bool Save = false;             // a save dialog (typed names of new files) instead of open
-  std::string Title;             // "Save Sub-Preset" ...
-  std::string DefaultExt;        // "spi": added to a typed name without extension
-  std::string Filter;            // "Description(*.spi)|*.spi", pairs separated by |
-  std::string Folder;            // initial folder; empty: the current directory
-  std::string FileName;          // proposed file name
-  bool OverwritePrompt = true;   // save: ask before replacing an existing file
-  bool MustExist = true;         // open: only existing files are accepted
+  bool Save = false;            // a save dialog (typed names of new files) instead of open
+  std::string Title;            // "Save Sub-Preset" ...
+  std::string DefaultExt;       // "spi": added to a typed name without extension
+  std::string Filter;           // "Description(*.spi)|*.spi", pairs separated by |
+  std::string Folder;           // initial folder; empty: the current directory
+  std::string FileName;         // proposed file name
+  bool OverwritePrompt = true;  // save: ask before replacing an existing file
+  bool MustExist = true;        // open: only existing files are accepted
 };
 using TSPFileHandler = std::function<void(bool accepted, const std::string& path)>;
 

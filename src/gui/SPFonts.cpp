@@ -25,8 +25,8 @@
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
-#include "stb_truetype.h"
 #include "stb_easy_font.h"
+#include "stb_truetype.h"
 
 namespace SPFonts {
 
@@ -109,9 +109,7 @@ const TFace* FaceOf(const char* resource) {
   return it->second.Valid ? &it->second : nullptr;
 }
 
-int PixelsOfPoints(int points) {
-  return (std::min(points, MaxPoints) * ScreenDpi + PointsPerInch / 2) / PointsPerInch;
-}
+int PixelsOfPoints(int points) { return (std::min(points, MaxPoints) * ScreenDpi + PointsPerInch / 2) / PointsPerInch; }
 
 // Caller holds the cache lock.
 TSized& SizedOf(const char* resource, const TFace& face, int pixels) {
@@ -151,8 +149,7 @@ const TGlyph& GlyphOf(const TFace& face, TSized& s, uint32_t cp) {
     g.XOff = x0;
     g.YOff = y0;
     g.Coverage.assign(size_t(g.Width) * size_t(g.Height), 0);
-    stbtt_MakeGlyphBitmap(&face.Info, g.Coverage.data(), g.Width, g.Height, g.Width, s.Scale,
-                          s.Scale, index);
+    stbtt_MakeGlyphBitmap(&face.Info, g.Coverage.data(), g.Width, g.Height, g.Width, s.Scale, s.Scale, index);
   }
   return s.Glyphs.emplace(cp, std::move(g)).first->second;
 }
@@ -211,8 +208,7 @@ int PixelWidth(const std::string& s, bool bold) {
   return w + (bold ? int(s.size()) : 0);
 }
 
-void PixelDraw(TSPCanvas& canvas, const std::string& s, int x, int y, int scale, bool bold,
-               TSPColor color) {
+void PixelDraw(TSPCanvas& canvas, const std::string& s, int x, int y, int scale, bool bold, TSPColor color) {
   // Room for the quads of the most detailed glyph (64 bytes a quad).
   constexpr int MaxQuads = 64;
   static thread_local std::vector<char> buffer(MaxQuads * 64);
@@ -232,8 +228,7 @@ void PixelDraw(TSPCanvas& canvas, const std::string& s, int x, int y, int scale,
         const int qx0 = int(std::lround(v[0])), qy0 = int(std::lround(v[1]));
         const int qx1 = int(std::lround(v[8])), qy1 = int(std::lround(v[9]));
         // Glyph rows start one pixel below the top of the ascent.
-        const TSPRect r{gx + qx0 * scale, y + (qy0 + 1) * scale, gx + qx1 * scale,
-                        y + (qy1 + 1) * scale};
+        const TSPRect r{gx + qx0 * scale, y + (qy0 + 1) * scale, gx + qx1 * scale, y + (qy1 + 1) * scale};
         canvas.FillRect(r, color);
         if (bold) canvas.FillRect(r.Offset(scale, 0), color);
       }
@@ -253,8 +248,7 @@ TResolved Resolve(const TSPFontDesc& font, const std::vector<uint32_t>& cps) {
   // The pixel face knows ASCII only; a text with other letters (a degree
   // sign, an accented preset name) is set in the outline face instead, so
   // that it shows its letters rather than question marks.
-  if (fam == TFamily::Pixel &&
-      std::any_of(cps.begin(), cps.end(), [](uint32_t cp) { return cp < 32 || cp >= 127; }))
+  if (fam == TFamily::Pixel && std::any_of(cps.begin(), cps.end(), [](uint32_t cp) { return cp < 32 || cp >= 127; }))
     fam = TFamily::Sans;
   r.Resource = SPFonts::ResourceOf(fam, font.Bold, font.Italic);
   r.Pixels = PixelsOfPoints(font.Size);
@@ -320,8 +314,7 @@ void TSPCanvas::DrawText(const TSPFontDesc& font, int x, int y, std::string_view
         const int gx = pen + gl.XOff, gy = base + gl.YOff;
         // Skip whole glyphs outside the clip; a text far longer than the
         // canvas only costs its advances.
-        if (gx < clip.Right && gx + gl.Width > clip.Left && gy < clip.Bottom &&
-            gy + gl.Height > clip.Top) {
+        if (gx < clip.Right && gx + gl.Width > clip.Left && gy < clip.Bottom && gy + gl.Height > clip.Top) {
           for (int j = 0; j < gl.Height; ++j) {
             const int py = gy + j;
             if (py < clip.Top || py >= clip.Bottom) continue;

@@ -35,8 +35,7 @@ bool TSPCanvas::Decode(const uint8_t* data, size_t size, TSPCanvas& out) {
     return false;
   }
   for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
-    out.FPixels[i] = SPRgb(px[i * 4], px[i * 4 + 1], px[i * 4 + 2]) |
-                     (TSPPixel(px[i * 4 + 3]) << 24);
+    out.FPixels[i] = SPRgb(px[i * 4], px[i * 4 + 1], px[i * 4 + 2]) | (TSPPixel(px[i * 4 + 3]) << 24);
   stbi_image_free(px);
   return true;
 }
@@ -55,8 +54,7 @@ std::vector<uint8_t> TSPCanvas::EncodePng() const {
   std::vector<uint8_t> out;
   if (IsEmpty()) return out;
   const std::vector<uint8_t> rgba = RgbaBytes();
-  if (!stbi_write_png_to_func(Append, &out, FWidth, FHeight, 4, rgba.data(), FWidth * 4))
-    out.clear();
+  if (!stbi_write_png_to_func(Append, &out, FWidth, FHeight, 4, rgba.data(), FWidth * 4)) out.clear();
   return out;
 }
 

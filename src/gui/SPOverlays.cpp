@@ -284,8 +284,7 @@ constexpr int32_t kCheckWidth = 16;
 constexpr int32_t kSeparatorHeight = 7;
 }  // namespace
 
-TSPMenuOverlay::TSPMenuOverlay(std::unique_ptr<TSPPopupMenu> menu, int32_t x, int32_t y, int32_t width,
-                               int32_t height)
+TSPMenuOverlay::TSPMenuOverlay(std::unique_ptr<TSPPopupMenu> menu, int32_t x, int32_t y, int32_t width, int32_t height)
     : FMenu(std::move(menu)) {
   if (!FMenu) FMenu = std::make_unique<TSPPopupMenu>();
   TSPFontDesc f = UiFont();
@@ -486,8 +485,7 @@ constexpr int32_t kButtonHeight = 20;
 constexpr int32_t kMargin = 10;
 }  // namespace
 
-void TSPDialogOverlay::Place(int32_t contentWidth, int32_t contentHeight, int32_t editorWidth,
-                             int32_t editorHeight) {
+void TSPDialogOverlay::Place(int32_t contentWidth, int32_t contentHeight, int32_t editorWidth, int32_t editorHeight) {
   int32_t w = contentWidth + 2 * kMargin;
   // Four pixels more than the lines need, so descenders stay inside.
   int32_t h = contentHeight + 4 + TitleHeight() + kButtonHeight + 3 * kMargin;
@@ -565,7 +563,8 @@ void TSPMessageOverlay::Paint(TSPCanvas& c) {
   TSPFontDesc f = UiFont();
   int32_t h = LineHeight(f);
   c.PushClip(area);
-  for (size_t i = 0; i < FLines.size(); ++i) c.DrawText(f, area.Left, area.Top + static_cast<int32_t>(i) * h, FLines[i]);
+  for (size_t i = 0; i < FLines.size(); ++i)
+    c.DrawText(f, area.Left, area.Top + static_cast<int32_t>(i) * h, FLines[i]);
   c.PopClip();
 }
 
@@ -706,8 +705,7 @@ void TSPFileChooserOverlay::Navigate(const std::string& folder) {
   if (ec || !fs::is_directory(p, ec)) return;
   p = p.lexically_normal();
   std::string s = ToUtf8(p);
-  if (s.size() > 1 && (s.back() == '/' || s.back() == '\\') && p.has_parent_path() && p != p.root_path())
-    s.pop_back();
+  if (s.size() > 1 && (s.back() == '/' || s.back() == '\\') && p.has_parent_path() && p != p.root_path()) s.pop_back();
   FFolder = s;
   FEntries.clear();
   std::vector<TEntry> folders, files;
@@ -906,8 +904,7 @@ void TSPFileChooserOverlay::Key(TSPKey key, TSPShiftState) {
   switch (key) {
     case TSPKey::Enter:
       // Enter on a selected folder whose name is not typed opens the folder.
-      if (FSelected >= 0 && FEntries[static_cast<size_t>(FSelected)].Folder &&
-          Trim(FName.Text()).empty())
+      if (FSelected >= 0 && FEntries[static_cast<size_t>(FSelected)].Folder && Trim(FName.Text()).empty())
         Open(FSelected);
       else
         Accept();

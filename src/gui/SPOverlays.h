@@ -135,8 +135,8 @@ class TSPDialogOverlay : public TSPOverlay {
 
 class TSPMessageOverlay : public TSPDialogOverlay {
  public:
-  TSPMessageOverlay(const std::string& text, TSPMessageButtons buttons, TSPMessageHandler handler,
-                    int32_t editorWidth, int32_t editorHeight);
+  TSPMessageOverlay(const std::string& text, TSPMessageButtons buttons, TSPMessageHandler handler, int32_t editorWidth,
+                    int32_t editorHeight);
   void Paint(TSPCanvas& c) override;
   void Key(TSPKey key, TSPShiftState shift) override;
   void Text(const std::string& utf8) override;

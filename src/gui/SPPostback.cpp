@@ -9,8 +9,9 @@ bool TSPLocalPostbackQueue::Post(TSPPostbackClient* client, int32_t code, int32_
 }
 
 void TSPLocalPostbackQueue::Cancel(TSPPostbackClient* client) {
-  Pending.erase(std::remove_if(Pending.begin(), Pending.end(), [client](const TRecord& r) { return r.Client == client; }),
-                Pending.end());
+  Pending.erase(
+      std::remove_if(Pending.begin(), Pending.end(), [client](const TRecord& r) { return r.Client == client; }),
+      Pending.end());
 }
 
 int TSPLocalPostbackQueue::Drain() {

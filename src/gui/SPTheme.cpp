@@ -103,9 +103,7 @@ void TSPThemeControlStyle::Assign(const TSPThemeControlStyle& o) {
 
 // --- Theme entries -------------------------------------------------------------
 
-TSPThemeControl::TSPThemeControl(std::string name) : Name(std::move(name)) {
-  TSPThemeControl::SetDefaults();
-}
+TSPThemeControl::TSPThemeControl(std::string name) : Name(std::move(name)) { TSPThemeControl::SetDefaults(); }
 
 void TSPThemeControl::SetDefaults() {
   auto base = [](TSPThemeControlStyle& s) {
@@ -210,9 +208,7 @@ TSPThemes& TSPThemes::Global() {
   return *themes;
 }
 
-TSPTheme* TSPThemes::operator[](int i) const {
-  return i >= 0 && i < Count() ? FThemes[size_t(i)].get() : nullptr;
-}
+TSPTheme* TSPThemes::operator[](int i) const { return i >= 0 && i < Count() ? FThemes[size_t(i)].get() : nullptr; }
 
 TSPTheme* TSPThemes::Add(std::unique_ptr<TSPTheme> theme) {
   if (!theme) return nullptr;
@@ -227,8 +223,7 @@ std::recursive_mutex& SPThemeDrawLock() {
 
 // --- Pictures ----------------------------------------------------------------------
 
-bool LoadPictureFrom(TSPThemeControlStyle& style, const uint8_t* data, size_t size,
-                     const std::string& sourceName) {
+bool LoadPictureFrom(TSPThemeControlStyle& style, const uint8_t* data, size_t size, const std::string& sourceName) {
   TSPCanvas picture;
   if (!TSPCanvas::Decode(data, size, picture)) return false;
   style.Picture = std::move(picture);
@@ -245,10 +240,8 @@ bool LoadPicture(TSPThemeControlStyle& style, const std::string& name, const std
   return LoadPictureFrom(style, r->Data, r->Size, name + "." + type);
 }
 
-void MakeCrossfadeStrip(TSPThemeControlStyle& style, const TSPCanvas& off, const TSPCanvas& on,
-                        int count) {
-  if (count <= 0 || off.IsEmpty() || off.Width() != on.Width() || off.Height() != on.Height())
-    return;
+void MakeCrossfadeStrip(TSPThemeControlStyle& style, const TSPCanvas& off, const TSPCanvas& on, int count) {
+  if (count <= 0 || off.IsEmpty() || off.Width() != on.Width() || off.Height() != on.Height()) return;
   if (long(off.Width()) * count > TSPCanvas::MaxSide) return;
   const int w = off.Width(), h = off.Height();
   TSPCanvas strip(w * count, h, 0);
@@ -260,8 +253,7 @@ void MakeCrossfadeStrip(TSPThemeControlStyle& style, const TSPCanvas& off, const
         TSPPixel p = a;
         if (a != b) {
           const float alpha = float(SPAlpha(a)) + (float(SPAlpha(b)) - float(SPAlpha(a))) * weight;
-          p = SPBlend(SPColorOf(a), SPColorOf(b), weight) |
-              (TSPPixel(std::lround(alpha)) << 24);
+          p = SPBlend(SPColorOf(a), SPColorOf(b), weight) | (TSPPixel(std::lround(alpha)) << 24);
         }
         strip.SetPixel(i * w + x, y, p);
       }

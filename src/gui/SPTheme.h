@@ -48,27 +48,27 @@ class TSPThemeControlStyle {
   TSPThemeControlStyle(const TSPThemeControlStyle&) = delete;
   TSPThemeControlStyle& operator=(const TSPThemeControlStyle&) = delete;
 
-  bool NotifyEnabled = true;   // changes call the owner's Changed
-  int32_t StripFrames = -1;    // frames in the cached bitmap, -1 none
-  uint8_t NoFill = 0;          // do not fill or draw the bitmap, only the bevel
-  uint8_t TileX = 0;           // repeat the bitmap horizontally
-  uint8_t TileY = 0;           // repeat the bitmap vertically
-  uint8_t BevelWidth = 1;      // bevel lines, 0 none
+  bool NotifyEnabled = true;        // changes call the owner's Changed
+  int32_t StripFrames = -1;         // frames in the cached bitmap, -1 none
+  uint8_t NoFill = 0;               // do not fill or draw the bitmap, only the bevel
+  uint8_t TileX = 0;                // repeat the bitmap horizontally
+  uint8_t TileY = 0;                // repeat the bitmap vertically
+  uint8_t BevelWidth = 1;           // bevel lines, 0 none
   TSPColor ShadowColor = 0x444444;  // bevel right and bottom
   TSPColor LightColor = 0x666666;   // bevel top and left
   TSPColor FillColor = 0x555555;    // background
   TSPFontDesc Font{"Arial", 8, false, false, false, 0xCCCCCC};
-  TSPCanvas Picture;           // the loaded image; empty for none
-  uint8_t HAlign = 0;          // placement of bitmap and text
+  TSPCanvas Picture;   // the loaded image; empty for none
+  uint8_t HAlign = 0;  // placement of bitmap and text
   uint8_t VAlign = 0;
-  int32_t Frames = 0;          // frames in the image (film strip)
-  uint8_t Transparent = 0;     // draw the bitmap transparently
-  uint8_t SliceMode = 0;       // see DrawBackground
+  int32_t Frames = 0;                                   // frames in the image (film strip)
+  uint8_t Transparent = 0;                              // draw the bitmap transparently
+  uint8_t SliceMode = 0;                                // see DrawBackground
   std::function<void(TSPThemeControlStyle&)> OnChange;  // owner notification
-  std::string SourceName;      // resource name, a point and the type
-  TSPColor AltColor = 0;       // second text colour (value fields: off-state text)
-  int32_t UpdateDepth = 0;     // nesting of BeginUpdate
-  std::shared_ptr<const TSPThemeBitmap> Bitmap;  // Picture converted, rebuilt on every change
+  std::string SourceName;                               // resource name, a point and the type
+  TSPColor AltColor = 0;                                // second text colour (value fields: off-state text)
+  int32_t UpdateDepth = 0;                              // nesting of BeginUpdate
+  std::shared_ptr<const TSPThemeBitmap> Bitmap;         // Picture converted, rebuilt on every change
 
   TSPThemeControl* Owner() const { return FOwner; }
 
@@ -140,9 +140,9 @@ class TSPThemeFader : public TSPThemeControl {
  public:
   explicit TSPThemeFader(std::string name = {}, bool isSlider = true);
 
-  uint8_t ThumbAlongX = 0;     // 1: the slider thumb moves along x, 0: along y
-  uint8_t PointerStyle = 1;    // 0 dot, 1 line, 2 none
-  uint8_t IsSlider = 1;        // 1 slider with track and thumb, 0 knob
+  uint8_t ThumbAlongX = 0;   // 1: the slider thumb moves along x, 0: along y
+  uint8_t PointerStyle = 1;  // 0 dot, 1 line, 2 none
+  uint8_t IsSlider = 1;      // 1 slider with track and thumb, 0 knob
   int32_t PointerWidth = 2;
   TSPColor PointerColor = 0xFFFFFF;
 
@@ -274,15 +274,13 @@ std::recursive_mutex& SPThemeDrawLock();
 // unchanged and answers false.
 bool LoadPicture(TSPThemeControlStyle& style, const std::string& name, const std::string& type);
 // The same from bytes in memory.
-bool LoadPictureFrom(TSPThemeControlStyle& style, const uint8_t* data, size_t size,
-                     const std::string& sourceName);
+bool LoadPictureFrom(TSPThemeControlStyle& style, const uint8_t* data, size_t size, const std::string& sourceName);
 
 // count frames side by side, frame i the off picture with the pixels that
 // differ in the on picture blended in by i / count. The strip becomes the
 // style's picture and bitmap, StripFrames = count. Nothing when the two
 // pictures differ in size or count is not positive.
-void MakeCrossfadeStrip(TSPThemeControlStyle& style, const TSPCanvas& off, const TSPCanvas& on,
-                        int count);
+void MakeCrossfadeStrip(TSPThemeControlStyle& style, const TSPCanvas& off, const TSPCanvas& on, int count);
 
 // Film-strip frame of a value 0..1: round((frames - 1) * value), ties to
 // even, clamped to the strip.
@@ -294,18 +292,15 @@ void DrawBackground(const TSPThemeControlStyle& style, TSPCanvas& dc, const TSPR
 void DrawBevel(TSPCanvas& dc, const TSPRect& rect, TSPColor light, int width, TSPColor shadow);
 // truncate true: the inside placement (text cut to fit the width); false:
 // the outside placement around the rectangle. rect grows by the text's box.
-void DrawAlignedText(TSPCanvas& dc, TSPRect& rect, const TSPFontDesc& font, bool truncate,
-                     int vertical, int horizontal, std::string_view text);
-void DrawFader(const TSPThemeFader& control, TSPCanvas& dc, TSPRect& rect, TSPRect& thumbRect,
-               float value, std::string_view valueText, std::string_view caption,
-               TSPRect& textRect);
-void DrawTwoState(const TSPThemeControl& control, TSPCanvas& dc, TSPRect& rect, bool on,
-                  std::string_view caption, std::string_view valueText, TSPRect& textRect);
-void DrawSwitch(const TSPThemeControl& control, TSPCanvas& dc, TSPRect& rect, TSPRect& thumbRect,
-                bool on, std::string_view caption, TSPRect& textRect);
-void DrawPanelText(const TSPThemeControl& control, TSPCanvas& dc, const TSPRect& rect,
-                   std::string_view text);
-void DrawBoxedText(const TSPThemeControl& control, TSPCanvas& dc, const TSPRect& rect,
-                   std::string_view text);
+void DrawAlignedText(TSPCanvas& dc, TSPRect& rect, const TSPFontDesc& font, bool truncate, int vertical, int horizontal,
+                     std::string_view text);
+void DrawFader(const TSPThemeFader& control, TSPCanvas& dc, TSPRect& rect, TSPRect& thumbRect, float value,
+               std::string_view valueText, std::string_view caption, TSPRect& textRect);
+void DrawTwoState(const TSPThemeControl& control, TSPCanvas& dc, TSPRect& rect, bool on, std::string_view caption,
+                  std::string_view valueText, TSPRect& textRect);
+void DrawSwitch(const TSPThemeControl& control, TSPCanvas& dc, TSPRect& rect, TSPRect& thumbRect, bool on,
+                std::string_view caption, TSPRect& textRect);
+void DrawPanelText(const TSPThemeControl& control, TSPCanvas& dc, const TSPRect& rect, std::string_view text);
+void DrawBoxedText(const TSPThemeControl& control, TSPCanvas& dc, const TSPRect& rect, std::string_view text);
 // White box, black outline, "No Theme Control": for a control without entry.
 void DrawMissing(TSPCanvas& dc, const TSPRect& rect);

@@ -107,12 +107,14 @@ void AddFaders(TSPThemeFaders& list, bool alongX) {
     TFont Caption, Value;
   };
   const Row rows[] = {
+      // clang-format off
       {"Small Default Fader", "SPTHEMESILVER_SLIDERDEFAULTVSMALL",
        "SPTHEMESILVER_SLIDERDEFAULTHSMALL", {"Small Fonts", 7, false}, {"Small Fonts", 7, false}},
       {"Medium Default Fader", "SPTHEMESILVER_SLIDERDEFAULTV", "SPTHEMESILVER_SLIDERDEFAULTH",
        {"Arial", 8, false}, {"Small Fonts", 7, false}},
       {"Big Default Fader", "SPTHEMESILVER_SLIDERDEFAULTVBIG", "SPTHEMESILVER_SLIDERDEFAULTHBIG",
        {"Arial", 8, true}, {"Arial", 8, false}},
+      // clang-format on
   };
   for (const Row& r : rows) {
     TSPThemeFader* f = list.Add(r.Name, true);
@@ -143,12 +145,14 @@ void AddSwitches(TSPTheme& t) {
     TFont OffFont, OnFont;
   };
   const Row rows[] = {
+      // clang-format off
       {"Small Default Switch", "SPTHEMESILVER_SWITCHDEFAULTOFFSMALL",
        "SPTHEMESILVER_SWITCHDEFAULTONSMALL", {"Small Fonts", 7, false}, {"Small Fonts", 7, false}},
       {"Medium Default Switch", "SPTHEMESILVER_SWITCHDEFAULTOFF", "SPTHEMESILVER_SWITCHDEFAULTON",
        {"Trebuchet Ms", 8, false}, {"Arial", 8, false}},
       {"Big Default Switch", "SPTHEMESILVER_SWITCHDEFAULTOFFBIG",
        "SPTHEMESILVER_SWITCHDEFAULTONBIG", {"Arial", 9, true}, {"Verdana", 9, false}},
+      // clang-format on
   };
   for (const Row& r : rows) {
     TSPThemeSwitch* s = t.Switches.Add(r.Name);
@@ -173,6 +177,7 @@ void AddValueEdits(TSPTheme& t) {
     TSPColor Value, OffValue;
   };
   const Row rows[] = {
+      // clang-format off
       {"Small ValueEdit", "SPTHEMESILVER_VALUEEDITDEFAULTOFFSMALL",
        "SPTHEMESILVER_VALUEEDITDEFAULTONSMALL", {"Arial", 8, false}, 0xEEDDDD, {"Tahoma", 8, false},
        0x111111, 0x000000},
@@ -190,6 +195,7 @@ void AddValueEdits(TSPTheme& t) {
       {"Wide Big ValueEdit", "SPTHEMESILVER_VALUEEDITDEFAULTOFFWIDEBIG",
        "SPTHEMESILVER_VALUEEDITDEFAULTONWIDEBIG", {"Arial", 9, true}, 0xEEEEEE,
        {"Verdana", 9, false}, 0xFFFFFF, 0x008800},
+      // clang-format on
   };
   for (const Row& r : rows) {
     TSPThemeValueEdit* v = t.ValueEdits.Add(r.Name);
@@ -214,6 +220,7 @@ void AddButtons(TSPTheme& t) {
     TFont OnFont;
   };
   const Row rows[] = {
+      // clang-format off
       {"Small Default Button", "SPTHEMESILVER_BUTTONDEFAULTOFFSMALL",
        "SPTHEMESILVER_BUTTONDEFAULTONSMALL", {"Small Fonts", 7, false}, false,
        {"Small Fonts", 7, false}},
@@ -221,6 +228,7 @@ void AddButtons(TSPTheme& t) {
        {"Trebuchet Ms", 8, true}, true, {"Arial", 8, true}},
       {"Big Default Button", "SPTHEMESILVER_BUTTONDEFAULTOFFBIG",
        "SPTHEMESILVER_BUTTONDEFAULTONBIG", {"Arial", 9, true}, false, {"Verdana", 9, false}},
+      // clang-format on
   };
   for (const Row& r : rows) {
     TSPThemeButton* b = t.Buttons.Add(r.Name);
@@ -277,10 +285,8 @@ void AddMeters(TSPTheme& t) {
   const char* ledImages[] = {"SPTHEMESILVER_LEDDEFAULTSMALL", "SPTHEMESILVER_LEDDEFAULT",
                              "SPTHEMESILVER_LEDDEFAULTBIG"};
   const char* vuNames[] = {"Small Default VU", "Medium Default VU", "Big Default VU"};
-  const char* vImages[] = {"SPTHEMESILVER_VUDEFAULTVSMALL", "SPTHEMESILVER_VUDEFAULTV",
-                           "SPTHEMESILVER_VUDEFAULTVBIG"};
-  const char* hImages[] = {"SPTHEMESILVER_VUDEFAULTHSMALL", "SPTHEMESILVER_VUDEFAULTH",
-                           "SPTHEMESILVER_VUDEFAULTHBIG"};
+  const char* vImages[] = {"SPTHEMESILVER_VUDEFAULTVSMALL", "SPTHEMESILVER_VUDEFAULTV", "SPTHEMESILVER_VUDEFAULTVBIG"};
+  const char* hImages[] = {"SPTHEMESILVER_VUDEFAULTHSMALL", "SPTHEMESILVER_VUDEFAULTH", "SPTHEMESILVER_VUDEFAULTHBIG"};
   for (int i = 0; i < 3; ++i) {
     TSPThemeVUMeter* m = t.Leds.Add(ledNames[i]);
     {

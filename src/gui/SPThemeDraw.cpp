@@ -48,15 +48,14 @@ size_t Characters(const std::string& s) {
 
 TSPRect EmptyThumb() { return {-1, -1, -1, -1}; }
 
-void DrawVectorThumb(const TSPThemeFader& c, TSPCanvas& dc, const TSPRect& track, float value,
-                     bool filmStrip, TSPRect& thumb) {
+void DrawVectorThumb(const TSPThemeFader& c, TSPCanvas& dc, const TSPRect& track, float value, bool filmStrip,
+                     TSPRect& thumb) {
   if (c.ThumbAlongX) {
     const int left = track.Left + RoundEven(float(track.Width()) * value);
     const int top = track.Top + (track.Height() - SquareThumb) / 2;
     thumb = SPRectOfSize(left, top, SquareThumb, SquareThumb);
   } else {
-    const int th =
-        std::max(1, track.Height() / (filmStrip ? FilmStripThumbDivisor : VerticalThumbDivisor));
+    const int th = std::max(1, track.Height() / (filmStrip ? FilmStripThumbDivisor : VerticalThumbDivisor));
     int top = track.Bottom - th - RoundEven(float(track.Height() - th) * value);
     top = std::clamp(top, track.Top, std::max(track.Top, track.Bottom - th));
     thumb = {track.Left - ThumbOverhang, top, track.Right + ThumbOverhang, top + th};
@@ -73,8 +72,7 @@ void DrawPointer(const TSPThemeFader& c, TSPCanvas& dc, const TSPRect& r, float 
   }
   const int cx = r.Left + r.Width() / 2, cy = r.Top + r.Height() / 2;
   const float w = float(std::clamp(c.PointerWidth, 1, 64));
-  dc.ThickLine(float(cx) + 0.5f, float(cy) + 0.5f, float(e.X) + 0.5f, float(e.Y) + 0.5f, w,
-               c.PointerColor);
+  dc.ThickLine(float(cx) + 0.5f, float(cy) + 0.5f, float(e.X) + 0.5f, float(e.Y) + 0.5f, w, c.PointerColor);
 }
 
 }  // namespace
@@ -149,8 +147,8 @@ void DrawBackground(const TSPThemeControlStyle& s, TSPCanvas& dc, const TSPRect&
   DrawBevel(dc, r, s.LightColor, s.BevelWidth, s.ShadowColor);
 }
 
-void DrawAlignedText(TSPCanvas& dc, TSPRect& rect, const TSPFontDesc& font, bool truncate,
-                     int vertical, int horizontal, std::string_view text) {
+void DrawAlignedText(TSPCanvas& dc, TSPRect& rect, const TSPFontDesc& font, bool truncate, int vertical, int horizontal,
+                     std::string_view text) {
   std::lock_guard<std::recursive_mutex> g(SPThemeDrawLock());
   if (text.empty()) return;
   std::string t(text);
@@ -176,19 +174,15 @@ void DrawAlignedText(TSPCanvas& dc, TSPRect& rect, const TSPFontDesc& font, bool
       t.resize(ends[lo]);
       sz = TSPCanvas::MeasureText(font, t);
     }
-    x = horizontal == 0 ? rect.Left
-        : horizontal == 2 ? rect.Right - sz.Cx
-                          : rect.Left + (rect.Width() - sz.Cx) / 2;
-    y = vertical == 0 ? rect.Top
+    x = horizontal == 0 ? rect.Left : horizontal == 2 ? rect.Right - sz.Cx : rect.Left + (rect.Width() - sz.Cx) / 2;
+    y = vertical == 0   ? rect.Top
         : vertical == 2 ? rect.Bottom - sz.Cy
                         : rect.Top + RoundEven(float(rect.Height() - sz.Cy) / 2);
   } else {
-    x = horizontal == 0 ? rect.Left - sz.Cx - OutsideGap
+    x = horizontal == 0   ? rect.Left - sz.Cx - OutsideGap
         : horizontal == 2 ? rect.Right + OutsideGap
                           : rect.Left + (rect.Width() - sz.Cx) / 2;
-    y = vertical == 0 ? rect.Top - sz.Cy
-        : vertical == 2 ? rect.Bottom
-                        : rect.Top + (rect.Height() - sz.Cy) / 2;
+    y = vertical == 0 ? rect.Top - sz.Cy : vertical == 2 ? rect.Bottom : rect.Top + (rect.Height() - sz.Cy) / 2;
   }
   dc.DrawText(font, x, y, t);
   rect = rect.Union(SPRectOfSize(x, y, sz.Cx, sz.Cy));
@@ -222,8 +216,7 @@ void DrawFader(const TSPThemeFader& c, TSPCanvas& dc, TSPRect& rect, TSPRect& th
       } else if (tb && tb->Width() > 0) {
         if (c.ThumbAlongX) {
           const int left = rect.Left + RoundEven(float(rect.Width()) * value);
-          thumb = SPRectOfSize(left, rect.Top + (rect.Height() - tb->Height()) / 2, tb->Width(),
-                               tb->Height());
+          thumb = SPRectOfSize(left, rect.Top + (rect.Height() - tb->Height()) / 2, tb->Width(), tb->Height());
         } else {
           const int bottom = rect.Bottom - RoundEven(float(rect.Height() - tb->Height()) * value);
           thumb = {rect.Left + (rect.Width() - tb->Width()) / 2, bottom - tb->Height(),
@@ -271,8 +264,8 @@ void SizeByBitmap(const TSPThemeControlStyle& s, TSPRect& r) {
 
 }  // namespace
 
-void DrawTwoState(const TSPThemeControl& c, TSPCanvas& dc, TSPRect& rect, bool on,
-                  std::string_view caption, std::string_view valueText, TSPRect& textRect) {
+void DrawTwoState(const TSPThemeControl& c, TSPCanvas& dc, TSPRect& rect, bool on, std::string_view caption,
+                  std::string_view valueText, TSPRect& textRect) {
   std::lock_guard<std::recursive_mutex> g(SPThemeDrawLock());
   const TSPThemeControlStyle& bs = c.BackStyle;
   const TSPThemeControlStyle& ts = c.TextStyle;
@@ -297,8 +290,7 @@ void DrawSwitch(const TSPThemeControl& c, TSPCanvas& dc, TSPRect& rect, TSPRect&
   if (!caption.empty()) DrawAlignedText(dc, textRect, bs.Font, false, bs.VAlign, bs.HAlign, caption);
 }
 
-void DrawPanelText(const TSPThemeControl& c, TSPCanvas& dc, const TSPRect& rect,
-                   std::string_view text) {
+void DrawPanelText(const TSPThemeControl& c, TSPCanvas& dc, const TSPRect& rect, std::string_view text) {
   std::lock_guard<std::recursive_mutex> g(SPThemeDrawLock());
   DrawBackground(c.BackStyle, dc, rect);
   if (text.empty()) return;
@@ -307,8 +299,7 @@ void DrawPanelText(const TSPThemeControl& c, TSPCanvas& dc, const TSPRect& rect,
   DrawAlignedText(dc, r, ts.Font, true, ts.VAlign, ts.HAlign, text);
 }
 
-void DrawBoxedText(const TSPThemeControl& c, TSPCanvas& dc, const TSPRect& rect,
-                   std::string_view text) {
+void DrawBoxedText(const TSPThemeControl& c, TSPCanvas& dc, const TSPRect& rect, std::string_view text) {
   std::lock_guard<std::recursive_mutex> g(SPThemeDrawLock());
   const TSPThemeControlStyle& ts = c.TextStyle;
   const TSPSize sz = TSPCanvas::MeasureText(ts.Font, text);
@@ -328,7 +319,6 @@ void DrawMissing(TSPCanvas& dc, const TSPRect& rect) {
   // The text goes at (2, 2) of the box, inside it: placed at the picture's
   // corner every missing control would write over the same spot.
   dc.PushClip(rect);
-  dc.DrawText({"Arial", 8, false, false, false, 0x000000}, rect.Left + 2, rect.Top + 2,
-              "No Theme Control");
+  dc.DrawText({"Arial", 8, false, false, false, 0x000000}, rect.Left + 2, rect.Top + 2, "No Theme Control");
   dc.PopClip();
 }

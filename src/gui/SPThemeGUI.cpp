@@ -220,16 +220,14 @@ void TSPThemeGUIControl::CancelMouse() {
 
 void TSPThemeGUIControl::MouseWheel(TSPShiftState, int32_t, int32_t, int32_t, bool&) {}
 
-void TSPThemeGUIControl::DoubleClick(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y,
-                                     bool& handled) {
+void TSPThemeGUIControl::DoubleClick(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) {
   // Tabs and buttons take a fast second click as another click.
   MouseDown(button, shift, x, y, handled);
 }
 
 // ---------------------------------------------------------------- panel
 
-TSPThemeGUIPanel::TSPThemeGUIPanel(TSPThemeGUIPanel* parent, const std::string& caption)
-    : TSPThemeGUIControl(parent) {
+TSPThemeGUIPanel::TSPThemeGUIPanel(TSPThemeGUIPanel* parent, const std::string& caption) : TSPThemeGUIControl(parent) {
   PaintLayer = -1;
   StyleIndex = 1;
   ShowCaption = 1;
@@ -248,8 +246,7 @@ void TSPThemeGUIPanel::DestroyChildren() {
 }
 
 void TSPThemeGUIPanel::AddChild(TSPThemeGUIControl* control) {
-  if (control && std::find(Children.begin(), Children.end(), control) == Children.end())
-    Children.push_back(control);
+  if (control && std::find(Children.begin(), Children.end(), control) == Children.end()) Children.push_back(control);
 }
 
 void TSPThemeGUIPanel::RemoveChild(TSPThemeGUIControl* control) {
@@ -320,8 +317,7 @@ void TSPThemeGUIPanel::SelectPage(int32_t group, int32_t page) {
   if (Body) Body->Invalidate(true, true, true);
 }
 
-void TSPThemeGUIPanel::MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y,
-                                 bool& handled) {
+void TSPThemeGUIPanel::MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) {
   if (CapturedControl) {
     handled = true;
     return;
@@ -349,8 +345,7 @@ void TSPThemeGUIPanel::MouseMove(TSPShiftState shift, int32_t x, int32_t y, bool
   }
 }
 
-void TSPThemeGUIPanel::MouseUp(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y,
-                               bool& handled) {
+void TSPThemeGUIPanel::MouseUp(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) {
   if (CapturedControl) CapturedControl->MouseUp(button, shift, x, y, handled);
   handled = true;
 }
@@ -368,8 +363,7 @@ void TSPThemeGUIPanel::MouseWheel(TSPShiftState shift, int32_t x, int32_t y, int
   }
 }
 
-void TSPThemeGUIPanel::DoubleClick(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y,
-                                   bool& handled) {
+void TSPThemeGUIPanel::DoubleClick(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) {
   if (CapturedControl) {
     handled = true;
     return;
@@ -466,9 +460,7 @@ bool TSPThemeGUIBody::TakeChanged(TSPRect& r) {
 
 // ---------------------------------------------------------------- value controls
 
-TSPThemeGUIController::TSPThemeGUIController(TSPThemeGUIPanel* parent) : TSPThemeGUIControl(parent) {
-  PaintLayer = 2;
-}
+TSPThemeGUIController::TSPThemeGUIController(TSPThemeGUIPanel* parent) : TSPThemeGUIControl(parent) { PaintLayer = 2; }
 
 float TSPThemeGUIController::ClampValue(float v) const {
   if (v > Maximum) return Maximum;

@@ -155,9 +155,7 @@ void AudioEffect::setProgramName(const char* name) {
 
 void AudioEffect::getProgramName(char* name) { CopyHostString(name, GetProgramNameAt(CurrentProgram)); }
 
-void AudioEffect::getParameterLabel(int32_t index, char* label) {
-  CopyHostString(label, ParamsInfo[index].ShortName);
-}
+void AudioEffect::getParameterLabel(int32_t index, char* label) { CopyHostString(label, ParamsInfo[index].ShortName); }
 
 void AudioEffect::getParameterName(int32_t index, char* text) { CopyHostString(text, ParamsInfo[index].ShortName); }
 

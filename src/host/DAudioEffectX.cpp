@@ -64,8 +64,8 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effGetNumProgramCategories:
       return 1;
     case effGetProgramNameIndexed:
-      if (index >= 0 && index < Effect.numPrograms) getProgramNameIndexed(static_cast<int32_t>(value), index,
-                                                                          static_cast<char*>(ptr));
+      if (index >= 0 && index < Effect.numPrograms)
+        getProgramNameIndexed(static_cast<int32_t>(value), index, static_cast<char*>(ptr));
       return 0;
     case effCopyProgram:
       return copyProgram(index) ? 1 : 0;

@@ -15,6 +15,4 @@ extern "C" AEffect* VSTCALL TalvaraLegacyMain(audioMasterCallback audioMaster);
 #else
 TALVARA_EXPORT AEffect* VSTCALL TalvaraLegacyMain(audioMasterCallback audioMaster) __asm__("main");
 #endif
-extern "C" AEffect* VSTCALL TalvaraLegacyMain(audioMasterCallback audioMaster) {
-  return VSTPluginMain(audioMaster);
-}
+extern "C" AEffect* VSTCALL TalvaraLegacyMain(audioMasterCallback audioMaster) { return VSTPluginMain(audioMaster); }

@@ -231,8 +231,7 @@ std::string TDSPBasePlugin::GetProgramNameAt(int index) const {
 }
 
 void TDSPBasePlugin::ListProgramNames(std::vector<std::string>& lines) const {
-  for (size_t k = 0; k < Programs.size(); ++k)
-    lines.push_back(std::to_string(k) + "-" + TrimBlanks(Programs[k].Name));
+  for (size_t k = 0; k < Programs.size(); ++k) lines.push_back(std::to_string(k) + "-" + TrimBlanks(Programs[k].Name));
 }
 
 void TDSPBasePlugin::ListBankNames(std::vector<std::string>& lines) const { lines.push_back("0-" + BankName); }

@@ -141,8 +141,14 @@ class TDSPBasePlugin : public TDSPBaseControl {
   static std::recursive_mutex& ProcessLock();
 
   void SetParamCount(int n) { NumParams = NumImportParams = n; }
-  void LockForUpdate() { Lock(); BeginParamUpdate(); }
-  void UnlockAfterUpdate() { EndParamUpdate(); Unlock(); }
+  void LockForUpdate() {
+    Lock();
+    BeginParamUpdate();
+  }
+  void UnlockAfterUpdate() {
+    EndParamUpdate();
+    Unlock();
+  }
 
   // Bank files on disk. Failures raise TPluginError with the file's name;
   // the programs stay as they were.

@@ -19,10 +19,10 @@ constexpr std::uintmax_t kMaxFileSize = 64u << 20;
 
 constexpr char kPatchMagic[] = "XDSPSCPR";
 constexpr char kPatchNewStyle[] = "newstyle";
-constexpr size_t kPatchTitleSize = 65;   // length byte and 64 characters
-constexpr size_t kPatchNameSize = 129;   // length byte and 128 characters
-constexpr int kPatchSkippedValues = 4;   // leading values of a preset that hold no parameter
-constexpr int kPatchFirstParam = 10;     // the framework parameters are not in patch files
+constexpr size_t kPatchTitleSize = 65;  // length byte and 64 characters
+constexpr size_t kPatchNameSize = 129;  // length byte and 128 characters
+constexpr int kPatchSkippedValues = 4;  // leading values of a preset that hold no parameter
+constexpr int kPatchFirstParam = 10;    // the framework parameters are not in patch files
 constexpr int kPatchMaxPresets = 128;
 
 std::string TrimBlanks(const std::string& s) {
@@ -340,8 +340,7 @@ bool TDSPBasePlugin::ImportPatchFromStream(TMemoryStream& stream) {
     program.Name = presets[k].Name;
     for (size_t i = 0; i < presets[k].Values.size(); ++i) {
       const size_t index = i + kPatchFirstParam;
-      if (index >= program.Values.size() || index >= ParamsInfo.size() ||
-          index >= static_cast<size_t>(NumImportParams))
+      if (index >= program.Values.size() || index >= ParamsInfo.size() || index >= static_cast<size_t>(NumImportParams))
         break;
       StoreRelaxed(program.Values[index], ImportValue(ParamsInfo[index], presets[k].Values[i]));
       ParameterChanged(static_cast<int>(index));

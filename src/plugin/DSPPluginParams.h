@@ -46,9 +46,8 @@ constexpr uint8_t PitchBend = 224;
 
 void RegisterParam(int displayKind, TDSPPluginParamInfo& rec, const std::string& shortName, const std::string& hint,
                    int maximum, int minimum, int defaultValue, uint8_t userFlag);
-void RegisterParamStep(int displayKind, TDSPPluginParamInfo& rec, const std::string& shortName,
-                       const std::string& hint, int maximum, int minimum, int defaultValue, uint8_t userFlag,
-                       float step);
+void RegisterParamStep(int displayKind, TDSPPluginParamInfo& rec, const std::string& shortName, const std::string& hint,
+                       int maximum, int minimum, int defaultValue, uint8_t userFlag, float step);
 void RegisterParamFloat(int displayKind, TDSPPluginParamInfo& rec, const std::string& shortName,
                         const std::string& hint, uint8_t importKind, float step, float maximum, float minimum,
                         int intMaximum, int intMinimum, float defaultValue, uint8_t userFlag);

@@ -192,9 +192,7 @@ void TDSPPluginX::ApplyAllParameters() {
   TDSPVSTBase::ApplyAllParameters();
 }
 
-void TDSPPluginX::PostProgramChanged() {
-  Postbacks::PostBack(PostbackCodes::ProgramChanged, 0, 0, 0, this);
-}
+void TDSPPluginX::PostProgramChanged() { Postbacks::PostBack(PostbackCodes::ProgramChanged, 0, 0, 0, this); }
 
 void TDSPPluginX::PostBankChanged() { Postbacks::PostBack(PostbackCodes::BankChanged, 0, 0, 0, this); }
 

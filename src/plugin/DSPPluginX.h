@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/DSPVSTBase.h"
-#include "plugin/DSPPluginXSubPresets.h"
 #include "platform/EditorWindow.h"
+#include "plugin/DSPPluginXSubPresets.h"
 #include "plugin/PostbackMsg1.h"
 
 class TSPEditor;
@@ -66,12 +66,12 @@ constexpr int Forward2 = 8047;          // Notify Forwarded2
 constexpr int Forward3 = 8049;          // Notify Forwarded3
 constexpr int ParameterChanged = 8051;  // ParameterChanged of the index given
 // These answer through a reply record (or take a stream from it).
-constexpr int SaveState = 8028;         // the framework state stream, written to the reply's stream
-constexpr int LoadState = 8029;         // the framework state stream, read from the reply's stream
-constexpr int BankName = 8042;          // the bank name as the reply's text
-constexpr int ProgramName = 8043;       // the name of program b as the reply's text
-constexpr int BankNames = 8044;         // ListBankNames into the reply's lines
-constexpr int ProgramNames = 8045;      // ListProgramNames into the reply's lines
+constexpr int SaveState = 8028;     // the framework state stream, written to the reply's stream
+constexpr int LoadState = 8029;     // the framework state stream, read from the reply's stream
+constexpr int BankName = 8042;      // the bank name as the reply's text
+constexpr int ProgramName = 8043;   // the name of program b as the reply's text
+constexpr int BankNames = 8044;     // ListBankNames into the reply's lines
+constexpr int ProgramNames = 8045;  // ListProgramNames into the reply's lines
 }  // namespace FrameworkMessages
 
 // What a framework message answers beside its number.
@@ -184,8 +184,8 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   int PanelCount() const { return static_cast<int>(Panels.size()); }
   void CreateChoiceList(TSPThemeGUIControl& control, std::vector<std::string>& choices, int& count);
   virtual void ControlChanged(TSPThemeGUIControl& control);
-  TSPThemeGUISubPresetsButton* CreateSubPresetsButton(const std::string& caption, int left, int panelIndex,
-                                                      int groupId, int top);
+  TSPThemeGUISubPresetsButton* CreateSubPresetsButton(const std::string& caption, int left, int panelIndex, int groupId,
+                                                      int top);
   // A page tab in the body that shows the panels of its group and page.
   TSPThemeGUINoteBookButton* CreateNoteBookButton(const std::string& caption, int left, int top, int group, int page);
   TSPEditor* EditorModel() const { return Editor.get(); }

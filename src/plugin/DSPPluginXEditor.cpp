@@ -335,8 +335,10 @@ void TDSPPluginX::EditGesture(TSPThemeGUIControl& control, bool open) {
   auto it = std::find(OpenEdits.begin(), OpenEdits.end(), index);
   if (open) {
     // A gesture left open by a lost release is closed before the next one.
-    if (it != OpenEdits.end()) CallHost(audioMasterEndEdit, index, 0, nullptr, 0);
-    else OpenEdits.push_back(index);
+    if (it != OpenEdits.end())
+      CallHost(audioMasterEndEdit, index, 0, nullptr, 0);
+    else
+      OpenEdits.push_back(index);
     CallHost(audioMasterBeginEdit, index, 0, nullptr, 0);
   } else if (it != OpenEdits.end()) {
     OpenEdits.erase(it);

@@ -26,9 +26,8 @@ void RegisterParam(int displayKind, TDSPPluginParamInfo& rec, const std::string&
   rec.ImportKind = 0;
 }
 
-void RegisterParamStep(int displayKind, TDSPPluginParamInfo& rec, const std::string& shortName,
-                       const std::string& hint, int maximum, int minimum, int defaultValue, uint8_t userFlag,
-                       float step) {
+void RegisterParamStep(int displayKind, TDSPPluginParamInfo& rec, const std::string& shortName, const std::string& hint,
+                       int maximum, int minimum, int defaultValue, uint8_t userFlag, float step) {
   RegisterParam(displayKind, rec, shortName, hint, maximum, minimum, defaultValue, userFlag);
   rec.StepSize = step;
 }
@@ -168,63 +167,138 @@ void TDSPPluginX::FormatParamValue(int kind, std::string& text, float maximum, f
       text = frac < 0.01 ? Rounded(v) : TrimmedFixed2(v);
       break;
     }
-    case DK::Rounded: case DK::Cents: case DK::BendRange: case DK::Rounded40: case DK::Rounded44: case DK::Rounded52: text = Rounded(v); break;
-    case DK::OnOff: text = Pick(n, {"Off", "On"}); break;
-    case DK::LowHigh: text = Pick(n, {"LP", "HP"}); break;
-    case DK::FilterRouting: text = Pick(n, {"VCF->LP/HP", "LP/HP->VCF"}); break;
-    case DK::BiquadType:
-      text = Pick(n, {"LPF", "HPF", "BPF Skirt Gain", "BPF Peak Gain", "Notch", "APF", "Peaking EQ", "Low Shelf",
-                      "High Shelf"}, 1);
+    case DK::Rounded:
+    case DK::Cents:
+    case DK::BendRange:
+    case DK::Rounded40:
+    case DK::Rounded44:
+    case DK::Rounded52:
+      text = Rounded(v);
       break;
-    case DK::LengthUnit: text = Pick(n, {"ms", "Tick"}); break;
-    case DK::EffectTap: text = Pick(n, {"Off", "Wet", "Dry", "Both"}, 1); break;
-    case DK::ManualAuto: text = Pick(n, {"Manual", "Auto"}, 1); break;
-    case DK::NegativeSixteenths: text = "-" + Rounded(v) + "/16"; break;
-    case DK::Sixteenths: text = Rounded(v) + "/16"; break;
-    case DK::TenthsOfMs: text = Fixed(v / 10, 2) + " ms"; break;
-    case DK::PassType: text = Pick(n, {"Lowpass", "Highpass", "Bandpass", "Notch"}, 1); break;
-    case DK::Inertia: text = v == 0 ? "Inertia Off" : Fixed(v, 2); break;
-    case DK::Semitones: text = TrimmedFixed2(v); break;
-    case DK::PercentOfHalfSpan: text = span != 0 ? Fixed((v - minimum) * 100 / (span * 0.5), 2) + "%" : "0.00%"; break;
-    case DK::LfoHz: text = Fixed(6.875 * std::exp2((v + 3) / 12), 2) + " Hz"; break;
-    case DK::Balance127: text = Balance(v, 127, 64); break;
-    case DK::Balance16383: text = Balance(v, 32767, 16383); break;
-    case DK::PercentOf64: text = Fixed(v * 100 / 64, 2) + "%"; break;
-    case DK::Percent: text = Fixed(norm * 100, 2) + "%"; break;
-    case DK::TwoDecimals: text = Fixed(v, 2); break;
-    case DK::Hz: text = Fixed(v, 2) + " Hz"; break;
-    case DK::Hundredths: text = Fixed(v / 100, 2); break;
-    case DK::MilliHz: text = Fixed(v / 1000, 2) + " Hz"; break;
-    case DK::KiloHz: text = Fixed(v / 1000, 2) + " khz"; break;
-    case DK::PitchOrFrequency: text = n == 0 ? "Frq" : n == 1 ? "Pitch" : "???"; break;
-    case DK::Interpolation: text = Interpolation::ModeName(n); break;
+    case DK::OnOff:
+      text = Pick(n, {"Off", "On"});
+      break;
+    case DK::LowHigh:
+      text = Pick(n, {"LP", "HP"});
+      break;
+    case DK::FilterRouting:
+      text = Pick(n, {"VCF->LP/HP", "LP/HP->VCF"});
+      break;
+    case DK::BiquadType:
+      text = Pick(
+          n, {"LPF", "HPF", "BPF Skirt Gain", "BPF Peak Gain", "Notch", "APF", "Peaking EQ", "Low Shelf", "High Shelf"},
+          1);
+      break;
+    case DK::LengthUnit:
+      text = Pick(n, {"ms", "Tick"});
+      break;
+    case DK::EffectTap:
+      text = Pick(n, {"Off", "Wet", "Dry", "Both"}, 1);
+      break;
+    case DK::ManualAuto:
+      text = Pick(n, {"Manual", "Auto"}, 1);
+      break;
+    case DK::NegativeSixteenths:
+      text = "-" + Rounded(v) + "/16";
+      break;
+    case DK::Sixteenths:
+      text = Rounded(v) + "/16";
+      break;
+    case DK::TenthsOfMs:
+      text = Fixed(v / 10, 2) + " ms";
+      break;
+    case DK::PassType:
+      text = Pick(n, {"Lowpass", "Highpass", "Bandpass", "Notch"}, 1);
+      break;
+    case DK::Inertia:
+      text = v == 0 ? "Inertia Off" : Fixed(v, 2);
+      break;
+    case DK::Semitones:
+      text = TrimmedFixed2(v);
+      break;
+    case DK::PercentOfHalfSpan:
+      text = span != 0 ? Fixed((v - minimum) * 100 / (span * 0.5), 2) + "%" : "0.00%";
+      break;
+    case DK::LfoHz:
+      text = Fixed(6.875 * std::exp2((v + 3) / 12), 2) + " Hz";
+      break;
+    case DK::Balance127:
+      text = Balance(v, 127, 64);
+      break;
+    case DK::Balance16383:
+      text = Balance(v, 32767, 16383);
+      break;
+    case DK::PercentOf64:
+      text = Fixed(v * 100 / 64, 2) + "%";
+      break;
+    case DK::Percent:
+      text = Fixed(norm * 100, 2) + "%";
+      break;
+    case DK::TwoDecimals:
+      text = Fixed(v, 2);
+      break;
+    case DK::Hz:
+      text = Fixed(v, 2) + " Hz";
+      break;
+    case DK::Hundredths:
+      text = Fixed(v / 100, 2);
+      break;
+    case DK::MilliHz:
+      text = Fixed(v / 1000, 2) + " Hz";
+      break;
+    case DK::KiloHz:
+      text = Fixed(v / 1000, 2) + " khz";
+      break;
+    case DK::PitchOrFrequency:
+      text = n == 0 ? "Frq" : n == 1 ? "Pitch" : "???";
+      break;
+    case DK::Interpolation:
+      text = Interpolation::ModeName(n);
+      break;
     case DK::PercentOfMax: {
       const double pct = maximum != 0 ? std::fabs(v) * 100 / maximum : 0.0;
       text = (v > 0 ? "" : "-") + Fixed(pct, 2) + "%";
       break;
     }
-    case DK::DoNotUse: text = "Do Not Use"; break;
-    case DK::FilterPlace: text = Pick(n, {"Pre-Filter", "Post-Filter"}); break;
-    case DK::PowerOfTwo: text = Fixed(std::nearbyint(std::exp2(v)), 2); break;
+    case DK::DoNotUse:
+      text = "Do Not Use";
+      break;
+    case DK::FilterPlace:
+      text = Pick(n, {"Pre-Filter", "Post-Filter"});
+      break;
+    case DK::PowerOfTwo:
+      text = Fixed(std::nearbyint(std::exp2(v)), 2);
+      break;
     case DK::BandType: {
       const std::string s = Pick(n, {"LP", "HP", "BP", "BR"}, 1);
       text = s.empty() ? "RND" : s;
       break;
     }
-    case DK::Normalised: text = Fixed(norm, 3); break;
-    case DK::Bipolar: text = Fixed(norm * 2 - 1, 2); break;
-    case DK::Double: text = Fixed(norm * 2, 3); break;
-    case DK::OffTie: text = n == -64 ? "Off" : n == 64 ? "Tie" : Rounded(v); break;
+    case DK::Normalised:
+      text = Fixed(norm, 3);
+      break;
+    case DK::Bipolar:
+      text = Fixed(norm * 2 - 1, 2);
+      break;
+    case DK::Double:
+      text = Fixed(norm * 2, 3);
+      break;
+    case DK::OffTie:
+      text = n == -64 ? "Off" : n == 64 ? "Tie" : Rounded(v);
+      break;
     case DK::TimeRatio: {
       const double r = std::exp2(v / 1200);
       text = r < 9.99 ? Fixed(r, 3) : Fixed(r, 1);
       break;
     }
     // Every number but 0 scales to 1.
-    case DK::ScaleBy: text = n == 0 ? "To-Vel" : "To-1"; break;
+    case DK::ScaleBy:
+      text = n == 0 ? "To-Vel" : "To-1";
+      break;
     case DK::GainTaper: {
       const double x = v * 0.001;
-      const double g = (x > -0.000999 && x < 0.000999) ? 0.0 : (x > 0 ? 1 : -1) * std::pow(10.0, (60 * std::fabs(x) - 60) / 20);
+      const double g =
+          (x > -0.000999 && x < 0.000999) ? 0.0 : (x > 0 ? 1 : -1) * std::pow(10.0, (60 * std::fabs(x) - 60) / 20);
       text = Fixed(g, 3);
       break;
     }

@@ -148,17 +148,30 @@ void TDSPPluginX::BuildSubPresetMenu(int groupId, TSubPresetMenu& menu) const {
 
 void TDSPPluginX::SubPresetMenuClicked(const TSubPresetMenuItem& item) {
   switch (item.Action) {
-    case TSubPresetAction::Apply: ApplySubPreset(item.GroupId, item.Index); break;
-    case TSubPresetAction::SaveHere: SaveSubPresetHere(item.GroupId); break;
-    case TSubPresetAction::SaveToDisk: SaveSubPresetFile(item.GroupId); break;
-    case TSubPresetAction::Load: LoadSubPresetFile(item.GroupId); break;
-    case TSubPresetAction::LoadBank: LoadSubPresetBankFile(item.GroupId); break;
-    case TSubPresetAction::SaveBank: SaveSubPresetBankFile(item.GroupId); break;
+    case TSubPresetAction::Apply:
+      ApplySubPreset(item.GroupId, item.Index);
+      break;
+    case TSubPresetAction::SaveHere:
+      SaveSubPresetHere(item.GroupId);
+      break;
+    case TSubPresetAction::SaveToDisk:
+      SaveSubPresetFile(item.GroupId);
+      break;
+    case TSubPresetAction::Load:
+      LoadSubPresetFile(item.GroupId);
+      break;
+    case TSubPresetAction::LoadBank:
+      LoadSubPresetBankFile(item.GroupId);
+      break;
+    case TSubPresetAction::SaveBank:
+      SaveSubPresetBankFile(item.GroupId);
+      break;
     case TSubPresetAction::WhatsThis:
       ShowMessage(std::string(SubPresetTexts::WhatsThisText1) + SubPresetTexts::WhatsThisText2 +
                   SubPresetTexts::WhatsThisText3);
       break;
-    case TSubPresetAction::None: break;
+    case TSubPresetAction::None:
+      break;
   }
 }
 
@@ -318,9 +331,8 @@ void TDSPPluginX::LoadSubPresetBankFile(int groupId) {
   if (!FindSubPresetGroup(groupId) || !Dialogs) return;
   Dialogs->FileDialog(SubPresetDialog(false, true, {}), [this, groupId](bool ok, const std::string& path) {
     if (!ok || !Dialogs) return;
-    Dialogs->AskYesNo(SubPresetTexts::ClearQuestion, [this, groupId, path](bool yes) {
-      LoadSubPresetBankFileFrom(groupId, path, yes);
-    });
+    Dialogs->AskYesNo(SubPresetTexts::ClearQuestion,
+                      [this, groupId, path](bool yes) { LoadSubPresetBankFileFrom(groupId, path, yes); });
   });
 }
 

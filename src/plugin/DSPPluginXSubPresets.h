@@ -46,7 +46,8 @@ constexpr char LoadBank[] = "Load Sub-Preset Bank";
 constexpr char SaveBank[] = "Save Sub-Preset Bank";
 constexpr char WhatsThis[] = "Whats this?";
 constexpr char WhatsThisText1[] = "Sub-Presets for each effect group and also one for the effects combined.\r\n\r\n";
-constexpr char WhatsThisText2[] = "You can edit or create your own and also save and re-load them in the other Orbis SP plugins";
+constexpr char WhatsThisText2[] =
+    "You can edit or create your own and also save and re-load them in the other Orbis SP plugins";
 constexpr char WhatsThisText3[] = " that use Sub Presets.";
 constexpr char SaveCaption[] = "Save Sub Preset";
 constexpr char SavePrompt[] = "Name...";

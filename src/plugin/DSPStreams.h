@@ -20,7 +20,10 @@ class TMemoryStream {
   TMemoryStream(const void* data, size_t size) { Assign(data, size); }
 
   void Assign(const void* data, size_t size);
-  void Clear() { Bytes.clear(); Position = 0; }
+  void Clear() {
+    Bytes.clear();
+    Position = 0;
+  }
 
   size_t Size() const { return Bytes.size(); }
   size_t Tell() const { return Position; }

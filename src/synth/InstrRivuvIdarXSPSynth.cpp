@@ -8,9 +8,11 @@
 namespace VoiceModulation {
 
 namespace {
+// clang-format off
 const char* const SourceNames[SourceCount] = {"---",     "LFO1",     "LFO2",      "LFO3",    "Seq1Lvl", "Seq1Gate",
                                               "Seq1Pitch", "Seq1Env", "Seq2Lvl",   "Seq2Gate", "Seq2Pitch", "Seq2Env",
                                               "Env1",    "Env2",     "Pitch",     "RND"};
+// clang-format on
 }  // namespace
 
 const char* SourceName(int source) { return source >= 0 && source < SourceCount ? SourceNames[source] : nullptr; }
@@ -60,7 +62,8 @@ void TRivuvIdarXSPSynth::PrepareModSums() {
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   ModClearList = keys;
-  const size_t size = std::max<size_t>(static_cast<size_t>(std::max(0, NumParams)), keys.empty() ? 0 : keys.back() + 1u);
+  const size_t size =
+      std::max<size_t>(static_cast<size_t>(std::max(0, NumParams)), keys.empty() ? 0 : keys.back() + 1u);
   if (VoiceMod.size() < size) VoiceMod.resize(size, 0.0f);
 }
 
@@ -147,7 +150,8 @@ void TRivuvIdarXSPSynth::ApplyModSlots(const TDSPSynthVoice1& v) {
       }
     }
     const int16_t target = VoiceModDestinations[static_cast<size_t>(slot.Destination)].first;
-    if (target >= 0 && static_cast<size_t>(target) < VoiceMod.size()) VoiceMod[static_cast<size_t>(target)] += slot.Amount * x;
+    if (target >= 0 && static_cast<size_t>(target) < VoiceMod.size())
+      VoiceMod[static_cast<size_t>(target)] += slot.Amount * x;
   }
 }
 
@@ -205,7 +209,8 @@ void TRivuvIdarXSPSynth::TickFilter(TDSPSynthVoice1& v, int filter) {
       const TFilterKeys& m = ModKeys.Filter[filter][side];
       float lfo = 0;
       for (int k = 0; k < LfoCount; ++k) lfo += Factor(m.Lfo[k]) * s.LfoAmount[k] * LfoOut[k];
-      const float env = d1 * s.Cutoff * Factor(m.Env[0]) * s.EnvAmount[0] + d2 * s.Cutoff * Factor(m.Env[1]) * s.EnvAmount[1];
+      const float env =
+          d1 * s.Cutoff * Factor(m.Env[0]) * s.EnvAmount[0] + d2 * s.Cutoff * Factor(m.Env[1]) * s.EnvAmount[1];
       cutoff = Factor(m.Cutoff) * (s.Cutoff - env * 0.5f + lfo);
       resonance = Factor(m.Resonance) * s.Resonance;
       bandwidth = Factor(m.Bandwidth) * s.Bandwidth;
@@ -239,7 +244,8 @@ void TRivuvIdarXSPSynth::FillGain(TDSPSynthVoice1& v) {
 }
 
 void TRivuvIdarXSPSynth::ControlTick(TDSPXVoice& voice) {
-  TDSPSynthVoice1* sv = voice.VoiceIndex < static_cast<int>(SynthVoices.size()) ? SynthVoice(voice.VoiceIndex) : nullptr;
+  TDSPSynthVoice1* sv =
+      voice.VoiceIndex < static_cast<int>(SynthVoices.size()) ? SynthVoice(voice.VoiceIndex) : nullptr;
   if (!sv) {
     TRivuvIdarArpSynth::ControlTick(voice);
     return;
@@ -426,7 +432,8 @@ void TRivuvIdarXSPSynth::RenderVoices() {
 }
 
 void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
-  TDSPSynthVoice1* sv = voice.VoiceIndex < static_cast<int>(SynthVoices.size()) ? SynthVoice(voice.VoiceIndex) : nullptr;
+  TDSPSynthVoice1* sv =
+      voice.VoiceIndex < static_cast<int>(SynthVoices.size()) ? SynthVoice(voice.VoiceIndex) : nullptr;
   if (!sv) return;
   TDSPSynthVoice1& v = *sv;
   float* e1 = v.Envelope1.OutputBuffer;

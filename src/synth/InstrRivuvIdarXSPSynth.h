@@ -24,9 +24,16 @@ constexpr int LfoCount = TDSPSynthVoice::LfoCount;
 enum TSource : int {
   None = 0,
   Lfo1 = 1,  // 1 ... 3
-  Seq1Level = 4, Seq1Gate, Seq1Pitch, Seq1Env,
-  Seq2Level = 8, Seq2Gate, Seq2Pitch, Seq2Env,
-  Env1 = 12, Env2 = 13,
+  Seq1Level = 4,
+  Seq1Gate,
+  Seq1Pitch,
+  Seq1Env,
+  Seq2Level = 8,
+  Seq2Gate,
+  Seq2Pitch,
+  Seq2Env,
+  Env1 = 12,
+  Env2 = 13,
   Pitch = 14,
   Rnd = 15,
   SourceCount = 16,
@@ -111,10 +118,10 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   // ---- control values, written by the parameter handlers ----
   // Master
   float MasterGain = 1.0f;
-  float MasterTune = 0;           // semitones
-  float GlideLength = 0;          // samples
-  float GlideStep = 0;            // 1 / GlideLength, 0 without glide
-  int32_t PitchModMode = 1;       // 1: LFOs move the pitch, 0: the frequency
+  float MasterTune = 0;      // semitones
+  float GlideLength = 0;     // samples
+  float GlideStep = 0;       // 1 / GlideLength, 0 without glide
+  int32_t PitchModMode = 1;  // 1: LFOs move the pitch, 0: the frequency
   // Amplitude
   float AmpEnv1 = 1.0f;
   float AmpEnv2 = 0;
@@ -132,10 +139,10 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   float PitchEnv2 = 0;
   float AttackPitchStart = 0;
   float AttackPitchEnd = 0;
-  float AttackPitchLength = 0;    // samples
+  float AttackPitchLength = 0;  // samples
   float AttackPitchStep = 0;
   float ReleasePitchEnd = 0;
-  float ReleasePitchLength = 0;   // samples
+  float ReleasePitchLength = 0;  // samples
   float ReleasePitchStep = 0;
   float ScaleTune = 1.0f;
   float RootKey = 64;
@@ -146,7 +153,7 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   int32_t FilterChannelMode[2] = {1, 1};
   // Shaping
   bool ShapeOn = false;
-  int32_t ShapeRouteL = 0;        // 0 before filter 1, 1 after it
+  int32_t ShapeRouteL = 0;  // 0 before filter 1, 1 after it
   int32_t ShapeRouteR = 0;
   float ShapeAmountL = 0.5f;
   float ShapeAmountR = 0.5f;
@@ -154,7 +161,7 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   // LFOs; the frequency is ten times the audible rate (they step once per ms at 10000 Hz).
   float LfoAmp[VoiceModulation::LfoCount] = {1, 1, 1};
   float LfoFrequency[VoiceModulation::LfoCount];
-  int32_t LfoDelay[VoiceModulation::LfoCount] = {0, 0, 0};    // samples
+  int32_t LfoDelay[VoiceModulation::LfoCount] = {0, 0, 0};  // samples
   int32_t LfoAttack[VoiceModulation::LfoCount] = {0, 0, 0};
   int32_t LfoHold[VoiceModulation::LfoCount] = {0, 0, 0};
   int32_t LfoRelease[VoiceModulation::LfoCount] = {0, 0, 0};

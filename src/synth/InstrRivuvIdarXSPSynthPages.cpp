@@ -26,9 +26,11 @@ struct TSynthPanel {
 };
 // In creation order; their indices follow the sequencer panels.
 constexpr TSynthPanel kPanels[] = {
+    // clang-format off
     {"Master", 0, 1}, {"Env1", 0, 1}, {"Env2", 0, 1},          {"LFO1", 0, 1},
     {"LFO2", 0, 1},   {"LFO3", 0, 1}, {"Osc1", 0, 1},          {"PMod", Osc1, 1},
     {"AMod", Osc1, 1}, {"Pitch Attack", Osc1, 1}, {"Pitch Release", Osc1, 1}, {"", 0, 4},
+    // clang-format on
     {"VMod", 0, 4},
 };
 static_assert(std::size(kPanels) == SynthPanels::PanelCount - Master);
@@ -39,9 +41,11 @@ struct TPage {
   const char* Panel;
 };
 constexpr TPage kPages[] = {
+    // clang-format off
     {"VFX", ""},         {"Seq1", "Sequencer1"}, {"Seq2", "Sequencer2"},      {"VMod", "VMod"},
     {"Reverb", "Reverb"}, {"Chorus", "Chorus"},  {"Distortion", "Distortion"}, {"XFilter", "XFilter"},
     {"Delay", "Delay"},  {"Phaser", "Phaser"},   {"EQ", "EQ"},                {"FX Out", "FX Out"},
+    // clang-format on
 };
 
 // Kinds and options of the placement records.
@@ -101,9 +105,13 @@ struct TLfoControl {
   int Style, Options, Top, LeftPos;
 };
 constexpr TLfoControl kLfoControls[] = {
+    // clang-format off
     {65, Selector, "", 1, 0, 22, 4},    {67, Switch, "RST", 0, Right, 38, 4}, {64, Knob, "FRQ", 1, 0, 18, 70},
     {66, Knob, "AMP", 1, 0, 18, 104},   {85, Knob, "Dly", 1, 0, 18, 138},     {86, Field, "Atck", 0, Left, 4, 202},
-    {87, Field, "Time", 0, Left, 18, 202}, {88, Field, "Rels", 0, Left, 32, 202}, {89, Field, "X", 0, Left, 46, 202},
+    // clang-format on
+    {87, Field, "Time", 0, Left, 18, 202},
+    {88, Field, "Rels", 0, Left, 32, 202},
+    {89, Field, "X", 0, Left, 46, 202},
 };
 // Roles 64 ... 75 step by 4 per LFO, roles 85 ... 99 by 5.
 constexpr int LfoRoleOffset(int role, int lfo) { return role < 85 ? role + 4 * lfo : role + 5 * lfo; }
@@ -113,6 +121,7 @@ const char* const kFilterKnobsR[] = {"C-R", "Q-R", "B-R", "Env1-R", "Env2-R", "L
 
 // The oscillator section, by parameter index.
 constexpr TPlaced kOscControls[] = {
+    // clang-format off
     {25, Knob, "AMT", 1, 0, 36, 8, Osc1},        {26, Knob, "PAN", 1, 0, 36, 47, Osc1},
     {27, Selector, "", 1, 0, 4, 36, Osc1},       {28, Field, "Tune", 0, Left, 4, 130, Osc1},
     {29, Field, "Fine", 0, Left, 19, 130, Osc1}, {71, Field, "Env1", 0, Left, 22, 30, PMod},
@@ -123,6 +132,7 @@ constexpr TPlaced kOscControls[] = {
     {80, Field, "Lfo3", 0, Left, 40, 104, AMod}, {73, Field, "From", 0, Left, 22, 30, PitchAttack},
     {74, Field, "To", 0, Left, 40, 30, PitchAttack}, {75, Field, "Time", 0, Left, 58, 30, PitchAttack},
     {77, Field, "Time", 0, Left, 22, 30, PitchRelease}, {76, Field, "To", 0, Left, 40, 30, PitchRelease},
+    // clang-format on
 };
 
 }  // namespace
@@ -135,7 +145,8 @@ void TRivuvIdarXSPSynth::PlaceSynthControls() {
     if (index < 0 || index >= static_cast<int>(ParamsInfo.size())) return;
     PlaceParamControl(ParamsInfo[static_cast<size_t>(index)], kind, panel, options, caption, style, top, left);
   };
-  for (const TPlaced& c : kRoleControls) place(c.Param, c.Kind, c.Caption, c.Style, c.Options, c.Top, c.LeftPos, c.Panel);
+  for (const TPlaced& c : kRoleControls)
+    place(c.Param, c.Kind, c.Caption, c.Style, c.Options, c.Top, c.LeftPos, c.Panel);
   for (int lfo = 0; lfo < VoiceModulation::LfoCount; ++lfo)
     for (const TLfoControl& c : kLfoControls)
       place(LfoRoleOffset(c.Role, lfo), c.Kind, c.Caption, c.Style, c.Options, c.Top, c.LeftPos, Lfo1 + lfo);
@@ -164,8 +175,8 @@ void TRivuvIdarXSPSynth::PlaceSynthControls() {
 void TRivuvIdarXSPSynth::PlaceOscillatorControls() {
   for (const TPlaced& c : kOscControls)
     if (c.Param < static_cast<int>(ParamsInfo.size()))
-      PlaceParamControl(ParamsInfo[static_cast<size_t>(c.Param)], c.Kind, c.Panel, c.Options, c.Caption, c.Style,
-                        c.Top, c.LeftPos);
+      PlaceParamControl(ParamsInfo[static_cast<size_t>(c.Param)], c.Kind, c.Panel, c.Options, c.Caption, c.Style, c.Top,
+                        c.LeftPos);
 }
 
 void TRivuvIdarXSPSynth::CreateEditorBody() {

@@ -19,9 +19,7 @@ int MsToTimecents(double ms) {
   return RoundToInt(1200.0 * std::log2(ms / 1000.0));
 }
 
-float TimecentsToMs(float timecents) {
-  return static_cast<float>(1000.0 * std::exp2(timecents * 0.00083333335));
-}
+float TimecentsToMs(float timecents) { return static_cast<float>(1000.0 * std::exp2(timecents * 0.00083333335)); }
 
 int TimecentsToWholeMs(float timecents) { return RoundToInt(TimecentsToMs(timecents)); }
 
@@ -74,10 +72,10 @@ struct TTable {
     Add(3, 13, "Use note first envelope", "", DK::OnOff, 0, 1, 0, S::Master, A::Legato);
     Add(4, 14, "Voices", "Number of voices", DK::Number, 1, 32, 3, S::Master, A::VoiceCount);
     AddTime(5, 15, "Glide Time", "Pitch glide in milliseconds from start of note .", 100, S::Master, A::GlideTime);
-    Add(6, 16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", DK::BendRange, 1, 36, 2, S::Master,
-        A::BendRange);
-    Add(84, 67, "PM METHOD", "Modulates either pitch or frequency (not linear)", DK::PitchOrFrequency, 0, 1, 1, S::Master,
-        A::PitchModMode);
+    Add(6, 16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", DK::BendRange, 1, 36, 2,
+        S::Master, A::BendRange);
+    Add(84, 67, "PM METHOD", "Modulates either pitch or frequency (not linear)", DK::PitchOrFrequency, 0, 1, 1,
+        S::Master, A::PitchModMode);
   }
 
   // Envelope 1 takes roles 7 ... 14, envelope 2 roles 15 ... 23 (it alone has a delay).
@@ -87,18 +85,19 @@ struct TTable {
     const std::string n = std::to_string(e + 1);
     AddTime(r, e == 0 ? 17 : 21, "ENV" + n + " Attack", "Envelope attack time", 56, sec, A::EnvAttack, e);
     AddTime(r + 1, e == 0 ? 18 : 22, "ENV" + n + " Decay", "Envelope decay time", 100, sec, A::EnvDecay, e);
-    Add(r + 2, e == 0 ? 19 : 23, "ENV" + n + " Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", DK::Normalised,
-        0, 127, 110, sec, A::EnvSustain, e);
+    Add(r + 2, e == 0 ? 19 : 23, "ENV" + n + " Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.",
+        DK::Normalised, 0, 127, 110, sec, A::EnvSustain, e);
     AddTime(r + 3, e == 0 ? 20 : 24, "ENV" + n + " Release", "Envelope release time", 192, sec, A::EnvRelease, e);
-    Add(r + 4, 83 + e, "Amp->Env" + n, "Amplitude to Envelope", DK::Hundredths, -100, 100, e == 0 ? 100 : 0, sec, A::AmpEnv, e);
-    Add(r + 5, 85 + e, "Env" + n + "DB", "Apply volume logarithmically", DK::ResponseCurve, 0, e == 0 ? 255 : 47, 1, sec,
-        A::EnvCurve, e);
+    Add(r + 4, 83 + e, "Amp->Env" + n, "Amplitude to Envelope", DK::Hundredths, -100, 100, e == 0 ? 100 : 0, sec,
+        A::AmpEnv, e);
+    Add(r + 5, 85 + e, "Env" + n + "DB", "Apply volume logarithmically", DK::ResponseCurve, 0, e == 0 ? 255 : 47, 1,
+        sec, A::EnvCurve, e);
     // Both envelopes carry envelope 2's names for their scale parameters.
     Add(r + 6, 87 + e, "Env2ScaleBy", "Scale Type", DK::ScaleBy, 0, 9, 0, sec, A::EnvScaleBy, e);
     Add(r + 7, 90 + e, "Env2ScaleTo", "Scale to, only for gate", DK::Normalised, 0, 1000, 1000, sec, A::EnvScaleTo, e);
     if (e == 1)
-      Add(23, 89, "Env2Delay", "Delay for envelope", DK::TimeRatio, MinTimecents, MaxTimecents, MinTimecents, sec, A::EnvDelay,
-          e);
+      Add(23, 89, "Env2Delay", "Delay for envelope", DK::TimeRatio, MinTimecents, MaxTimecents, MinTimecents, sec,
+          A::EnvDelay, e);
   }
 
   // Filter f: roles 24 + 20f ...; left settings at 31 + 10f ..., right ones at 109 + 10f ...
@@ -108,8 +107,7 @@ struct TTable {
     const int ri = 109 + 10 * f;
     const S sec = f == 0 ? S::Filter1 : S::Filter2;
     const char* typeHint = "Filter function to use .";
-    const char* cutHint =
-        "Filter cutoff frequency in hertz , or scaled to 1/4 samplerate , depending on filter type .";
+    const char* cutHint = "Filter cutoff frequency in hertz , or scaled to 1/4 samplerate , depending on filter type .";
     const char* envHint = "Amount of envelope level to apply to cutoff .";
     const char* lfoHint = "Amount of LFO level to add to cutoff";
     Add(r, li, f == 0 ? "Filter1" : "Filter2", "Turn filter on/off", DK::OnOff, 0, 1, 0, sec, A::FilterOn, f);
@@ -140,8 +138,10 @@ struct TTable {
     const int r = 64 + 4 * k;
     const int i = 51 + 4 * k;
     Add(r, i, n + " Frequency", "Frequency of the LFO", DK::LfoHz, -128, 60, -36, sec, A::LfoFrequency, k);
-    Add(r + 1, i + 1, n + " Waveform", "Selects which waveform to generate.", DK::Waveform, 0, 127, 6, sec, A::LfoWaveform, k);
-    Add(r + 2, i + 2, n + " Amp", "Amplitude applied to LFO output", DK::GainTaper, -1500, 1500, 1000, sec, A::LfoAmp, k);
+    Add(r + 1, i + 1, n + " Waveform", "Selects which waveform to generate.", DK::Waveform, 0, 127, 6, sec,
+        A::LfoWaveform, k);
+    Add(r + 2, i + 2, n + " Amp", "Amplitude applied to LFO output", DK::GainTaper, -1500, 1500, 1000, sec, A::LfoAmp,
+        k);
     Add(r + 3, i + 3, n + " Reset", resetHints[k], DK::OnOff, 0, 1, 0, sec, A::LfoReset, k);
     const int er = 85 + 5 * k;
     const int ei = 94 + 5 * k;
@@ -287,10 +287,18 @@ void TRivuvIdarXSPSynth::ApplyRole(int role) {
   // Unit is a filter number only for the filter roles.
   auto fs = [this, u, side]() -> TFilterSettings& { return FilterSettings[u][side]; };
   switch (row.Action) {
-    case TAction::MasterGain: MasterGain = GainTaper(n * Milli); break;
-    case TAction::MasterTune: MasterTune = static_cast<float>(RoleInt(1)) + RoleInt(2) * Percent; break;
-    case TAction::Legato: LegatoMode = value > 0; break;
-    case TAction::VoiceCount: RequestVoiceCount(n); break;
+    case TAction::MasterGain:
+      MasterGain = GainTaper(n * Milli);
+      break;
+    case TAction::MasterTune:
+      MasterTune = static_cast<float>(RoleInt(1)) + RoleInt(2) * Percent;
+      break;
+    case TAction::Legato:
+      LegatoMode = value > 0;
+      break;
+    case TAction::VoiceCount:
+      RequestVoiceCount(n);
+      break;
     case TAction::GlideTime:
       GlideLength = TimecentsToMs(static_cast<float>(n)) * samplesPerMs;
       GlideStep = Reciprocal(GlideLength);
@@ -299,23 +307,41 @@ void TRivuvIdarXSPSynth::ApplyRole(int role) {
       BendRange = static_cast<float>(n);
       ApplyPitchBend();
       break;
-    case TAction::PitchModMode: PitchModMode = n; break;
-    case TAction::EnvAttack: eachVoice([&](TDSPSynthVoice1& v) { envelope(v).SetAttack(TimecentsToMs(value)); }); break;
-    case TAction::EnvDecay: eachVoice([&](TDSPSynthVoice1& v) { envelope(v).SetDecay(TimecentsToMs(value)); }); break;
-    case TAction::EnvSustain: eachVoice([&](TDSPSynthVoice1& v) { envelope(v).SetSustain(n * SustainScale); }); break;
+    case TAction::PitchModMode:
+      PitchModMode = n;
+      break;
+    case TAction::EnvAttack:
+      eachVoice([&](TDSPSynthVoice1& v) { envelope(v).SetAttack(TimecentsToMs(value)); });
+      break;
+    case TAction::EnvDecay:
+      eachVoice([&](TDSPSynthVoice1& v) { envelope(v).SetDecay(TimecentsToMs(value)); });
+      break;
+    case TAction::EnvSustain:
+      eachVoice([&](TDSPSynthVoice1& v) { envelope(v).SetSustain(n * SustainScale); });
+      break;
     case TAction::EnvRelease:
       eachVoice([&](TDSPSynthVoice1& v) { envelope(v).SetRelease(TimecentsToMs(value)); });
       break;
-    case TAction::AmpEnv: (u == 0 ? AmpEnv1 : AmpEnv2) = n * Percent; break;
-    case TAction::EnvCurve: (u == 0 ? Curve1 : Curve2) = Curves::CurveTable(n); break;
-    case TAction::EnvScaleBy: eachVoice([&](TDSPSynthVoice1& v) { envelope(v).UseFixedLevel = n != 0; }); break;
-    case TAction::EnvScaleTo: eachVoice([&](TDSPSynthVoice1& v) { envelope(v).FixedLevel = value * Milli; }); break;
+    case TAction::AmpEnv:
+      (u == 0 ? AmpEnv1 : AmpEnv2) = n * Percent;
+      break;
+    case TAction::EnvCurve:
+      (u == 0 ? Curve1 : Curve2) = Curves::CurveTable(n);
+      break;
+    case TAction::EnvScaleBy:
+      eachVoice([&](TDSPSynthVoice1& v) { envelope(v).UseFixedLevel = n != 0; });
+      break;
+    case TAction::EnvScaleTo:
+      eachVoice([&](TDSPSynthVoice1& v) { envelope(v).FixedLevel = value * Milli; });
+      break;
     case TAction::EnvDelay: {
       const int32_t delay = RoundToInt(TimecentsToMs(value) * samplesPerMs);
       eachVoice([&](TDSPSynthVoice1& v) { v.Envelope2.DelayLength = delay; });
       break;
     }
-    case TAction::FilterOn: FilterOn[u] = value > 0; break;
+    case TAction::FilterOn:
+      FilterOn[u] = value > 0;
+      break;
     case TAction::FilterType:
       if (side == 0) {
         eachVoice([&](TDSPSynthVoice1& v) {
@@ -328,28 +354,58 @@ void TRivuvIdarXSPSynth::ApplyRole(int role) {
       }
       break;
     // The right side takes its values unrounded.
-    case TAction::Cutoff: fs().Cutoff = side == 0 ? static_cast<float>(n) : value; break;
-    case TAction::Resonance: fs().Resonance = (side == 0 ? static_cast<float>(n) : value) * Milli; break;
-    case TAction::Bandwidth: fs().Bandwidth = (side == 0 ? static_cast<float>(n) : value) * Milli; break;
-    case TAction::CutoffEnv: fs().EnvAmount[row.Slot] = GainTaper(value * Milli); break;
-    case TAction::CutoffLfo: fs().LfoAmount[row.Slot] = GainTaper(value * Milli); break;
+    case TAction::Cutoff:
+      fs().Cutoff = side == 0 ? static_cast<float>(n) : value;
+      break;
+    case TAction::Resonance:
+      fs().Resonance = (side == 0 ? static_cast<float>(n) : value) * Milli;
+      break;
+    case TAction::Bandwidth:
+      fs().Bandwidth = (side == 0 ? static_cast<float>(n) : value) * Milli;
+      break;
+    case TAction::CutoffEnv:
+      fs().EnvAmount[row.Slot] = GainTaper(value * Milli);
+      break;
+    case TAction::CutoffLfo:
+      fs().LfoAmount[row.Slot] = GainTaper(value * Milli);
+      break;
     case TAction::FilterChannelMode:
       FilterChannelMode[u] = n;
       ReapplyRoles(FilterFirstRole(u), FilterLastRole(u));
       break;
-    case TAction::LfoFrequency: LfoFrequency[u] = NoteToFrequency(value) * LfoRateFactor; break;
+    case TAction::LfoFrequency:
+      LfoFrequency[u] = NoteToFrequency(value) * LfoRateFactor;
+      break;
     case TAction::LfoWaveform:
       eachVoice([&](TDSPSynthVoice1& v) { v.Lfo[u].SetWaveform(static_cast<float>(n)); });
       break;
-    case TAction::LfoAmp: LfoAmp[u] = GainTaper(value * Milli); break;
-    case TAction::LfoReset: eachVoice([&](TDSPSynthVoice1& v) { v.LfoReset[u] = n > 0; }); break;
-    case TAction::LfoDelay: LfoDelay[u] = RoundToInt(TimecentsToWholeMs(value) * samplesPerMs); break;
-    case TAction::LfoAttack: LfoAttack[u] = RoundToInt(TimecentsToWholeMs(value) * samplesPerMs); break;
-    case TAction::LfoHold: LfoHold[u] = RoundToInt(TimecentsToWholeMs(value) * samplesPerMs); break;
-    case TAction::LfoRelease: LfoRelease[u] = RoundToInt(TimecentsToWholeMs(value) * samplesPerMs); break;
-    case TAction::LfoCycles: LfoCycleLimit[u] = n; break;
-    case TAction::ShapeOn: ShapeOn = value > 0; break;
-    case TAction::ShapeAmount: (side == 0 ? ShapeAmountL : ShapeAmountR) = n * Milli; break;
+    case TAction::LfoAmp:
+      LfoAmp[u] = GainTaper(value * Milli);
+      break;
+    case TAction::LfoReset:
+      eachVoice([&](TDSPSynthVoice1& v) { v.LfoReset[u] = n > 0; });
+      break;
+    case TAction::LfoDelay:
+      LfoDelay[u] = RoundToInt(TimecentsToWholeMs(value) * samplesPerMs);
+      break;
+    case TAction::LfoAttack:
+      LfoAttack[u] = RoundToInt(TimecentsToWholeMs(value) * samplesPerMs);
+      break;
+    case TAction::LfoHold:
+      LfoHold[u] = RoundToInt(TimecentsToWholeMs(value) * samplesPerMs);
+      break;
+    case TAction::LfoRelease:
+      LfoRelease[u] = RoundToInt(TimecentsToWholeMs(value) * samplesPerMs);
+      break;
+    case TAction::LfoCycles:
+      LfoCycleLimit[u] = n;
+      break;
+    case TAction::ShapeOn:
+      ShapeOn = value > 0;
+      break;
+    case TAction::ShapeAmount:
+      (side == 0 ? ShapeAmountL : ShapeAmountR) = n * Milli;
+      break;
     case TAction::ShapeType: {
       const int type = side == 1 && ShaperChannelMode == 1 ? RoleInt(ShapeTypeLeftRole) : n;
       eachVoice([&](TDSPSynthVoice1& v) {
@@ -370,13 +426,21 @@ void TRivuvIdarXSPSynth::ApplyRole(int role) {
       ShaperChannelMode = n;
       ReapplyRoles(FirstShapingRole, ShaperChannelRole - 1);
       break;
-    case TAction::ModOn: ModOn = n == 1; break;
+    case TAction::ModOn:
+      ModOn = n == 1;
+      break;
     case TAction::ModSlot: {
       VoiceModulation::TSlot& slot = ModSlots[row.Slot];
       switch ((role - FirstModSlotRole) % 3) {
-        case 0: slot.Source = n; break;
-        case 1: slot.Destination = n; break;
-        default: slot.Amount = GainTaper(value * Milli); break;
+        case 0:
+          slot.Source = n;
+          break;
+        case 1:
+          slot.Destination = n;
+          break;
+        default:
+          slot.Amount = GainTaper(value * Milli);
+          break;
       }
       break;
     }
@@ -412,11 +476,13 @@ void TRivuvIdarXSPSynth::GetParamDisplay(int mode, int index, std::string& text,
     case SynthParams::ModDestinationKind:
       // So does a destination past the list.
       text = n > 0 && n < static_cast<int>(VoiceModDestinations.size()) ? VoiceModDestinations[n].second
-                                                                         : VoiceModDestinations[0].second;
+                                                                        : VoiceModDestinations[0].second;
       return;
-    default: break;
+    default:
+      break;
   }
-  if (role == SynthParams::Filter1ChannelRole || role == SynthParams::Filter1ChannelRole + SynthParams::FilterRoleStride ||
+  if (role == SynthParams::Filter1ChannelRole ||
+      role == SynthParams::Filter1ChannelRole + SynthParams::FilterRoleStride ||
       role == SynthParams::ShaperChannelRole) {
     // The numbers past the two named modes link some settings and not others;
     // they show as the number they are.

@@ -13,7 +13,19 @@
 // the eight of the effects, the two sequencers, then the synth's own.
 namespace SynthPanels {
 enum : int {
-  Master = 12, Env1, Env2, Lfo1, Lfo2, Lfo3, Osc1, PMod, AMod, PitchAttack, PitchRelease, FiltersPage, VModPage,
+  Master = 12,
+  Env1,
+  Env2,
+  Lfo1,
+  Lfo2,
+  Lfo3,
+  Osc1,
+  PMod,
+  AMod,
+  PitchAttack,
+  PitchRelease,
+  FiltersPage,
+  VModPage,
 };
 constexpr int PanelCount = VModPage + 1;
 }  // namespace SynthPanels
@@ -44,19 +56,63 @@ int TimecentsToWholeMs(float timecents);
 
 // Sections the instrument maps as a whole.
 enum class TSection : uint8_t {
-  Master, Envelope1, Envelope2, Filter1, Filter2, Lfo1, Lfo2, Lfo3, Shaping, ModMatrix, Count
+  Master,
+  Envelope1,
+  Envelope2,
+  Filter1,
+  Filter2,
+  Lfo1,
+  Lfo2,
+  Lfo3,
+  Shaping,
+  ModMatrix,
+  Count
 };
 
 // What a role's handler does with its value. Unit is the envelope, filter or
 // LFO (0-based), Side the filter side (0 left, 1 right), Slot the envelope or
 // LFO an amount belongs to (0-based).
 enum class TAction : uint8_t {
-  MasterGain, MasterTune, Legato, VoiceCount, GlideTime, BendRange, PitchModMode,
-  EnvAttack, EnvDecay, EnvSustain, EnvRelease, AmpEnv, EnvCurve, EnvScaleBy, EnvScaleTo, EnvDelay,
-  FilterOn, FilterType, Cutoff, Resonance, Bandwidth, CutoffEnv, CutoffLfo, FilterChannelMode,
-  LfoFrequency, LfoWaveform, LfoAmp, LfoReset, LfoDelay, LfoAttack, LfoHold, LfoRelease, LfoCycles,
-  ShapeOn, ShapeAmount, ShapeType, ShapeRoute, ShaperChannelMode,
-  ModOn, ModSlot,  // the slots are read at every control tick
+  MasterGain,
+  MasterTune,
+  Legato,
+  VoiceCount,
+  GlideTime,
+  BendRange,
+  PitchModMode,
+  EnvAttack,
+  EnvDecay,
+  EnvSustain,
+  EnvRelease,
+  AmpEnv,
+  EnvCurve,
+  EnvScaleBy,
+  EnvScaleTo,
+  EnvDelay,
+  FilterOn,
+  FilterType,
+  Cutoff,
+  Resonance,
+  Bandwidth,
+  CutoffEnv,
+  CutoffLfo,
+  FilterChannelMode,
+  LfoFrequency,
+  LfoWaveform,
+  LfoAmp,
+  LfoReset,
+  LfoDelay,
+  LfoAttack,
+  LfoHold,
+  LfoRelease,
+  LfoCycles,
+  ShapeOn,
+  ShapeAmount,
+  ShapeType,
+  ShapeRoute,
+  ShaperChannelMode,
+  ModOn,
+  ModSlot,  // the slots are read at every control tick
 };
 
 struct TRow {

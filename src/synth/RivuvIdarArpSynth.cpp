@@ -1,8 +1,8 @@
 #include "synth/RivuvIdarArpSynth.h"
 
-#include "fx/shaper/DSPShaperCatalogue.h"
 #include "dsp/filter/FilterTypes.h"
 #include "dsp/osc/DSPWaveforms.h"
+#include "fx/shaper/DSPShaperCatalogue.h"
 
 namespace {
 
@@ -11,11 +11,16 @@ namespace {
 struct TListRegistration {
   TListRegistration() {
     // Each shows what plays for a number, also past the end of its list.
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::Waveform, [](int i) -> const char* { return Waveforms::PlayedName(i); });
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::Shape, [](int i) -> const char* { return Shapes::PlayedShapeName(i); });
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::FilterType, [](int i) -> const char* { return PlayedFilterTypeName(i); });
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::SequencerMode, [](int i) -> const char* { return SequencerModes::PlayedModeName(i); });
-    TDSPPluginX::RegisterDisplayList(DisplayKinds::SequencerUse, [](int i) -> const char* { return SeqValueUseName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::Waveform,
+                                     [](int i) -> const char* { return Waveforms::PlayedName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::Shape,
+                                     [](int i) -> const char* { return Shapes::PlayedShapeName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::FilterType,
+                                     [](int i) -> const char* { return PlayedFilterTypeName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::SequencerMode,
+                                     [](int i) -> const char* { return SequencerModes::PlayedModeName(i); });
+    TDSPPluginX::RegisterDisplayList(DisplayKinds::SequencerUse,
+                                     [](int i) -> const char* { return SeqValueUseName(i); });
   }
 };
 

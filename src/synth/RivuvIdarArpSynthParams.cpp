@@ -19,17 +19,21 @@ const TRow Rows[FirstStepRole + 1] = {
      [](S& s, float v, int) { s.SetPower(v == 1.0f); }},
     {"Seq1Steps", "Seq2Steps", "Number of stages for sequencer", DK::Number, 1, 32, 8, 8, 1, T::Sequencer,
      [](S& s, float, int i) { s.SetStepCount(i); }},
+    // clang-format off
     {"Seq1Len", "Seq2Len", "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths", DK::Number, 0, 1024, 30, 30, 0.1f,
      T::Sequencer, [](S& s, float v, int) { s.SetBaseLength(v); }},
+    // clang-format on
     {"Seq1LenF", "Seq2LenF", "Length of step item.", DK::Normalised, 1, 100, 75, 75, 1, T::Sequencer,
      [](S& s, float, int i) { s.SetGateFraction(i * Percent); }},
     {"Seq1Swing", "Seq2Swing", "Swing", DK::Normalised, 1, 99, 50, 50, 1, T::Sequencer,
      [](S& s, float, int i) { s.SetSwing(i * Percent); }},
     {"Seq1Gate", "Seq2Gate", "Level when gate is on.", DK::Bipolar, -200, 200, 100, 100, 1, T::Sequencer,
      [](S& s, float, int i) { s.SetOnLevel(i * Percent); }},
+    // clang-format off
     {"Seq1GateOff", "Seq2GateOff", "Level when gate is off.  Normally 0.", DK::Bipolar, -200, 200, 0, 0, 1, T::Sequencer,
      [](S& s, float, int i) { s.SetOffLevel(i * Percent); }},
     {"Seq1Mode", "Seq2Mode", "Mode", DK::SequencerMode, 0, 128, 0, 0, 1, T::Sequencer, [](S& s, float, int i) { s.SetMode(i); }},
+    // clang-format on
     {"Seq1Oct", "Seq2Oct", "Octave Range", DK::Number, 0, 6, 0, 0, 1, T::Sequencer,
      [](S& s, float, int i) { s.SetOctaveRange(i); }},
     {"Seq1Glide", "Seq2Glide", "Glide Factor", DK::Normalised, 0, 100, 0, 0, 1, T::Sequencer,
@@ -80,18 +84,18 @@ const TRow Rows[FirstStepRole + 1] = {
      [](S& s, float, int i) { s.SetPitchEnvBase(i * Percent); }},
     {"Seq1StepAtk", "Seq2StepAtk", "", DK::Bipolar, -1000, 1000, 0, 0, 1, T::Stored, nullptr},
     {"Seq1StepDcy", "Seq2StepDcy", "", DK::Bipolar, -1000, 1000, 0, 0, 1, T::Stored, nullptr},
+    // clang-format off
     {"Seq1StepEnvType", "Seq2StepEnvType", "Apply volume logarithmically", DK::ResponseCurve, 0, 255, 0, 0, 1, T::Stored, nullptr},
     {"Seq1StepEnvMode", "Seq2StepEnvMode", "", DK::Number, 0, 255, 0, 0, 1, T::Stored, nullptr},
     {"Seq1ToPitch", "Seq2ToPitch", "", DK::Hundredths, -200, 200, 0, 0, 1, T::ToPitch, nullptr},
     {"Seq1Step", "Seq2Step", "0 is off and 128 ties. For pitch root is taken from 64, for mod 64 is 0.", DK::OffTie, -64,
      64, 0, 0, 1, T::Sequencer, nullptr},
+    // clang-format on
 };
 
 }  // namespace
 
-const TRow& Row(int localRole) {
-  return Rows[localRole < FirstStepRole ? localRole : FirstStepRole];
-}
+const TRow& Row(int localRole) { return Rows[localRole < FirstStepRole ? localRole : FirstStepRole]; }
 
 std::string Name(int role) {
   const int local = LocalRole(role);

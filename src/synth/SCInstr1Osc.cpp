@@ -23,8 +23,10 @@ constexpr uint8_t Flagged = 1;
 constexpr float Tenth = 0.1f;
 
 const TRow Design[] = {
+    // clang-format off
     {25, "OSC1 Amount", "Oscillator output amplitude - scales to between 0 and 2 .", DK::GainTaper, -1502, 1502, 1000, Flagged,
      1, A::Amount, 0},
+    // clang-format on
     {26, "OSC1 Pan", "Oscillator Panning", DK::Balance127, 0, 127, 64, Flagged, 1, A::Pan, 0},
     {27, "OSC1 Waveform", "Selects which waveform to generate.", DK::Waveform, 0, 127, 6, Flagged, 1, A::Waveform, 0},
     {28, "OSC1 Tune", TuneHint, DK::Semitones, -36, 36, 0, 0, 1, A::Tuning, 0},
@@ -39,12 +41,14 @@ const TRow Design[] = {
     {70, "OSC1 PITCH->LFO3", PitchLfoHint, DK::GainTaper, -1502, 1502, 0, 0, 1, A::PitchLfo, 2},
     {71, "OSC1 PITCH->ENV1", PitchEnvHint, DK::Normalised, 0, 200, 0, 0, 1, A::PitchEnv, 0},
     {72, "OSC1 PITCH->ENV2", PitchEnvHint, DK::Normalised, 0, 200, 0, 0, 1, A::PitchEnv, 1},
+    // clang-format off
     {73, "OSC1.PATT START", "Pitch adjustment at start of note .", DK::Semitones, -36, 36, 0, 0, Tenth, A::AttackStart, 0},
     {74, "OSC1.PATT END", "Pitch Adjustment at end of pitch attack", DK::Semitones, -36, 36, 0, 0, Tenth, A::AttackEnd, 0},
     {75, "OSC1.PATT TIME", "Length of Pitch Attack in milliseconds", DK::TimeRatio, SynthParams::MinTimecents,
      SynthParams::MaxTimecents, PitchTimeDefault, 0, 1, A::AttackTime, 0},
     {76, "OSC1.PREL END", "Adjust pitch by this amount at note release.", DK::Semitones, -36, 36, 0, 0, Tenth, A::ReleaseEnd,
      0},
+    // clang-format on
     {77, "OSC1.PREL TIME", "Length of Pitch Release in milliseconds", DK::TimeRatio, SynthParams::MinTimecents,
      SynthParams::MaxTimecents, PitchTimeDefault, 0, 1, A::ReleaseTime, 0},
     {78, "OSC1.AMP->LFO1", AmpLfoHint, DK::GainTaper, -1502, 1502, 0, 0, 1, A::AmpLfo, 0},
@@ -96,8 +100,8 @@ void TSCInstr1Osc::DeclareOscRows(const OscParams::TRow* rows, int count) {
   for (int i = 0; i < count; ++i) {
     const OscParams::TRow& r = rows[i];
     if (r.Index >= static_cast<int>(ParamsInfo.size())) continue;
-    RegisterParamStep(r.Kind, ParamsInfo[static_cast<size_t>(r.Index)], r.Name, r.Hint, r.Max, r.Min, r.Default,
-                      r.Flag, r.Step);
+    RegisterParamStep(r.Kind, ParamsInfo[static_cast<size_t>(r.Index)], r.Name, r.Hint, r.Max, r.Min, r.Default, r.Flag,
+                      r.Step);
   }
 }
 
@@ -127,28 +131,50 @@ void TSCInstr1Osc::ApplyOscRow(const OscParams::TRow& row) {
       OscAmount = GainTaper(value * Milli);
       ForEachOscVoice([this](TDSPSynthVoice1& v) { v.Oscillator.SetAmplitude(OscAmount); });
       break;
-    case TAction::Pan: OscPan = n * PanScale; break;
+    case TAction::Pan:
+      OscPan = n * PanScale;
+      break;
     case TAction::Waveform:
       ForEachOscVoice([n](TDSPSynthVoice1& v) { v.Oscillator.SetWaveform(static_cast<float>(n)); });
       break;
-    case TAction::Tuning: UpdateTuning(); break;
-    case TAction::PitchLfo: PitchLfo[k] = GainTaper(value * Milli); break;
-    case TAction::PitchEnv: (k == 0 ? PitchEnv1 : PitchEnv2) = n * PitchEnvScale; break;
-    case TAction::AttackStart: AttackPitchStart = value; break;
-    case TAction::AttackEnd: AttackPitchEnd = value; break;
+    case TAction::Tuning:
+      UpdateTuning();
+      break;
+    case TAction::PitchLfo:
+      PitchLfo[k] = GainTaper(value * Milli);
+      break;
+    case TAction::PitchEnv:
+      (k == 0 ? PitchEnv1 : PitchEnv2) = n * PitchEnvScale;
+      break;
+    case TAction::AttackStart:
+      AttackPitchStart = value;
+      break;
+    case TAction::AttackEnd:
+      AttackPitchEnd = value;
+      break;
     case TAction::AttackTime:
       AttackPitchLength = static_cast<float>(SynthParams::TimecentsToWholeMs(static_cast<float>(n))) * samplesPerMs;
       AttackPitchStep = Reciprocal(AttackPitchLength);
       break;
-    case TAction::ReleaseEnd: ReleasePitchEnd = value; break;
+    case TAction::ReleaseEnd:
+      ReleasePitchEnd = value;
+      break;
     case TAction::ReleaseTime:
       ReleasePitchLength = static_cast<float>(SynthParams::TimecentsToWholeMs(static_cast<float>(n))) * samplesPerMs;
       ReleasePitchStep = Reciprocal(ReleasePitchLength);
       break;
-    case TAction::AmpLfo: AmpLfo[k] = GainTaper(value * Milli); break;
-    case TAction::OscEnv: (k == 0 ? OscEnv1 : OscEnv2) = GainTaper(value * Milli); break;
-    case TAction::ScaleTune: ScaleTune = value * Percent; break;
-    case TAction::RootKey: RootKey = value; break;
+    case TAction::AmpLfo:
+      AmpLfo[k] = GainTaper(value * Milli);
+      break;
+    case TAction::OscEnv:
+      (k == 0 ? OscEnv1 : OscEnv2) = GainTaper(value * Milli);
+      break;
+    case TAction::ScaleTune:
+      ScaleTune = value * Percent;
+      break;
+    case TAction::RootKey:
+      RootKey = value;
+      break;
   }
 }
 

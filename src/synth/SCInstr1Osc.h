@@ -11,8 +11,21 @@ namespace OscParams {
 
 // What an oscillator parameter's handler does; Slot picks the LFO or envelope.
 enum class TAction : uint8_t {
-  Amount, Pan, Waveform, Tuning, PitchLfo, PitchEnv, AttackStart, AttackEnd, AttackTime, ReleaseEnd,
-  ReleaseTime, AmpLfo, OscEnv, ScaleTune, RootKey,
+  Amount,
+  Pan,
+  Waveform,
+  Tuning,
+  PitchLfo,
+  PitchEnv,
+  AttackStart,
+  AttackEnd,
+  AttackTime,
+  ReleaseEnd,
+  ReleaseTime,
+  AmpLfo,
+  OscEnv,
+  ScaleTune,
+  RootKey,
 };
 
 struct TRow {

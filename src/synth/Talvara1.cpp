@@ -1,6 +1,5 @@
 #include "synth/Talvara1.h"
 
-
 namespace {
 
 // The modulation destinations in list order, after "---".

@@ -37,7 +37,10 @@ TEST(SampleRateInfo, RateBelow1000GivesEmptyChunk) {
   // A counting component shows ProcessChunk doing nothing.
   struct Counter : TDSPControl {
     int calls = 0;
-    void Process() override { ++calls; Output = 7; }
+    void Process() override {
+      ++calls;
+      Output = 7;
+    }
   } c;
   c.SetRateInfo(r);
   float chunk[4] = {1, 2, 3, 4};

@@ -8,14 +8,20 @@
 #include "dsp/DSPMath.h"
 
 TEST(Rounding, TiesToEvenDefinitions) {
-  struct Case { double x; int round, away, trunc, floor; float frac, fracFloor; };
+  struct Case {
+    double x;
+    int round, away, trunc, floor;
+    float frac, fracFloor;
+  };
   const Case cases[] = {
+      // clang-format off
       {2.5, 2, 3, 2, 2, 0.5f, 0.5f},
       {3.5, 4, 4, 3, 3, 0.5f, 0.5f},
       {3.0, 3, 4, 2, 2, 1.0f, 1.0f},
       {-3.0, -3, -4, -2, -4, -1.0f, 1.0f},
       {-2.25, -2, -3, -2, -3, -0.25f, 0.75f},
       {0.7, 1, 1, 0, 0, 0.7f, 0.7f},
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RoundToInt(c.x), c.round) << c.x;

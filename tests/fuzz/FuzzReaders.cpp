@@ -49,8 +49,8 @@ struct Target : TTestPlugin {
     uint8_t Framework;
     std::vector<std::pair<std::string, std::vector<float>>> SubPresets;
     bool operator==(const State& o) const {
-      if (Programs.size() != o.Programs.size() || Current != o.Current || Bank != o.Bank ||
-          Framework != o.Framework || Globals.size() != o.Globals.size() || SubPresets != o.SubPresets)
+      if (Programs.size() != o.Programs.size() || Current != o.Current || Bank != o.Bank || Framework != o.Framework ||
+          Globals.size() != o.Globals.size() || SubPresets != o.SubPresets)
         return false;
       for (size_t k = 0; k < Programs.size(); ++k)
         if (Programs[k].Name != o.Programs[k].Name ||
@@ -280,8 +280,10 @@ Seeds SmfSeeds() {
   // Format 0 with running status at 96 ticks per quarter; format 1 with an SMPTE
   // division, a tempo track with system exclusive, and controllers, bend and program.
   return {file({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96},
+               // clang-format off
                {{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 60, 100, 0x60, 64, 90, 0x60, 0x80, 60, 0,
                  0x00, 0xFF, 0x2F, 0x00}}),
+          // clang-format on
           file({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0xE7, 0x28},
                {{0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0xF0, 0x02, 0x01, 0xF7, 0x00, 0xFF, 0x2F, 0x00},
                 {0x10, 0xB0, 7, 100, 0x10, 0xE0, 0, 64, 0x10, 0xC0, 3, 0x00, 0xFF, 0x2F, 0x00}})};
@@ -301,9 +303,11 @@ Seeds BankTextSeeds() {
 
 const std::vector<TFuzzTarget>& FuzzTargets() {
   static const std::vector<TFuzzTarget> targets = {
+      // clang-format off
       {"chunk", Chunk, ChunkSeeds},    {"fxb", Fxb, FxbSeeds},       {"state", State, StateSeeds},
       {"params", Params, ParamSeeds},  {"patch", Patch, PatchSeeds}, {"smf", Smf, SmfSeeds},
       {"banktext", BankText, BankTextSeeds}, {"spi", SubPreset, SubPresetSeeds},
+      // clang-format on
       {"spf", SubPresetBank, SubPresetBankSeeds},
   };
   return targets;

@@ -24,9 +24,11 @@ void Mutations(const Bytes& seed, std::mt19937& rng, const std::function<void(co
   run({});
   // Cut short: every length near the start and the end, then spread over the rest.
   const size_t n = seed.size();
-  for (size_t len = 0; len < n; len += (len < 64 || len + 64 > n) ? 1 : 1 + n / 200) run({seed.begin(), seed.begin() + long(len)});
+  for (size_t len = 0; len < n; len += (len < 64 || len + 64 > n) ? 1 : 1 + n / 200)
+    run({seed.begin(), seed.begin() + long(len)});
   // Inflated counts and lengths: 32-bit fields of every alignment in both byte orders.
-  const uint32_t big[] = {0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, static_cast<uint32_t>(n), static_cast<uint32_t>(n + 1), 0x00010000};
+  const uint32_t big[] = {0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, static_cast<uint32_t>(n), static_cast<uint32_t>(n + 1),
+                          0x00010000};
   for (size_t at = 0; at + 4 <= n && at < 512; ++at)
     for (uint32_t v : big) {
       Bytes le = seed, be = seed;

@@ -49,9 +49,11 @@ TEST(SPCanvas, BevelEdgesHaveLightTopLeftAndShadowBottomRight) {
     int x, y;
     TSPColor want;
   } cases[] = {
+      // clang-format off
       {1, 1, Light},   {5, 1, Light},   {1, 5, Light},   {2, 2, Light},  {6, 2, Light},
       {10, 5, Shadow}, {5, 8, Shadow},  {9, 5, Shadow},  {5, 7, Shadow}, {10, 1, Shadow},
       {1, 8, Shadow},  {10, 8, Shadow}, {3, 3, Back},    {0, 0, Back},   {11, 9, Back},
+      // clang-format on
   };
   for (const Case& k : cases) EXPECT_EQ(At(c, k.x, k.y), k.want) << k.x << "," << k.y;
 }
@@ -116,8 +118,8 @@ TEST(SPCanvas, ThickLineCoversItsWidth) {
 
 TEST(SPCanvas, BlitHonoursColourKeyAlphaAndClip) {
   TSPCanvas src(4, 1, SPPixelOf(Light));
-  src.SetPixel(1, 0, SPPixelOf(0x00FF00FF));  // the key colour
-  src.SetPixel(2, 0, SPPixelOf(0x00FFFFFF, 0));  // fully transparent
+  src.SetPixel(1, 0, SPPixelOf(0x00FF00FF));       // the key colour
+  src.SetPixel(2, 0, SPPixelOf(0x00FFFFFF, 0));    // fully transparent
   src.SetPixel(3, 0, SPPixelOf(0x00FFFFFF, 128));  // half
   TSPCanvas c(6, 1, SPPixelOf(0));
   c.Blit(src, 1, 0, {.UseColorKey = true, .ColorKey = 0x00FF00FF});
@@ -157,7 +159,7 @@ TEST(SPCanvas, ZeroNegativeAndHugeSizesGiveAnEmptyCanvas) {
     EXPECT_TRUE(c.EncodePng().empty());
   }
   TSPCanvas c(10, 10, SPPixelOf(0));
-  c.FillRect({5, 5, 2, 2}, Light);  // inside out
+  c.FillRect({5, 5, 2, 2}, Light);           // inside out
   c.Ellipse({3, 3, 3, 9}, Light, 1, Light);  // zero width
   c.StrokeEllipse({0, 0, 10, 10}, Light, -1);
   EXPECT_EQ(CountNot(c, c.Bounds(), 0), 0);
@@ -175,9 +177,10 @@ TEST(SPCanvas, PngRoundTripsAndGarbageDoesNotDecode) {
   ASSERT_EQ(d.Height(), 5);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 7; ++x) EXPECT_EQ(d.PixelAt(x, y), c.PixelAt(x, y));
-  const std::vector<std::vector<uint8_t>> bad = {
+  const std::vector<std::vector<uint8_t>> bad = {// clang-format off
       {}, {0x89, 'P', 'N', 'G'}, std::vector<uint8_t>(png.begin(), png.begin() + 40),
       std::vector<uint8_t>(100, 0xAB)};
+                                                 // clang-format on
   for (const auto& b : bad) {
     TSPCanvas e(3, 3);
     EXPECT_FALSE(TSPCanvas::Decode(b.data(), b.size(), e));
@@ -208,17 +211,17 @@ TEST(SPCanvas, TextMeasuresAsGdiSizesIt) {
   EXPECT_GT(TSPCanvas::MeasureText({"Arial", 8, true}, "Hello").Cx, s.Cx);
   EXPECT_GT(TSPCanvas::MeasureText({"Arial", 14}, "Hello").Cx, s.Cx);
   // Width adds up: no kerning between the parts.
-  EXPECT_EQ(TSPCanvas::MeasureText({"Arial", 8}, "He").Cx +
-                TSPCanvas::MeasureText({"Arial", 8}, "llo").Cx,
-            s.Cx);
+  EXPECT_EQ(TSPCanvas::MeasureText({"Arial", 8}, "He").Cx + TSPCanvas::MeasureText({"Arial", 8}, "llo").Cx, s.Cx);
   EXPECT_EQ(TSPCanvas::MeasureText({"Small Fonts", 7}, "Cutoff").Cy, 10);
   EXPECT_GT(TSPCanvas::MeasureText({"Small Fonts", 7}, "Cutoff").Cx, 20);
 }
 
 TEST(SPCanvas, TextDrawsInsideItsMeasuredBox) {
   for (const TSPFontDesc& f :
+       // clang-format off
        {TSPFontDesc{"Arial", 8, false, false, false, 0xFFFFFF},
         TSPFontDesc{"Verdana", 9, true, false, true, 0xFFFFFF},
+        // clang-format on
         TSPFontDesc{"Small Fonts", 7, false, false, false, 0xFFFFFF},
         TSPFontDesc{"Small Fonts", 7, true, false, true, 0xFFFFFF},
         TSPFontDesc{"Trebuchet Ms", 22, true, false, false, 0xFFFFFF}}) {

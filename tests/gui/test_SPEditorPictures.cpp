@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "gui/SPEditor.h"
@@ -77,8 +77,11 @@ void BuildSample(TSPEditor& e) {
   TSPThemeGUIPanel* knobs = AddPanel(&body, "Knobs", 8, 44, 250, 120, 1);
   int x = 20;
   for (int s = 0; s < 3; ++s) {
-    auto* k = Add<TSPThemeGUIFader>(knobs, x, 36, s, s == 0 ? "Small" : s == 1 ? "Cutoff" : "Volume", 0.2f + 0.3f * s,
-                                  kKnob[s]);
+    auto* k = Add<TSPThemeGUIFader>(knobs, x, 36, s,
+                                    s == 0   ? "Small"
+                                    : s == 1 ? "Cutoff"
+                                             : "Volume",
+                                    0.2f + 0.3f * s, kKnob[s]);
     if (s == 1) k->ValueTextSource = Hz;
     k->Loaded();
     x += 70;
@@ -98,15 +101,15 @@ void BuildSample(TSPEditor& e) {
   TSPThemeGUIPanel* switches = AddPanel(&body, "Switches", 524, 44, 242, 120, 1);
   for (int s = 0; s < 3; ++s)
     for (int on = 0; on < 2; ++on) {
-      auto* w = Add<TSPThemeGUISwitch>(switches, 14 + 38 * (2 * s + on), 40, s, on ? "On" : "Off", float(on),
-                                       kSwitch[s]);
+      auto* w =
+          Add<TSPThemeGUISwitch>(switches, 14 + 38 * (2 * s + on), 40, s, on ? "On" : "Off", float(on), kSwitch[s]);
       w->Loaded();
     }
 
   TSPThemeGUIPanel* values = AddPanel(&body, "Value fields", 8, 172, 508, 110, 2);
   for (int s = 0; s < 6; ++s) {
-    auto* v = Add<TSPThemeGUIFader>(values, 16 + 82 * s, 34, s, "Field " + std::to_string(s), 0.1f * float(s + 1),
-                                    kField[s]);
+    auto* v =
+        Add<TSPThemeGUIFader>(values, 16 + 82 * s, 34, s, "Field " + std::to_string(s), 0.1f * float(s + 1), kField[s]);
     v->ValueBox = 1;
     v->Loaded();
   }
@@ -132,7 +135,10 @@ void BuildSample(TSPEditor& e) {
   TSPThemeGUIPanel* buttons = AddPanel(&body, "Buttons and labels", 524, 172, 242, 110, 2);
   for (int s = 0; s < 3; ++s) {
     auto* b = Add<TSPThemeGUIButton>(buttons, 12 + 58 * s, 30 + (s == 2 ? 30 : 0), s,
-                                     s == 0 ? "Small" : s == 1 ? "Reset" : "Randomise", 0, kButton[s]);
+                                     s == 0   ? "Small"
+                                     : s == 1 ? "Reset"
+                                              : "Randomise",
+                                     0, kButton[s]);
     b->Loaded();
   }
   auto* preset = Add<TSPThemeGUISubPresetsButton>(buttons, 12, 84, 0, "Preset", 0, kButton[0]);
@@ -143,15 +149,14 @@ void BuildSample(TSPEditor& e) {
   TSPThemeGUIPanel* pages = AddPanel(&body, "", 8, 290, 758, 118, 1);
   pages->ShowCaption = 0;
   for (int p = 0; p < 4; ++p) {
-    auto* tab =
-        Add<TSPThemeGUINoteBookButton>(pages, 8 + 60 * p, 6, 1, "Page " + std::to_string(p + 1), 0, kButton[1]);
+    auto* tab = Add<TSPThemeGUINoteBookButton>(pages, 8 + 60 * p, 6, 1, "Page " + std::to_string(p + 1), 0, kButton[1]);
     tab->PageGroup = 10, tab->Page = p, tab->SelectedPage = 1;
     tab->Loaded();
     TSPThemeGUIPanel* page = AddPanel(pages, "Page " + std::to_string(p + 1), 8, 26, 742, 88, p % 2 ? 4 : 5);
     page->PageGroup = 10, page->Page = p, page->SelectedPage = 1;
     for (int i = 0; i < 8; ++i) {
-      auto* k = Add<TSPThemeGUIFader>(page, 24 + 90 * i, 28, i % 3, "Knob " + std::to_string(i + 1),
-                                      float(i) / 7.0f, kKnob[i % 3]);
+      auto* k = Add<TSPThemeGUIFader>(page, 24 + 90 * i, 28, i % 3, "Knob " + std::to_string(i + 1), float(i) / 7.0f,
+                                      kKnob[i % 3]);
       k->Loaded();
     }
   }

@@ -199,31 +199,44 @@ TEST_F(Overlays, TheInputBoxEditsItsProposalAndAnswersOnEnterOrEscape) {
     bool Accepted;
     std::string Want;
   } cases[] = {
+      // clang-format off
       {{"Pad"}, true, "Pad"},                                  // typing replaces the proposal
       {{"<End>", " 2"}, true, "Init 2"},                        // keys keep it
+      // clang-format on
       {{"<Right>", "<Backspace>", "<Backspace>", "x"}, true, "Inx"},
       {{"<Home>", "<Delete>", "<Right>", "k"}, true, "nkit"},
       {{"<Left>", "A"}, true, "AInit"},
+      // clang-format off
       {{"<Backspace>"}, true, ""},                              // a selected proposal goes at once
       {{"Ä€"}, true, "Ä€"},                                       // UTF-8 stays whole
       {{"<End>", "<Backspace>", "<Backspace>"}, true, "In"},
       {{"a\r\x1b" "b"}, true, "ab"},                              // control characters are dropped
       {{"Lead", "<Escape>"}, false, "Init"},                    // cancel answers the proposal
+      // clang-format on
   };
   for (const Case& k : cases) {
     std::optional<std::pair<bool, std::string>> answer;
-    Editor.ShowInputBox("Save Sub Preset", "Name...", "Init",
-                        [&](bool ok, const std::string& text) { answer = {ok, text}; });
+    Editor.ShowInputBox("Save Sub Preset", "Name...", "Init", [&](bool ok, const std::string& text) {
+      answer = {ok, text};
+    });
     bool closedByStep = false;
     for (const std::string& s : k.Steps) {
-      if (s == "<End>") Editor.KeyDown(TSPKey::End, 0);
-      else if (s == "<Home>") Editor.KeyDown(TSPKey::Home, 0);
-      else if (s == "<Left>") Editor.KeyDown(TSPKey::Left, 0);
-      else if (s == "<Right>") Editor.KeyDown(TSPKey::Right, 0);
-      else if (s == "<Backspace>") Editor.KeyDown(TSPKey::Backspace, 0);
-      else if (s == "<Delete>") Editor.KeyDown(TSPKey::Delete, 0);
-      else if (s == "<Escape>") Editor.KeyDown(TSPKey::Escape, 0), closedByStep = true;
-      else Type(s);
+      if (s == "<End>")
+        Editor.KeyDown(TSPKey::End, 0);
+      else if (s == "<Home>")
+        Editor.KeyDown(TSPKey::Home, 0);
+      else if (s == "<Left>")
+        Editor.KeyDown(TSPKey::Left, 0);
+      else if (s == "<Right>")
+        Editor.KeyDown(TSPKey::Right, 0);
+      else if (s == "<Backspace>")
+        Editor.KeyDown(TSPKey::Backspace, 0);
+      else if (s == "<Delete>")
+        Editor.KeyDown(TSPKey::Delete, 0);
+      else if (s == "<Escape>")
+        Editor.KeyDown(TSPKey::Escape, 0), closedByStep = true;
+      else
+        Type(s);
     }
     if (!closedByStep) {
       auto* in = dynamic_cast<TSPInputOverlay*>(Editor.TopOverlay());

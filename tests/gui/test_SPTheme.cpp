@@ -56,10 +56,15 @@ TEST(SPTheme, FilmStripFrameRoundsTiesToEven) {
     int Frames;
     float Value;
     int Want;
+    // clang-format off
   } cases[] = {{48, 0.5f, 24}, {48, 0, 0}, {48, 1, 47}, {48, 2, 47}, {48, -1, 0},
-               {48, NAN, 0},   {10, 0.5f, 4}, {1, 0.7f, 0}, {0, 0.7f, 0}, {3, 0.25f, 0}};
-  for (const Case& k : cases)
-    EXPECT_EQ(FilmStripFrame(k.Frames, k.Value), k.Want) << k.Frames << " " << k.Value;
+               // clang-format on
+               {48, NAN, 0},
+               {10, 0.5f, 4},
+               {1, 0.7f, 0},
+               {0, 0.7f, 0},
+               {3, 0.25f, 0}};
+  for (const Case& k : cases) EXPECT_EQ(FilmStripFrame(k.Frames, k.Value), k.Want) << k.Frames << " " << k.Value;
 }
 
 TEST(SPTheme, FilmStripDrawsTheFrameOfTheValueAndTakesItsSize) {
@@ -103,13 +108,13 @@ TEST(SPTheme, VectorKnobDrawsRingsAndPointer) {
   TSPCanvas dc(60, 60, SPPixelOf(0xFFFFFF));
   TSPRect r{10, 10, 50, 50}, thumb, text;
   DrawFader(knob, dc, r, thumb, 0, "", "", text);
-  EXPECT_EQ(r, (TSPRect{10, 10, 50, 50}));  // no picture: the size stays
+  EXPECT_EQ(r, (TSPRect{10, 10, 50, 50}));               // no picture: the size stays
   EXPECT_EQ(At(dc, 30, 10), knob.BackStyle.LightColor);  // inner ring at the top
   const TSPPoint e = KnobPointerEnd(r, 0);
   EXPECT_EQ(At(dc, e.X, e.Y), 0x00FF00u);
-  EXPECT_EQ(At(dc, 30, 30), 0x00FF00u);  // the line starts at the centre
+  EXPECT_EQ(At(dc, 30, 30), 0x00FF00u);                 // the line starts at the centre
   EXPECT_EQ(At(dc, 40, 20), knob.BackStyle.FillColor);  // upper right stays clear
-  knob.PointerStyle = 0;  // dot
+  knob.PointerStyle = 0;                                // dot
   dc.Clear(SPPixelOf(0xFFFFFF));
   DrawFader(knob, dc, r, thumb, 0, "", "", text);
   EXPECT_EQ(At(dc, e.X + 1, e.Y + 1), 0x00FF00u);
@@ -198,7 +203,9 @@ TEST(SPTheme, BackgroundTilesAndSlices) {
     uint8_t TileX, TileY, Slice, HAlign, VAlign;
     std::vector<std::pair<TSPPoint, TSPColor>> Want;
   } cases[] = {
+      // clang-format off
       {1, 1, 0, 0, 0, {{{0, 0}, 0x111111}, {{4, 4}, 0x111111}, {{6, 6}, 0x444444}, {{9, 9}, 0x111111}, {{6, 1}, 0x222222}}},
+      // clang-format on
       {1, 0, 0, 0, 2, {{{5, 6}, 0x111111}, {{5, 9}, 0x333333}, {{5, 1}, 0}}},
       {0, 1, 0, 1, 0, {{{3, 1}, 0x111111}, {{6, 6}, 0x444444}, {{0, 5}, 0}, {{7, 5}, 0}}},
       {0, 0, 1, 0, 0, {{{0, 0}, 0x111111}, {{9, 0}, 0x222222}, {{0, 9}, 0x333333}, {{9, 9}, 0x444444}, {{5, 5}, 0}}},
@@ -215,8 +222,7 @@ TEST(SPTheme, BackgroundTilesAndSlices) {
     TSPCanvas dc(12, 12, SPPixelOf(0xFFFFFF));
     DrawBackground(s, dc, {0, 0, 10, 10});
     for (const auto& [p, c] : k.Want)
-      EXPECT_EQ(At(dc, p.X, p.Y), c) << int(k.TileX) << int(k.TileY) << int(k.Slice) << " at "
-                                     << p.X << "," << p.Y;
+      EXPECT_EQ(At(dc, p.X, p.Y), c) << int(k.TileX) << int(k.TileY) << int(k.Slice) << " at " << p.X << "," << p.Y;
     EXPECT_EQ(At(dc, 10, 10), 0xFFFFFFu);  // never beyond the rectangle
   }
   // NoFill: only the bevel.
@@ -552,6 +558,7 @@ TEST(SPTheme, BuiltinPicturesHaveTheirSizes) {
     const TSPThemeControlStyle& Style;
     int W, H;  // 0: no picture
   } cases[] = {
+      // clang-format off
       {t.Knobs[0]->BackStyle, 864, 18},           {t.Knobs[1]->BackStyle, 1440, 30},
       {t.Knobs[2]->BackStyle, 2304, 48},          {t.Switches[0]->BackStyle, 18, 18},
       {t.Switches[0]->TextStyle, 18, 18},         {t.Switches[1]->BackStyle, 30, 30},
@@ -569,6 +576,7 @@ TEST(SPTheme, BuiltinPicturesHaveTheirSizes) {
       {t.Surfaces[0]->BackStyle, 0, 0},           {t.VerticalFaders[0]->BackStyle, 0, 0},
       {t.VerticalFaders[2]->BackStyle, 0, 0},     {t.HorizontalFaders[1]->BackStyle, 0, 0},
       {t.Leds[1]->BackStyle, 0, 0},               {t.VerticalMeters[1]->BackStyle, 0, 0},
+      // clang-format on
       {t.HorizontalMeters[2]->BackStyle, 0, 0},
   };
   for (const Case& k : cases) {

@@ -165,6 +165,7 @@ TEST_F(Drag, VerticalMovesFollowTheStepGrid) {
     int Dy;
     float Want;
   } cases[] = {
+      // clang-format off
       {0, 1, 0.01f, 0.5f, -1, 0.51f},     // 1/255 up: snapped to 0.50, one step further
       {0, 1, 0.01f, 0.5f, +1, 0.49f},     // the same downwards
       {0, 1, 0.01f, 1.0f, -5, 1.0f},      // at the top it stays there
@@ -174,6 +175,7 @@ TEST_F(Drag, VerticalMovesFollowTheStepGrid) {
       {0, 2, 1.0f, 0.0f, -1, 1.0f},       // a switch dragged up by one pixel
       {0, 1, 0.01f, 0.5f, 0, 0.5f},       // sideways only: no change
       {0, 1, 0.0f, 0.5f, -20, 0.5f},      // no step, no grid: nothing moves
+      // clang-format on
   };
   for (const Case& k : cases) {
     auto* c = Make<TSPThemeGUIFader>(20, 20);
@@ -245,9 +247,11 @@ TEST_F(Drag, ClicksAddOrSubtractOneStepClamped) {
     TSPMouseButton Button;
     float Start, Want;
   } cases[] = {
+      // clang-format off
       {TSPMouseButton::Left, 0.5f, 0.6f},   {TSPMouseButton::Right, 0.5f, 0.4f},
       {TSPMouseButton::Middle, 0.5f, 0.4f}, {TSPMouseButton::Left, 0.95f, 1.0f},
       {TSPMouseButton::Right, 0.05f, 0.0f},
+      // clang-format on
   };
   for (const Case& k : cases) {
     auto* c = Make<TSPThemeGUIFader>(20, 20);
@@ -461,8 +465,8 @@ TEST_F(Choices, ColumnsOfSixteenGapsForEmptyTextsAndOddCounts) {
   struct Case {
     std::string Name;
     std::vector<std::string> Texts;
-    int Count;  // as the source reports it
-    std::vector<int> Tags;       // items expected, by tag (empty: all 0..n-1)
+    int Count;                     // as the source reports it
+    std::vector<int> Tags;         // items expected, by tag (empty: all 0..n-1)
     std::vector<int> ColumnHeads;  // tags that head a column
     bool Shown;
   };

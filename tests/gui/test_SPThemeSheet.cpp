@@ -64,13 +64,11 @@ TSPCanvas DrawSheet(const TSPTheme& t) {
   }
   for (int i = 0; i < 3; ++i) {
     r = SPRectOfSize(560, 100 + i * 22, 90, 10);
-    DrawFader(*t.HorizontalFaders[i], dc, r, thumb, values[i + 1], Percent(values[i + 1]), "Pan",
-              text);
+    DrawFader(*t.HorizontalFaders[i], dc, r, thumb, values[i + 1], Percent(values[i + 1]), "Pan", text);
   }
   for (int i = 0; i < 2; ++i) {
     r = SPRectOfSize(680 + i * 40, 108, 8, 8);
-    DrawFader(*t.Knobs[2], dc, r, thumb, values[i * 2 + 1], Percent(values[i * 2 + 1]), "Big",
-              text);
+    DrawFader(*t.Knobs[2], dc, r, thumb, values[i * 2 + 1], Percent(values[i * 2 + 1]), "Big", text);
   }
 
   // Switches, value fields and buttons off and on.

@@ -43,7 +43,10 @@ TEST(CliPeer, InfoAndRenderOnAnInstrumentNoOneHereWrote) {
 
 TEST(CliRender, RefusesValuesThatAreNoNumbers) {
   const std::string wav = (std::filesystem::temp_directory_path() / "talvara_cli_refused.wav").string();
-  const struct { const char* args; const char* message; } cases[] = {
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
       {"--length nan", "not a number for length: nan"},
       {"--rate nan", "not a number for rate: nan"},
       {"--length inf", "not a number for length: inf"},
@@ -54,8 +57,7 @@ TEST(CliRender, RefusesValuesThatAreNoNumbers) {
   };
   for (const auto& c : cases) {
     int code = 0;
-    const std::string out =
-        RunTool(std::string("render \"" TALVARA_PLUGIN_PATH "\" \"") + wav + "\" " + c.args, code);
+    const std::string out = RunTool(std::string("render \"" TALVARA_PLUGIN_PATH "\" \"") + wav + "\" " + c.args, code);
     EXPECT_EQ(code, 1) << c.args << ": " << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
   }
@@ -64,11 +66,11 @@ TEST(CliRender, RefusesValuesThatAreNoNumbers) {
 
 TEST(CliInfo, PrintsTheInstrumentsIdentity) {
   const std::string out = RunInfo();
-  for (const char* line : {"effect name: Talvara1\n", "product: Talvara1\n", "unique id: TaL1 (0x54614C31)\n",
-                           "programs: 128\n", "parameters: 628\n", "inputs: 0\n", "outputs: 2\n",
-                           "flags: 0x131 HasEditor CanReplacing ProgramChunks IsSynth\n", "editor: 774 x 414\n",
-                           "canDo \"receiveVstEvents\": 1\n", "canDo \"receiveVstMidiEvent\": 1\n",
-                           "canDo \"offline\": -1\n", "output 1: \"IO 2\" flags 0x3\n",
-                           "param 0: name \"Volume\"", "program 127: "})
+  for (const char* line :
+       {"effect name: Talvara1\n", "product: Talvara1\n", "unique id: TaL1 (0x54614C31)\n", "programs: 128\n",
+        "parameters: 628\n", "inputs: 0\n", "outputs: 2\n",
+        "flags: 0x131 HasEditor CanReplacing ProgramChunks IsSynth\n", "editor: 774 x 414\n",
+        "canDo \"receiveVstEvents\": 1\n", "canDo \"receiveVstMidiEvent\": 1\n", "canDo \"offline\": -1\n",
+        "output 1: \"IO 2\" flags 0x3\n", "param 0: name \"Volume\"", "program 127: "})
     EXPECT_NE(out.find(line), std::string::npos) << line;
 }

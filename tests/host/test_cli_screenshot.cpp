@@ -69,7 +69,8 @@ TEST_F(Screenshot, AllPagesWritesOneFilePerPage) {
   int pages = 0;
   ExpectedPng(0, pages);
   int code = -1;
-  const std::string text = RunTool("screenshot \"" TALVARA_PLUGIN_PATH "\" \"" + (Dir / "ed.png").string() + "\" --all-pages", code);
+  const std::string text =
+      RunTool("screenshot \"" TALVARA_PLUGIN_PATH "\" \"" + (Dir / "ed.png").string() + "\" --all-pages", code);
   EXPECT_EQ(code, 0) << text;
   for (int p = 0; p < pages; ++p) {
     int unused = 0;

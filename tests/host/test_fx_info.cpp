@@ -44,6 +44,7 @@ TEST(FxParameterListing, EveryFxParameterWithNameAndDisplay) {
   };
   // Host index = 338 + FX index; displays at the registry defaults.
   const Row rows[] = {
+      // clang-format off
       {338, "FxOn", "Off"},           {339, "FXPreShft", "0.00"},       {341, "RvbIdx", "5"},
       {342, "DistIdx", "0"},          {347, "EqIdx", "6"},              {348, "FXPreAmp", "1.000"},
       {350, "RvbOn", "Off"},          {351, "RvbTime", "0.787"},        {354, "RvbFb", "0.50"},
@@ -61,6 +62,7 @@ TEST(FxParameterListing, EveryFxParameterWithNameAndDisplay) {
       {553, "EQL-Q", "9.91%"},        {561, "fxModOn", "Off"},          {562, "fxLFO1Frq", "1.02 Hz"},
       {574, "fxLFO1Wave", "Cosine"},  {580, "MSrc1", "---"},            {581, "MDst1", "---"},
       {582, "MAmt1", "1.000"},        {625, "MSrc16", "---"},           {627, "MAmt16", "1.000"},
+      // clang-format on
   };
   for (const Row& r : rows) {
     auto it = params.find(r.Index);

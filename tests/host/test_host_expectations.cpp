@@ -144,9 +144,8 @@ class Controllers : public ::testing::Test {
 TEST_F(Controllers, SustainPedalHoldsReleasedNotesUntilItComesUp) {
   const Midi down = {0xB0, 64, 127}, up = {0xB0, 64, 0};
   const auto plain = Play(*Open(), TScript().At(0.05, {0x90, 60, 100}).At(0.5, {0x80, 60, 0}), 2.0);
-  const auto held = Play(*host,
-                         TScript().At(0.05, {0x90, 60, 100}).At(0.3, down).At(0.5, {0x80, 60, 0}).At(1.2, up),
-                         2.0);
+  const auto held =
+      Play(*host, TScript().At(0.05, {0x90, 60, 100}).At(0.3, down).At(0.5, {0x80, 60, 0}).At(1.2, up), 2.0);
   const double level = PeakAt(plain, 0.45);
   ASSERT_GT(level, 0.01);
   EXPECT_LT(PeakAt(plain, 1.1), 0.1 * level) << "without the pedal the note has faded";

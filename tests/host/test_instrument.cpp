@@ -99,6 +99,7 @@ TEST_F(Instrument, RegistryNamesAndDisplayTexts) {
     const char* name;
     const char* display;
   } rows[] = {
+      // clang-format off
       {0, "Volume", "1.000"},
       {10, "Gain", "1.000"},
       {11, "Tune", "0"},
@@ -144,6 +145,7 @@ TEST_F(Instrument, RegistryNamesAndDisplayTexts) {
       {280, "Sq1PtchM", "Lvl"},
       {295, "Seq2GtEnvAmt", "1.00"},
       {306, "Seq2Step1", "0"},
+      // clang-format on
       {337, "Seq2Step32", "0"},
   };
   for (const auto& r : rows) {
@@ -163,6 +165,7 @@ TEST_F(Instrument, ChoiceTextsFollowTheValue) {
     const char* display;
   } rows[] = {
       // Values past the end of a list show what plays there.
+      // clang-format off
       {27, 0, 0, 127, "Saw"},               {27, 100, 0, 127, "Sine"},
       {32, 34, 0, 50, "Vocal1"},            {32, 45, 0, 50, "BW LP"},
       {134, 15, 0, 64, "RND"},              {134, 40, 0, 64, "---"},
@@ -173,6 +176,7 @@ TEST_F(Instrument, ChoiceTextsFollowTheValue) {
       {237, -64, -64, 64, "Off"},           {237, 64, -64, 64, "Tie"},
       {222, 0, 0, 1, "ms"},                 {67, 0, 0, 1, "Frq"},
       {10, 1502, 0, 1502, "32.063"},        {17, 12000, -13160, 12000, "1024.0"},
+      // clang-format on
   };
   for (const auto& r : rows) {
     SetValue(r.index, r.value, r.min, r.max);
@@ -251,8 +255,10 @@ TEST_F(Instrument, EveryFilterTypePlaysFinite) {
 
 TEST_F(Instrument, MorePolyphonyKeepsAChordWhole) {
   SetValue(VoicesParam, 12, 1, 32);
+  // clang-format off
   const std::vector<THostNote> chord = {{48, Lead, 1, 100, 0}, {55, Lead, 1, 100, 0}, {60, Lead, 1, 100, 0},
                                         {64, Lead, 1, 100, 0}, {67, Lead, 1, 100, 0}};
+  // clang-format on
   const TRenderResult five = host->Render(chord, 1.0);
   Start(512);
   const TRenderResult three = host->Render(chord, 1.0);

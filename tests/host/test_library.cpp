@@ -42,10 +42,11 @@ TEST_F(Library, IdentityCountsAndFlags) {
 }
 
 TEST_F(Library, CanDoAnswers) {
-  const struct { const char* text; intptr_t answer; } cases[] = {
-      {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"sendVstEvents", -1}, {"", -1}, {"offline", -1}};
-  for (const auto& c : cases)
-    EXPECT_EQ(host->Dispatch(effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << c.text;
+  const struct {
+    const char* text;
+    intptr_t answer;
+  } cases[] = {{"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"sendVstEvents", -1}, {"", -1}, {"offline", -1}};
+  for (const auto& c : cases) EXPECT_EQ(host->Dispatch(effCanDo, 0, 0, const_cast<char*>(c.text)), c.answer) << c.text;
   EXPECT_EQ(host->Dispatch(effCanDo, 0, 0, nullptr), -1);
 }
 

@@ -16,11 +16,11 @@ namespace {
 const char* kLibrary = TALVARA_PLUGIN_PATH;
 constexpr double Lead = 0.02;  // notes start after the first processing call, which builds the voices
 
-constexpr int OscTuneParam = 28;      // -36 ... 36 semitones
-constexpr int Filter1Param = 31;      // on/off
-constexpr int Filter1TypeParam = 32;  // 0 ... 50
+constexpr int OscTuneParam = 28;        // -36 ... 36 semitones
+constexpr int Filter1Param = 31;        // on/off
+constexpr int Filter1TypeParam = 32;    // 0 ... 50
 constexpr int Filter1CutoffParam = 33;  // 10 ... 16384 Hz
-constexpr int Filter1QParam = 34;     // 1 ... 1000
+constexpr int Filter1QParam = 34;       // 1 ... 1000
 constexpr int SvfBandPass = 15;
 
 double NoteHz(int note) { return 440.0 * std::exp2((note - 69) / 12.0); }
@@ -64,9 +64,8 @@ TEST(Sound, NotesHoldEqualTemperamentOverTenSeconds) {
       host.Dispatch(effSetProgram, 0, host.Effect()->numPrograms - 1);
       const TRenderResult r = host.Render({{note, Lead, 10.5, 100, 0}}, 10.5);
       const double hz = MeasureFrequency(r.Left, static_cast<size_t>(0.5 * rate), r.Left.size(), rate);
-      EXPECT_NEAR(hz / NoteHz(note), 1.0, tenthCent)
-          << "note " << note << " @ " << rate << ": " << hz << " Hz, " << 1200 * std::log2(hz / NoteHz(note))
-          << " cent";
+      EXPECT_NEAR(hz / NoteHz(note), 1.0, tenthCent) << "note " << note << " @ " << rate << ": " << hz << " Hz, "
+                                                     << 1200 * std::log2(hz / NoteHz(note)) << " cent";
     }
   }
 }
@@ -92,7 +91,8 @@ TEST(Sound, StateVariableBandPassPeaksAtTheDisplayedCutoff) {
       // keyboard's top would not play).
       host.SetParameter(OscTuneParam, static_cast<float>(Normalised(step, -36, 36)));
       const TRenderResult r = host.Render({{centre, Lead, 0.5, 100, 0}}, 0.4);
-      level.push_back(20 * std::log10(Rms(r.Left, static_cast<size_t>(0.2 * Rate), static_cast<size_t>(0.4 * Rate)) + 1e-12));
+      level.push_back(
+          20 * std::log10(Rms(r.Left, static_cast<size_t>(0.2 * Rate), static_cast<size_t>(0.4 * Rate)) + 1e-12));
     }
     size_t best = 1;
     for (size_t i = 1; i + 1 < level.size(); ++i)
@@ -132,7 +132,8 @@ TEST(Sound, FeedbackEffectsAtTheirWorstStayBoundedAndDecay) {
     host.Start(Rate, 512);
     host.SetParameter(RackOn, 1.0f);
     for (const Setting& s : c.Settings) host.SetParameter(s.Index, s.Value);
-    const TRenderResult r = host.Render({{48, Lead, 1.0, 127, 0}, {55, Lead, 1.0, 127, 0}, {60, Lead, 1.0, 127, 0}}, 11.0);
+    const TRenderResult r =
+        host.Render({{48, Lead, 1.0, 127, 0}, {55, Lead, 1.0, 127, 0}, {60, Lead, 1.0, 127, 0}}, 11.0);
     double peak = 0;
     bool finite = true;
     for (size_t i = 0; i < r.Left.size(); ++i) {
@@ -146,7 +147,8 @@ TEST(Sound, FeedbackEffectsAtTheirWorstStayBoundedAndDecay) {
     const double early = level(1.5, 2.0), late = level(10.5, 11.0);
     EXPECT_TRUE(finite) << c.Name;
     EXPECT_LE(peak, 4.0) << c.Name;
-    EXPECT_LT(late, 0.5 * early + 1e-6) << c.Name << ": level " << early << " after the notes, " << late << " at the end";
+    EXPECT_LT(late, 0.5 * early + 1e-6) << c.Name << ": level " << early << " after the notes, " << late
+                                        << " at the end";
   }
 }
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/EditorWindow.h"
-#include "support/Xvfb.h"
 #include "support/XTestHost.h"
+#include "support/Xvfb.h"
 
 using namespace Platform;
 
@@ -31,8 +31,8 @@ class TTestView : public IEditorView {
  public:
   TTestView() : Pixels(static_cast<size_t>(ViewW) * ViewH * 4) {
     for (int y = 0; y < ViewH; ++y)
-      for (int x = 0; x < ViewW; ++x) Set(x, y, static_cast<uint8_t>(x * 3), static_cast<uint8_t>(y * 5),
-                                          static_cast<uint8_t>(x ^ y));
+      for (int x = 0; x < ViewW; ++x)
+        Set(x, y, static_cast<uint8_t>(x * 3), static_cast<uint8_t>(y * 5), static_cast<uint8_t>(x ^ y));
   }
 
   int Width() const override { return ViewW; }
@@ -60,9 +60,7 @@ class TTestView : public IEditorView {
     Host->MoveCursorTo(PressX, PressY);
   }
   void MouseMove(unsigned modifiers, int x, int y) override { Log("move " + Pos(x, y) + Mods(modifiers)); }
-  void Wheel(unsigned, int x, int y, int steps) override {
-    Log("wheel " + std::to_string(steps) + " " + Pos(x, y));
-  }
+  void Wheel(unsigned, int x, int y, int steps) override { Log("wheel " + std::to_string(steps) + " " + Pos(x, y)); }
   void Key(TKey key, const char* text, unsigned) override {
     Log(key == TKey::Character ? std::string("char ") + text : "key " + std::to_string(static_cast<int>(key)));
   }
@@ -188,7 +186,9 @@ class EditorWindowX11 : public ::testing::TestWithParam<TIdle> {
     Idling = false;
     if (IdleThread.joinable()) IdleThread.join();
   }
-  bool Shows(const std::vector<uint8_t>& picture) { return DifferingPixels(Host->Grab(Child, ViewW, ViewH), picture) == 0; }
+  bool Shows(const std::vector<uint8_t>& picture) {
+    return DifferingPixels(Host->Grab(Child, ViewW, ViewH), picture) == 0;
+  }
 
   TTestView View;
   std::unique_ptr<THostDisplay> Host;
@@ -262,7 +262,8 @@ TEST_P(EditorWindowX11, ForwardsMouseWheelAndKeys) {
   EXPECT_TRUE(WaitFor([&] {
     Host->Pointer(Child, x, y);
     return x == 30 && y == 40;
-  })) << "the pointer is at " << x << "," << y << ", not back where the drag began";
+  })) << "the pointer is at "
+      << x << "," << y << ", not back where the drag began";
 
   // Shift with a drag; the right and middle buttons; the wheel both ways.
   Host->MoveTo(Child, 100, 100);
@@ -303,9 +304,9 @@ TEST_P(EditorWindowX11, ForwardsMouseWheelAndKeys) {
   Host->Key(XK_Shift_L, false);
   Host->Type(XK_Return);
   Host->Type(XK_BackSpace);
-  for (const std::string& e : {std::string("char a"), std::string("char B"),
-                               "key " + std::to_string(static_cast<int>(TKey::Enter)),
-                               "key " + std::to_string(static_cast<int>(TKey::Backspace))}) {
+  for (const std::string& e :
+       {std::string("char a"), std::string("char B"), "key " + std::to_string(static_cast<int>(TKey::Enter)),
+        "key " + std::to_string(static_cast<int>(TKey::Backspace))}) {
     EXPECT_TRUE(WaitFor([&] { return View.Saw(e); })) << e;
   }
   // Events run on the host's thread while it idles, else on the window's own.
@@ -366,7 +367,8 @@ TEST(EditorWindowX11Input, RefusesMissingAndForeignParents) {
   ::Window gone = XCreateSimpleWindow(host.Dpy, host.Top, 0, 0, 10, 10, 0, 0, 0);
   XDestroyWindow(host.Dpy, gone);
   XSync(host.Dpy, False);
-  for (::Window id : {gone, static_cast<::Window>(0x1FFFFFFF)}) EXPECT_FALSE(OpenEditorWindow(AsParent(id), view)) << id;
+  for (::Window id : {gone, static_cast<::Window>(0x1FFFFFFF)})
+    EXPECT_FALSE(OpenEditorWindow(AsParent(id), view)) << id;
   EXPECT_TRUE(view.Events().empty()) << "a refused window touched the view";
   EXPECT_TRUE(host.Children(host.Top).empty());
   EXPECT_EQ(XSetErrorHandler(&CountHostError), &CountHostError);

@@ -79,8 +79,9 @@ struct Guarded : TTestPlugin {
 struct TempDir {
   fs::path Path;
   TempDir() {
-    Path = fs::temp_directory_path() / ("talvara_banks_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Path = fs::temp_directory_path() /
+           ("talvara_banks_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(Path);
     fs::create_directories(Path);
   }
@@ -145,7 +146,8 @@ struct ImportPlugin : TTestPlugin {
     RegisterParamFloat(26, ParamsInfo[11], "Freq", "", 1, 1, 12000, -13160, 12000, -13160, 0, 0);
     RegisterParamFloat(26, ParamsInfo[12], "Float", "", 2, 1, 50, 10, 50, 10, 10, 0);
     for (int k = 3; k <= 7; ++k)
-      RegisterParamFloat(26, ParamsInfo[10 + k], "Gain", "", static_cast<uint8_t>(k), 1, 1000, -1000, 1000, -1000, 0, 0);
+      RegisterParamFloat(26, ParamsInfo[10 + k], "Gain", "", static_cast<uint8_t>(k), 1, 1000, -1000, 1000, -1000, 0,
+                         0);
     RegisterParam(26, ParamsInfo[18], "Beyond", "", 127, 0, 0, 0);
   }
 };
@@ -404,6 +406,7 @@ TEST(PatchImport, ValuesAreConvertedByImportKind) {
     int param;
     double expected;
   } cases[] = {
+      // clang-format off
       {10, 0.75},        // kind 0, linear integer: 50 on -100..100
       {11, 0.5707472},   // kind 1, frequency: 2000 Hz is 1200 cents over 1000 Hz, on -13160..12000
       {12, 0.5},         // kind 2, linear float: 30 on 10..50
@@ -412,6 +415,7 @@ TEST(PatchImport, ValuesAreConvertedByImportKind) {
       {15, 1.0},         // kind 5: 1000 x 0.001 is unity
       {16, 0.5},         // kind 6: 0 is silence, taper 0
       {17, 0.0},         // kind 7: -1 x 2 gives -1100 on the taper, kept at the bottom of the range
+      // clang-format on
   };
   p.CurrentProgram = 0;
   for (const auto& c : cases) EXPECT_NEAR(p.GetParamNormalized(c.param), c.expected, 1e-6) << c.param;

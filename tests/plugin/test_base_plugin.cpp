@@ -15,8 +15,10 @@ std::vector<uint8_t> Bytes(TMemoryStream& s) { return s.Buffer(); }
 
 TEST(ParamValues, NormalisedValuesAreClamped) {
   TTestPlugin p;
+  // clang-format off
   const struct { float in, stored; } cases[] = {
       {1.5f, 1.0f}, {-0.2f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {0.25f, 0.25f}};
+  // clang-format on
   for (const auto& c : cases) {
     p.SetParamNormalized(TTestPlugin::Plain, c.in);
     EXPECT_EQ(p.GetParamNormalized(TTestPlugin::Plain), c.stored) << c.in;
@@ -175,7 +177,9 @@ TEST(FxbChunkForm, HeaderLengthIsTheWholeFileAndLoadsBack) {
   EXPECT_EQ(a.GetProgramNameAt(0), "Default");  // all names were blank
   const auto b = Bytes(fxb);
   ASSERT_GT(b.size(), 164u);
-  auto be = [&](size_t o) { return uint32_t(b[o]) << 24 | uint32_t(b[o + 1]) << 16 | uint32_t(b[o + 2]) << 8 | b[o + 3]; };
+  auto be = [&](size_t o) {
+    return uint32_t(b[o]) << 24 | uint32_t(b[o + 1]) << 16 | uint32_t(b[o + 2]) << 8 | b[o + 3];
+  };
   EXPECT_EQ(std::memcmp(b.data(), "CcnK", 4), 0);
   EXPECT_EQ(be(4), b.size());
   EXPECT_EQ(std::memcmp(b.data() + 8, "FBCh", 4), 0);
@@ -253,8 +257,10 @@ TEST(ProgramChunk, OutOfRangeValuesLoadClampedToTheNormalisedRange) {
   // parameter can take (a waveform index past the list, a gain beyond its
   // taper); such a value loads as the nearest end of the range, as it would
   // through setParameter.
+  // clang-format off
   const struct { float stored, loaded; } cases[] = {
       {7.0f, 1.0f}, {1.0001f, 1.0f}, {1e30f, 1.0f}, {-3.0f, 0.0f}, {-1e-7f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}};
+  // clang-format on
   for (const auto& c : cases) {
     TTestPlugin p;
     p.SetProgramNameAt(0, "Odd");

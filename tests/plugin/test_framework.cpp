@@ -9,9 +9,11 @@
 
 TEST(Registry, FrameworkParameters) {
   TTestPlugin p;
+  // clang-format off
   const struct { int index; const char* name; int kind; int cc; } cases[] = {
       {0, "Volume", 61, 7}, {1, "Pan", 30, 10}, {2, "Mute", 11, 18}, {3, "Solo", 11, 19},
       {4, "Bypass", 11, 110}, {5, "Rsvd", 8, 111}, {9, "Rsvd", 8, 115}};
+  // clang-format on
   for (const auto& c : cases) {
     const TDSPPluginParamInfo& r = p.ParamsInfo[c.index];
     EXPECT_EQ(r.ShortName, c.name);
@@ -41,6 +43,7 @@ TEST(Registry, FloatRegistration) {
 
 TEST(Display, FormatterKinds) {
   TTestPlugin p;
+  // clang-format off
   const struct { int kind; float max, min, value; const char* text; } cases[] = {
       {11, 1, 0, 1, "On"},          {11, 1, 0, 0, "Off"},         {11, 1, 0, 2, ""},
       {75, 1000, 0, 1000, "1.000"}, {75, 1000, 0, 0, "0.000"},    {75, 1000, 0, 500, "0.032"},
@@ -57,6 +60,7 @@ TEST(Display, FormatterKinds) {
       {73, 32, 0, 1, "DB Log"},      {73, 32, 0, 40, "Linear"},         {51, 4, 0, 2, "4 Point"},
       {57, 5, 0, 9, "RND"},          {53, 100, -100, -50, "-50.00%"}, {53, 100, -100, 0, "-0.00%"},
       {23, 10, 0, 0, "Inertia Off"}, {19, 16, 0, 3, "-3/16"},     {21, 100, 0, 55, "5.50 ms"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     std::string text = "stale";

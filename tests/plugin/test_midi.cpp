@@ -162,10 +162,10 @@ TEST(MidiInput, MapsAssignNumbersAutomaticallyAndLaterParametersWin) {
   r[11].MidiKind = MidiKinds::Controller;
   r[11].MidiNumber = 500;  // invalid number: next automatic controller, 12
   r[12].MidiKind = MidiKinds::Controller;
-  r[12].MidiNumber = 7;  // takes CC 7 from the volume
-  r[13].MidiNumber = -1;  // RPN kind without a number: its ordinal among RPN parameters
+  r[12].MidiNumber = 7;                   // takes CC 7 from the volume
+  r[13].MidiNumber = -1;                  // RPN kind without a number: its ordinal among RPN parameters
   r[14].MidiKind = MidiKinds::PitchBend;  // not mapped at all
-  r[15].MidiNumber = 4000;  // beyond the RPN map: its ordinal as well
+  r[15].MidiNumber = 4000;                // beyond the RPN map: its ordinal as well
   p.BuildMidiMaps();
   EXPECT_EQ(p.CcMap[11], 10);
   EXPECT_EQ(p.CcMap[12], 11);

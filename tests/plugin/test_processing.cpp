@@ -14,9 +14,7 @@ struct Host {
   TTestPlugin plugin;
   std::vector<float> left, right;
 
-  explicit Host(int rate = 44100) {
-    plugin.setSampleRate(static_cast<float>(rate));
-  }
+  explicit Host(int rate = 44100) { plugin.setSampleRate(static_cast<float>(rate)); }
   void Run(int frames, bool replacing = true) {
     left.assign(static_cast<size_t>(frames), 7.0f);
     right.assign(static_cast<size_t>(frames), 7.0f);
@@ -79,8 +77,9 @@ TEST(Processing, EventsAreAppliedAtTheBlockOfTheirOffset) {
   // 44 frames per engine block at 44100 Hz: offsets on and around the block
   // edges each play exactly once, in the block that holds them.
   constexpr int kBlock = 44;
-  const int offsets[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 1,
-                         300, 11 * kBlock - 1, 11 * kBlock, 511};
+  const int offsets[] = {
+      0,           1,  kBlock - 1, kBlock, kBlock + 1, 2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 1, 300, 11 * kBlock - 1,
+      11 * kBlock, 511};
   for (int offset : offsets) {
     Host h;
     h.Event(offset, 0x90, 60, 100);

@@ -28,8 +28,10 @@ TEST(MemoryStream, ReadsUpToTheLastByteAndNotOneBeyond) {
     std::function<void(TMemoryStream&)> Read;
   };
   const Case cases[] = {
+      // clang-format off
       {"Read 1", 1, [](TMemoryStream& s) { uint8_t b[1]; s.Read(b, 1); }},
       {"Read 3", 3, [](TMemoryStream& s) { uint8_t b[3]; s.Read(b, 3); }},
+      // clang-format on
       {"ReadU8", 1, [](TMemoryStream& s) { s.ReadU8(); }},
       {"ReadU16LE", 2, [](TMemoryStream& s) { s.ReadU16LE(); }},
       {"ReadU32LE", 4, [](TMemoryStream& s) { s.ReadU32LE(); }},
@@ -78,7 +80,8 @@ TEST(MemoryStream, LengthStringsAndSeeksStopAtTheEnd) {
     size_t Present;     // bytes that follow it
     bool Reads;
   };
-  const Case cases[] = {{0, 0, true}, {3, 3, true}, {3, 4, true}, {4, 3, false}, {1, 0, false}, {0xFFFFFFFFu, 2, false}};
+  const Case cases[] = {{0, 0, true},  {3, 3, true},  {3, 4, true},
+                        {4, 3, false}, {1, 0, false}, {0xFFFFFFFFu, 2, false}};
   for (const Case& c : cases) {
     TMemoryStream s;
     s.WriteU32LE(c.Declared);

@@ -107,8 +107,13 @@ TEST(SubPresets, ApplyingBringsTheGroupBackAndLeavesOtherParametersAlone) {
 }
 
 TEST(SubPresets, MenuListsSubPresetsInColumnsOfSixteenThenTheActions) {
-  const std::vector<std::string> actions = {"", "Save Sub-Preset Here", "", "Save Sub-Preset To Disk",
-                                            "Load Sub-Preset", "Load Sub-Preset Bank", "Save Sub-Preset Bank",
+  const std::vector<std::string> actions = {"",
+                                            "Save Sub-Preset Here",
+                                            "",
+                                            "Save Sub-Preset To Disk",
+                                            "Load Sub-Preset",
+                                            "Load Sub-Preset Bank",
+                                            "Save Sub-Preset Bank",
                                             "Whats this?"};
   struct Case {
     int Count;

@@ -18,7 +18,6 @@
 
 namespace TestSupport {
 
-
 inline void CommonDefaults(TDSPStereoEffect& fx, float mix = 0.5f) {
   fx.SetGain(1);
   fx.SetDryGain(1);

@@ -2,9 +2,9 @@
 // tests' CMake helper) and answers what it printed.
 #pragma once
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace TestSupport {
 

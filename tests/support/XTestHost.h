@@ -54,8 +54,8 @@ class THostDisplay {
 
   // The window's pixels as RGBA (alpha 255); empty when it cannot be read.
   std::vector<uint8_t> Grab(Window w, int width, int height) const {
-    XImage* image = XGetImage(Dpy, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(Dpy, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     std::vector<uint8_t> out;
     if (!image) return out;
     out.resize(static_cast<size_t>(width) * height * 4);

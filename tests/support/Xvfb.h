@@ -67,9 +67,8 @@ class TXvfb {
         waitpid(Pid, nullptr, 0);
       }
       Pid = -1;
-      Reason = ended && WIFEXITED(status) && WEXITSTATUS(status) == 127
-                   ? "Xvfb is not installed (Debian package xvfb)"
-                   : "Xvfb did not start";
+      Reason = ended && WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "Xvfb is not installed (Debian package xvfb)"
+                                                                        : "Xvfb did not start";
       return;
     }
     setenv("DISPLAY", (":" + number).c_str(), 1);
@@ -79,7 +78,9 @@ class TXvfb {
   std::string Reason;
 };
 
+// clang-format off
 #define REQUIRE_XVFB()                                                                    \
   do {                                                                                    \
     if (const std::string& why = TXvfb::Instance().Why(); !why.empty()) GTEST_SKIP() << why; \
   } while (0)
+// clang-format on

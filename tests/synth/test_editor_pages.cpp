@@ -97,7 +97,9 @@ TEST_F(EditorPages, EveryPlacedParameterHasOneControlOfItsKindWhereTheLayoutPuts
     int Top, Left;
     const char* Caption;
   } want[] = {
+      // clang-format off
       {0, "", 17, 9, "VOL"},            // title panel
+      // clang-format on
       {11, "Master", 34 + 6, 1 + 76, "Tune"},
       {25, "Osc1", 160 + 36, 1 + 8, "AMT"},
       {338 + 13, "Reverb", 261 + 48, 1 + 90, "Time"},
@@ -119,10 +121,14 @@ TEST_F(EditorPages, PanelsAndTabsStandWhereTheFinalArrangementPutsThem) {
     const char* Caption;
     int Left, Top, Width, Height;
   } panels[] = {
+      // clang-format off
       {"Master", 1, 34, 310, 62}, {"Env1", 312, 34, 202, 62},  {"Env2", 515, 34, 255, 62},
       {"LFO1", 1, 97, 256, 62},   {"LFO2", 258, 97, 256, 62},  {"LFO3", 515, 97, 256, 62},
       {"Osc1", 1, 160, 770, 80},  {"PMod", 340, 161, 154, 76}, {"AMod", 185, 161, 154, 76},
-      {"Pitch Attack", 495, 161, 90, 76}, {"Pitch Release", 586, 161, 90, 76}, {"Reverb", 1, 261, 770, 150},
+      // clang-format on
+      {"Pitch Attack", 495, 161, 90, 76},
+      {"Pitch Release", 586, 161, 90, 76},
+      {"Reverb", 1, 261, 770, 150},
   };
   for (const Want& w : panels) {
     const TSPThemeGUIPanel* p = nullptr;
@@ -134,8 +140,10 @@ TEST_F(EditorPages, PanelsAndTabsStandWhereTheFinalArrangementPutsThem) {
     EXPECT_EQ(p->Width, w.Width) << w.Caption;
     EXPECT_EQ(p->Height, w.Height) << w.Caption;
   }
+  // clang-format off
   const char* tabs[] = {"VFX",    "Seq1",    "Seq2",  "VMod",   "Reverb", "Chorus",
-                        "Distortion", "XFilter", "Delay", "Phaser", "EQ",     "FX Out"};
+                        // clang-format on
+                        "Distortion", "XFilter", "Delay", "Phaser", "EQ", "FX Out"};
   ASSERT_EQ(synth.PageTabs.size(), std::size(tabs));
   for (int page = 0; page < static_cast<int>(std::size(tabs)); ++page) {
     const TSPThemeGUINoteBookButton* t = Tab(tabs[page]);
@@ -265,8 +273,8 @@ TEST_F(EditorPages, AValueFieldTakesATypedValueInItsDisplayUnits) {
   TSPThemeGUIControl* c = ControlOf(tune);
   struct Case {
     const char* Typed;
-    const char* Shown;       // the display afterwards, or null when refused
-    const char* Message;     // the start of the refusal
+    const char* Shown;    // the display afterwards, or null when refused
+    const char* Message;  // the start of the refusal
   } cases[] = {
       {"5", "5", nullptr},
       {" -12 ", "-12", nullptr},
@@ -305,8 +313,10 @@ TEST_F(EditorPages, AValueFieldTakesATypedValueInItsDisplayUnits) {
 TEST_F(EditorPages, EveryPageDrawsAndIsWrittenForAPersonToLookAt) {
   const std::filesystem::path dir = std::filesystem::path(TALVARA_BUILD_DIR) / "editor-pages";
   std::filesystem::create_directories(dir);
+  // clang-format off
   const char* tabs[] = {"VFX",    "Seq1",    "Seq2",  "VMod",   "Reverb", "Chorus",
-                        "Distortion", "XFilter", "Delay", "Phaser", "EQ",     "FX Out"};
+                        // clang-format on
+                        "Distortion", "XFilter", "Delay", "Phaser", "EQ", "FX Out"};
   for (int page = 0; page < 12; ++page) {
     Click(*Tab(tabs[page]), 10000u * static_cast<uint32_t>(page + 1));
     TSPCanvas canvas;

@@ -94,6 +94,7 @@ struct TEffectHeader {
 };
 // "Mix", "Wet", "Dry" and "Pan" are value fields; the others pop-up selectors.
 const TEffectHeader kHeaders[] = {
+    // clang-format off
     {"Reverb", 12, 3,
      {{"Type", 17}, {"Mix", 21}, {"Wet", 19}, {"Dry", 34}, {"Pan", 20}, {"InvR", 23}, {"InvL", 22}}},
     {"Chorus", 124, 7,
@@ -107,6 +108,7 @@ const TEffectHeader kHeaders[] = {
     {"Phaser", 74, 5,
      {{"Mix", 77}, {"Wet", 75}, {"Dry", 98}, {"Pan", 76}, {"InvL", 78}, {"InvR", 79}, {"Chn", 97}}},
     {"EQ", 205, 9,
+     // clang-format on
      {{"Mix", 208}, {"Wet", 206}, {"Dry", 222}, {"Pan", 207}, {"InvR", 210}, {"InvL", 209}, {"Chn", 221}}},
 };
 const int kHeaderLefts[7] = {132, 222, 312, 402, 492, 582, 672};
@@ -119,6 +121,7 @@ struct TColumn {
   int Header, Second, Cutoff, Q, Band, Left;
 };
 const TColumn kColumns[] = {
+    // clang-format off
     {"Reverb", "FLT1", 24, 25, 26, 27, 28, 396},
     {"Reverb", "FLT2", 29, 30, 31, 32, 33, 476},
     {"Distortion", "Flt1-L", 43, 44, 45, 46, 47, 414},
@@ -133,6 +136,7 @@ const TColumn kColumns[] = {
     {"XFilter", "Flt2R", 182, 181, 183, 184, 185, 512},
     {"XFilter", "Flt3R", 187, 186, 188, 189, 190, 590},
     {"XFilter", "Flt4R", 192, 191, 193, 194, 195, 668},
+    // clang-format on
 };
 
 // Everything else on the effects pages, one line per control.
@@ -321,10 +325,13 @@ struct TLfoRow {
   int Style, Options, Top, Left;
 };
 const TLfoRow kLfoRows[] = {
+    // clang-format off
     {{65, 69, 73}, Selector, "", 1, 0, 22, 4},  {{67, 71, 75}, Switch, "RST", 0, 36, 38, 4},
     {{64, 68, 72}, Knob, "FRQ", 1, 0, 18, 70},  {{66, 70, 74}, Knob, "AMP", 1, 0, 18, 104},
     {{85, 90, 95}, Knob, "Dly", 1, 0, 18, 138}, {{86, 91, 96}, Field, "Atck", 0, 34, 4, 202},
-    {{87, 92, 97}, Field, "Time", 0, 34, 18, 202}, {{88, 93, 98}, Field, "Rels", 0, 34, 32, 202},
+    // clang-format on
+    {{87, 92, 97}, Field, "Time", 0, 34, 18, 202},
+    {{88, 93, 98}, Field, "Rels", 0, 34, 32, 202},
     {{89, 94, 99}, Field, "X", 0, 34, 46, 202},
 };
 
@@ -571,7 +578,7 @@ TEST_F(EditorPlacements, TwelveTabsInOneRowOpenTheirPages) {
 }
 
 TEST_F(EditorPlacements, EveryPagePanelWithASubPresetGroupHasOnePresetButtonInItsCorner) {
-  const char* owners[] = {"Reverb", "Chorus", "Distortion", "XFilter", "Delay",
+  const char* owners[] = {"Reverb", "Chorus", "Distortion", "XFilter",    "Delay",
                           "Phaser", "FX Out", "EQ",         "Sequencer1", "Sequencer2"};
   std::map<const TSPThemeGUIControl*, int> perPanel;
   int buttons = 0;

@@ -77,24 +77,29 @@ TEST_F(Instrument, HandlersConvertValuesIntoControlValues) {
       {"Gain 0 is silent", 10, 0, [](TTalvara1& s) { return s.MasterGain; }, 0.0f, 0.0f},
       {"Tune and Fine add", 11, 5, [](TTalvara1& s) { return s.MasterTune; }, 5.0f, 0.0f},
       {"Fine in cents", 12, -50, [](TTalvara1& s) { return s.MasterTune; }, 4.5f, 1e-6f},
+      // clang-format off
       {"12000 timecents glide is 1024000 ms", 15, 12000,
        [](TTalvara1& s) { return s.GlideLength / SamplesPerMs; }, 1024000.0f, 1.0f},
       {"glide at its minimum", 15, -13160, [](TTalvara1& s) { return s.GlideLength / SamplesPerMs; }, 0.4997f,
        0.0005f},
+      // clang-format on
       {"bend range", 16, 12, [](TTalvara1& s) { return s.BendRange; }, 12.0f, 0.0f},
       {"OSC1 Amount -1000 inverts", 25, -1000, [](TTalvara1& s) { return s.OscAmount; }, -1.0f, 1e-5f},
       {"OSC1 Amount 500 is -30 dB", 25, 500, [](TTalvara1& s) { return s.OscAmount; }, 0.0316f, 0.0001f},
       {"OSC1 Pan 127", 26, 127, [](TTalvara1& s) { return s.OscPan; }, 1.0f, 1e-6f},
       {"pitch to envelope 2", 72, 100, [](TTalvara1& s) { return s.PitchEnv2; }, 30.0f, 1e-5f},
       {"pitch attack start", 73, -12.5f, [](TTalvara1& s) { return s.AttackPitchStart; }, -12.5f, 1e-4f},
+      // clang-format off
       {"pitch attack of 1 s", 75, 0, [](TTalvara1& s) { return s.AttackPitchLength; }, 1000.0f * SamplesPerMs,
        0.0f},
+      // clang-format on
       {"pitch release step", 77, 0, [](TTalvara1& s) { return s.ReleasePitchStep; }, 1.0f / (1000 * SamplesPerMs),
        1e-9f},
       {"amplitude by LFO 3", 80, 1000, [](TTalvara1& s) { return s.AmpLfo[2]; }, 1.0f, 1e-5f},
       {"Amp->Env2", 84, -40, [](TTalvara1& s) { return s.AmpEnv2; }, -0.4f, 1e-6f},
       {"scale tune in cents", 92, 50, [](TTalvara1& s) { return s.ScaleTune; }, 0.5f, 1e-5f},
       {"root key", 93, 60, [](TTalvara1& s) { return s.RootKey; }, 60.0f, 0.0f},
+      // clang-format off
       {"LFO 2 frequency, ten times audible", 55, 69, [](TTalvara1& s) { return s.LfoFrequency[1]; }, 4400.0f,
        0.1f},
       {"LFO 3 amplitude", 61, -1500, [](TTalvara1& s) { return s.LfoAmp[2]; }, -31.62f, 0.01f},
@@ -109,6 +114,7 @@ TEST_F(Instrument, HandlersConvertValuesIntoControlValues) {
       {"filter 2 resonance", 44, 500, [](TTalvara1& s) { return s.FilterSettings[1][0].Resonance; }, 0.5f, 1e-6f},
       {"right filter 2 LFO 3 amount", 127, 1996,
        [](TTalvara1& s) { return s.FilterSettings[1][1].LfoAmount[2]; }, 972.75f, 0.05f},
+      // clang-format on
       {"shape amount", 64, 250, [](TTalvara1& s) { return s.ShapeAmountL; }, 0.25f, 1e-6f},
       {"sequencer 2 to pitch", 200 + 69 + 36, 150, [](TTalvara1& s) { return s.SeqToPitch[1]; }, 1.5f, 1e-6f},
       {"PM METHOD", 67, 0, [](TTalvara1& s) { return float(s.PitchModMode); }, 0, 0},
@@ -120,15 +126,15 @@ TEST_F(Instrument, HandlersConvertValuesIntoControlValues) {
 }
 
 TEST_F(Instrument, VoiceComponentsFollowTheirParameters) {
-  Set(17, 0);      // ENV1 Attack: 0 timecents is 1 s
-  Set(23, 64);     // ENV2 Sustain
-  Set(89, 0);      // Env2Delay of 1 s
-  Set(87, 1);      // Env2ScaleBy of envelope 1
-  Set(90, 250);    // Env2ScaleTo of envelope 1
-  Set(27, 12);     // OSC1 Waveform
-  Set(56, 3);      // LFO2 Waveform
-  Set(58, 1);      // LFO2 Reset
-  Set(65, 7);      // Shape Type (left; the channels are linked)
+  Set(17, 0);    // ENV1 Attack: 0 timecents is 1 s
+  Set(23, 64);   // ENV2 Sustain
+  Set(89, 0);    // Env2Delay of 1 s
+  Set(87, 1);    // Env2ScaleBy of envelope 1
+  Set(90, 250);  // Env2ScaleTo of envelope 1
+  Set(27, 12);   // OSC1 Waveform
+  Set(56, 3);    // LFO2 Waveform
+  Set(58, 1);    // LFO2 Reset
+  Set(65, 7);    // Shape Type (left; the channels are linked)
   for (int i = 0; i < t->VoiceTotal; ++i) {
     TDSPSynthVoice1& v = Voice(i);
     EXPECT_NEAR(v.Envelope1.AttackTime, 1000.0f, 0.01f) << i;
@@ -144,10 +150,10 @@ TEST_F(Instrument, VoiceComponentsFollowTheirParameters) {
 }
 
 TEST_F(Instrument, ChannelModeMakesTheRightSideFollowAtOnce) {
-  Set(41, 1);    // Filter2 on
-  Set(128, 0);   // Chn of filter 2: sides apart
-  Set(42, 3);    // left type
-  Set(119, 5);   // right type
+  Set(41, 1);   // Filter2 on
+  Set(128, 0);  // Chn of filter 2: sides apart
+  Set(42, 3);   // left type
+  Set(119, 5);  // right type
   EXPECT_EQ(Voice(0).Filter2L.FilterIndex, 3);
   EXPECT_EQ(Voice(0).Filter2R.FilterIndex, 5);
   Set(128, 1);
@@ -156,8 +162,8 @@ TEST_F(Instrument, ChannelModeMakesTheRightSideFollowAtOnce) {
 
   // The shaper's channel mode re-runs the shaping roles the same way.
   Set(132, 0);
-  Set(66, 1);    // left route after the filter
-  Set(131, 0);   // right route before it
+  Set(66, 1);   // left route after the filter
+  Set(131, 0);  // right route before it
   EXPECT_EQ(t->ShapeRouteL, 1);
   EXPECT_EQ(t->ShapeRouteR, 0);
   Set(132, 1);
@@ -180,9 +186,9 @@ TEST_F(Instrument, SequencerParametersReachOnlyTheirSequencer) {
 }
 
 TEST_F(Instrument, ModulationSlotsFromTheirThreeParameters) {
-  Set(134 + 3 * 2, 2);     // MSrc3: LFO2
-  Set(135 + 3 * 2, 6);     // MDst3: "Flt1-C"
-  Set(136 + 3 * 2, 500);   // MAmt3
+  Set(134 + 3 * 2, 2);    // MSrc3: LFO2
+  Set(135 + 3 * 2, 6);    // MDst3: "Flt1-C"
+  Set(136 + 3 * 2, 500);  // MAmt3
   const VoiceModulation::TSlot& s = t->ModSlots[2];
   EXPECT_EQ(s.Source, 2);
   EXPECT_EQ(s.Destination, 6);
@@ -193,8 +199,8 @@ TEST_F(Instrument, ModulationSlotsFromTheirThreeParameters) {
 }
 
 TEST_F(Instrument, ScaleTuningTurnsNote76Into70) {
-  Set(92, 50);   // Osc1ScaleTune
-  Set(93, 64);   // Osc1RootKey
+  Set(92, 50);      // Osc1ScaleTune
+  Set(93, 64);      // Osc1RootKey
   Set(15, -13160);  // no glide
   TMidiMessage on;
   on.Type = 0x90;

@@ -66,7 +66,8 @@ TEST(VoiceArchitecture, EveryFilterTypeThroughAVoiceStaysFinite) {
     for (int t = 0; t <= FilterTypes::MaxIndex; ++t) {
       SCOPED_TRACE(::testing::Message() << "type " << t << " as filter " << place + 1);
       for (int i = 0; i < 2; ++i) {
-        TDSPMultiFilter* sides[2] = {place ? &s.V(i).Filter2L : &s.V(i).Filter1L, place ? &s.V(i).Filter2R : &s.V(i).Filter1R};
+        TDSPMultiFilter* sides[2] = {place ? &s.V(i).Filter2L : &s.V(i).Filter1L,
+                                     place ? &s.V(i).Filter2R : &s.V(i).Filter1R};
         for (TDSPMultiFilter* f : sides) f->SetFilterType(static_cast<float>(t));
       }
       s.On(36);

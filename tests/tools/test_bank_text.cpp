@@ -2,6 +2,7 @@
 // the round trips through the built instrument and the talvara command.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <unistd.h>
 
 #include "BankText.h"
 #include "VstHost.h"
@@ -26,10 +26,20 @@ float FromBits(uint32_t b) {
 }
 
 // Values and names that a careless text form would not carry back exactly.
-const float kAwkward[] = {0.0f, -0.0f, 1.0f, 0.1f, 1.0f / 3, 0.787401557f, 1e-45f, 1.17549435e-38f, 2.5f, -1.0f,
-                          FromBits(0x7FC00001), FromBits(0xFF800000)};
-const char* const kNames[] = {"Plain", "", "With \"quotes\" and \\ back", "Line\nbreak", "\x01\x7F\xC3\xA9 byte",
-                              "#not a comment"};
+const float kAwkward[] = {0.0f,
+                          -0.0f,
+                          1.0f,
+                          0.1f,
+                          1.0f / 3,
+                          0.787401557f,
+                          1e-45f,
+                          1.17549435e-38f,
+                          2.5f,
+                          -1.0f,
+                          FromBits(0x7FC00001),
+                          FromBits(0xFF800000)};
+const char* const kNames[] = {
+    "Plain", "", "With \"quotes\" and \\ back", "Line\nbreak", "\x01\x7F\xC3\xA9 byte", "#not a comment"};
 
 struct FakeDescriber : TParamDescriber {
   std::string Name(int index) override { return index % 2 ? "Param " + std::to_string(index) : "Odd \"one\""; }
@@ -88,7 +98,7 @@ TEST(BankText, EveryFormRoundTripsByteForByte) {
     for (TParamDescriber* d : {static_cast<TParamDescriber*>(&describer), static_cast<TParamDescriber*>(nullptr)}) {
       const std::string text = TextOf(bank, d);
       EXPECT_EQ(BankOf(text), bank) << static_cast<int>(form) << "\n" << text;  // bank -> text -> bank
-      EXPECT_EQ(TextOf(BankOf(text), d), text);                                // text -> bank -> text
+      EXPECT_EQ(TextOf(BankOf(text), d), text);                                 // text -> bank -> text
     }
   }
 }
@@ -133,7 +143,8 @@ TEST(BankText, SubPresetsReadAsGroupsAndOnlyTheInstrumentsOwnFormLeavesTheTraile
   // A block of another version cannot be written back from groups: it stays raw.
   Bytes other = chunk;
   const std::string marker = "SuBpRe";
-  const size_t block = static_cast<size_t>(std::search(other.begin(), other.end(), marker.begin(), marker.end()) - other.begin());
+  const size_t block =
+      static_cast<size_t>(std::search(other.begin(), other.end(), marker.begin(), marker.end()) - other.begin());
   ASSERT_LT(block, other.size());
   other[block + 6] = 3;
   const TBankDocument raw = ReadBankBinary(other.data(), other.size());
@@ -228,8 +239,7 @@ struct Instrument : ::testing::Test {
 };
 
 std::string Temp(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("talvara_bank_text_" + std::to_string(::getpid()) + "_" + name))
+  return (std::filesystem::temp_directory_path() / ("talvara_bank_text_" + std::to_string(::getpid()) + "_" + name))
       .string();
 }
 

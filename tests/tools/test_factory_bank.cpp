@@ -48,8 +48,10 @@ struct TParam {
 constexpr TParam Env1Release{20, -13160, 12000}, Env2Release{24, -13160, 12000}, AmpEnv2{84, -100, 100};
 constexpr TParam Waveform{27, 0, 127}, Filter1{31, 0, 1}, Filter2{41, 0, 1}, Filter1Type{32, 0, 50},
     Filter2Type{42, 0, 50}, Filter1RType{109, 0, 50}, Filter2RType{119, 0, 50}, Filter1Chn{118, 0, 5},
+    // clang-format off
     Filter2Chn{128, 0, 5}, ShapeOn{63, 0, 1}, ShapeType{65, 0, 50}, ModOn{133, 0, 1}, Seq1{200, 0, 1},
     Seq2{269, 0, 1}, FxOn{338, 0, 1};
+// clang-format on
 // The On switch of each effect, by name.
 const std::map<std::string, int> EffectSwitches = {{"reverb", 350}, {"distortion", 373}, {"phaser", 412},
                                                    {"delay", 437},  {"chorus", 462},     {"x-filter", 491},
@@ -164,12 +166,12 @@ class FactoryBank : public ::testing::Test {
           const double d = &o == &s ? 1e9 : SoundCheck::Distance(s.Bands, s.Envelope, o.Bands, o.Envelope);
           if (d < nearest) nearest = d, nearestName = o.Name;
         }
-        std::printf("%-24s peak %6.1f loud %6.1f v127 %6.1f v64 %6.1f tail %6.1f near %5.1f %-20s wave %2d filters %zu "
-                    "%s%s%s%s%s\n",
-                    s.Name.c_str(), s.Peak100, s.Loud100, s.Loud127, s.Loud64, s.TailDb, nearest, nearestName.c_str(),
-                    s.Waveform,
-                    s.FilterTypes.size(), s.Seq1 ? "seq1 " : "", s.Seq2 ? "seq2 " : "", s.Shaper ? "shaper " : "",
-                    s.Matrix ? "matrix " : "", uses.c_str());
+        std::printf(
+            "%-24s peak %6.1f loud %6.1f v127 %6.1f v64 %6.1f tail %6.1f near %5.1f %-20s wave %2d filters %zu "
+            "%s%s%s%s%s\n",
+            s.Name.c_str(), s.Peak100, s.Loud100, s.Loud127, s.Loud64, s.TailDb, nearest, nearestName.c_str(),
+            s.Waveform, s.FilterTypes.size(), s.Seq1 ? "seq1 " : "", s.Seq2 ? "seq2 " : "", s.Shaper ? "shaper " : "",
+            s.Matrix ? "matrix " : "", uses.c_str());
       }
   }
   static void TearDownTestSuite() {
@@ -207,7 +209,8 @@ TEST_F(FactoryBank, HoldsDesignedProgramsWithCategoryNamesThenBlankOnes) {
     }
   }
   // The demo plays its parts with factory programs.
-  for (const Demo::TPart& part : Demo::Parts()) EXPECT_TRUE(names.count(part.Program)) << part.Role << ": " << part.Program;
+  for (const Demo::TPart& part : Demo::Parts())
+    EXPECT_TRUE(names.count(part.Program)) << part.Role << ": " << part.Program;
 }
 
 TEST_F(FactoryBank, EveryProgramPlaysFiniteAtAUsableLevelAndAnswersVelocity) {

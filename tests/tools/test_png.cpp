@@ -22,8 +22,7 @@ TEST(Png, PixelsSurviveEncoding) {
     for (int y = 0; y < s.h; ++y)
       for (int x = 0; x < s.w; ++x) {
         const size_t i = (size_t(y) * size_t(s.w) + size_t(x)) * 3;
-        EXPECT_EQ(back.PixelAt(x, y), SPPixelOf(SPRgb(rgb[i], rgb[i + 1], rgb[i + 2])))
-            << x << "," << y;
+        EXPECT_EQ(back.PixelAt(x, y), SPPixelOf(SPRgb(rgb[i], rgb[i + 1], rgb[i + 2]))) << x << "," << y;
       }
   }
 }

@@ -4,6 +4,7 @@
 // page is kept in the build folder. Skips when chromium is not installed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "VstHost.h"
 #include "support/ToolRunner.h"
@@ -84,7 +84,8 @@ TEST(PresetsPage, EveryProgramHasItsRowPictureAndPlayerInABrowser) {
        at = page.find("<tr class=\"program\"", at + 1)) {
     const std::string row = page.substr(at, page.find("</tr>", at) - at);
     rows.insert(Attribute(row, "data-name"));
-    const std::string picture = Attribute(row, "<img src"), sound = Attribute(row, "<audio controls preload=\"metadata\" src");
+    const std::string picture = Attribute(row, "<img src"),
+                      sound = Attribute(row, "<audio controls preload=\"metadata\" src");
     EXPECT_TRUE(fs::exists(out / picture)) << row;
     EXPECT_TRUE(fs::exists(out / sound) && fs::file_size(out / sound) > 44u) << row;
   }
@@ -111,8 +112,9 @@ TEST(PresetsPage, EveryProgramHasItsRowPictureAndPlayerInABrowser) {
   EXPECT_EQ(rendered, names.size()) << "rows in the browser's document";
 
   const fs::path shot = out / "page.png";
-  const std::string screenshot = Browser(chromium, profile) + " --hide-scrollbars --window-size=1400,2400 --screenshot=\"" +
-                                 shot.string() + "\" \"" + url + "\" >/dev/null 2>&1";
+  const std::string screenshot = Browser(chromium, profile) +
+                                 " --hide-scrollbars --window-size=1400,2400 --screenshot=\"" + shot.string() +
+                                 "\" \"" + url + "\" >/dev/null 2>&1";
   ASSERT_EQ(std::system(screenshot.c_str()), 0) << screenshot;
   const std::string png = ReadText(shot);
   ASSERT_GT(png.size(), 8u);

@@ -13,8 +13,20 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Header(int format, int tracks, int division) {
-  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, uint8_t(format >> 8), uint8_t(format), uint8_t(tracks >> 8),
-          uint8_t(tracks), uint8_t(division >> 8), uint8_t(division)};
+  return {'M',
+          'T',
+          'h',
+          'd',
+          0,
+          0,
+          0,
+          6,
+          uint8_t(format >> 8),
+          uint8_t(format),
+          uint8_t(tracks >> 8),
+          uint8_t(tracks),
+          uint8_t(division >> 8),
+          uint8_t(division)};
 }
 
 Bytes Chunk(const char* tag, const Bytes& body) {
@@ -39,9 +51,11 @@ TSmfSequence Read(const Bytes& b) { return ReadSmf(b.data(), b.size()); }
 
 TEST(Smf, FormatZeroWithRunningStatus) {
   // 96 ticks per quarter at the default 120 beats per minute: one tick is 1/192 s.
+  // clang-format off
   const Bytes track = Cat({{0x00, 0x90, 60, 100},  // note on
                            {0x60, 64, 90},         // running status: another note on, a quarter later
                            {0x60, 60, 0},          // and a note on of velocity 0
+                           // clang-format on
                            {0x81, 0x40, 0xB3, 7, 127},  // a VLQ delta of 192 ticks, controller on channel 4
                            {0x00, 0xE3, 0x00, 0x40},    // pitch bend
                            {0x00, 0xC3, 5},             // program change: one data byte
@@ -53,8 +67,10 @@ TEST(Smf, FormatZeroWithRunningStatus) {
   const struct {
     double seconds;
     std::array<uint8_t, 3> bytes;
+    // clang-format off
   } expected[] = {{0.0, {0x90, 60, 100}}, {0.5, {0x90, 64, 90}}, {1.0, {0x90, 60, 0}}, {2.0, {0xB3, 7, 127}},
                   {2.0, {0xE3, 0x00, 0x40}}, {2.0, {0xC3, 5, 0}}, {2.0, {0xD3, 20, 0}}};
+  // clang-format on
   for (size_t i = 0; i < s.Events.size(); ++i) {
     EXPECT_DOUBLE_EQ(s.Events[i].Seconds, expected[i].seconds) << i;
     EXPECT_EQ(s.Events[i].Bytes, expected[i].bytes) << i;
@@ -64,6 +80,7 @@ TEST(Smf, FormatZeroWithRunningStatus) {
 
 TEST(Smf, FormatOneMergesTracksThroughTheTempoMap) {
   // Track 0 holds the tempo: 120 bpm, then 60 bpm from beat 1, then 240 bpm from beat 3.
+  // clang-format off
   const Bytes tempo = Cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},  // 500000 us
                            {0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40},  // 1000000 us at tick 96
                            {0x81, 0x40, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90},  // 250000 us at tick 288
@@ -71,9 +88,10 @@ TEST(Smf, FormatOneMergesTracksThroughTheTempoMap) {
   const Bytes notes = Cat({{0x60, 0x91, 60, 100},   // tick 96: 0.5 s
                            {0x81, 0x40, 0x81, 60, 0},  // tick 288: 0.5 + 2 x 1 s
                            {0x60, 0x91, 62, 100},   // tick 384: 2.5 + 1 x 0.25 s
+                           // clang-format on
                            kEnd});
   const Bytes other = Cat({{0x60, 0x92, 48, 80}, kEnd});  // tick 96 on another track
-  const Bytes unknown = Chunk("XTra", {1, 2, 3});   // chunks of other types are skipped
+  const Bytes unknown = Chunk("XTra", {1, 2, 3});         // chunks of other types are skipped
   const TSmfSequence s =
       Read(Cat({Header(1, 3, 96), Chunk("MTrk", tempo), unknown, Chunk("MTrk", notes), Chunk("MTrk", other)}));
   ASSERT_EQ(s.Events.size(), 4u);

@@ -11,9 +11,11 @@
 
 namespace {
 
+// clang-format off
 const std::vector<std::string> kChecks = {"instances",     "rates-and-blocks", "parameter-fuzz",
                                           "automation",    "state-round-trip", "damaged-chunks",
                                           "threads",       "midi-fuzz",        "display-texts"};
+// clang-format on
 
 // The verdict line of each check: "PASS name: ...", "FAIL name: ...", or "" when none came.
 std::string Verdict(const std::string& output, const std::string& check) {
@@ -44,15 +46,14 @@ TEST(Validate, TheEditorChecksAreLeftForTheEditor) {
 TEST(Validate, AnEmptyDisplayTextFailsAndSetsTheExitCode) {
   int exit = -1;
   // Without the allowance the rack positions' empty texts are faults.
-  const std::string out = TestSupport::RunToolOutput(
-      "validate \"" TALVARA_PLUGIN_PATH "\" --only display-texts", exit);
+  const std::string out = TestSupport::RunToolOutput("validate \"" TALVARA_PLUGIN_PATH "\" --only display-texts", exit);
   EXPECT_EQ(exit, 1) << out;
   EXPECT_EQ(Verdict(out, "display-texts").rfind("FAIL ", 0), 0u) << out;
 }
 
 TEST(Validate, RefusesBadArguments) {
-  for (const char* args : {"validate", "validate lib --seconds nan", "validate lib --seconds 0", "validate lib --bogus",
-                           "validate a b"}) {
+  for (const char* args :
+       {"validate", "validate lib --seconds nan", "validate lib --seconds 0", "validate lib --bogus", "validate a b"}) {
     int exit = -1;
     TestSupport::RunTool(args, exit);
     EXPECT_EQ(exit, 2) << args;

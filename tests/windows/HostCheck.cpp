@@ -132,7 +132,8 @@ std::string Hex(uint32_t v) {
 void ExpectRestored(const char* call) {
   const TFpuState now = ReadFpu();
   Check((now.X87 & X87Control) == (HostFpu.X87 & X87Control) && (now.Mxcsr & ~SseFlags) == HostFpu.Mxcsr,
-        std::string("after ") + call + ": host state " + Hex(now.X87) + " / " + Hex(now.Mxcsr) + " is not the host's own");
+        std::string("after ") + call + ": host state " + Hex(now.X87) + " / " + Hex(now.Mxcsr) +
+            " is not the host's own");
   WriteFpu(HostFpu);
 }
 
@@ -147,7 +148,8 @@ void ExpectPluginState(const char* call, intptr_t words) {
 #if defined(__i386__)
   Check((x87 & X87Control) == PluginX87, std::string(call) + ": x87 control word inside the plug-in is not 0x003F");
 #else
-  Check((x87 & X87Control) == (HostFpu.X87 & X87Control), std::string(call) + ": the 64-bit build changed the x87 word");
+  Check((x87 & X87Control) == (HostFpu.X87 & X87Control),
+        std::string(call) + ": the 64-bit build changed the x87 word");
 #endif
 }
 
@@ -240,9 +242,10 @@ int Postback(const std::string& lib, bool creatorExits) {
     std::printf("the plug-in does not report its postbacks; it survived the message loop and the idle call\n");
     return Failures ? 1 : 0;
   }
-  std::printf("posted %ld, run before the message loop %ld, by window messages %ld, by the idle call %ld, pending %ld\n",
-              static_cast<long>(posted), static_cast<long>(handledBefore), static_cast<long>(byMessages),
-              static_cast<long>(afterIdle), static_cast<long>(pending));
+  std::printf(
+      "posted %ld, run before the message loop %ld, by window messages %ld, by the idle call %ld, pending %ld\n",
+      static_cast<long>(posted), static_cast<long>(handledBefore), static_cast<long>(byMessages),
+      static_cast<long>(afterIdle), static_cast<long>(pending));
   std::printf("window delivery: %s\n", byMessages > 0 ? "yes" : "no");
   Check(handledBefore + byMessages + afterIdle == posted, "not every postback ran");
   Check(pending == 0, "postbacks left in the queue");

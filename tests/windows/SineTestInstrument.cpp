@@ -15,13 +15,13 @@
 #include <xmmintrin.h>
 #endif
 
+#include "SineTestQueries.h"
 #include "dsp/DSPMath.h"
 #include "host/FpuGuard.h"
 #include "host/PluginEntry.h"
 #include "host/VstInterface.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/PostbackMsg1.h"
-#include "SineTestQueries.h"
 
 namespace {
 
@@ -78,16 +78,26 @@ class TSineTestInstrument : public TDSPPluginX {
   intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override {
     if (opcode != effVendorSpecific) return TDSPPluginX::dispatcher(opcode, index, value, ptr, opt);
     switch (index) {
-      case SineQuery::EntryFpu: return EntryWords;
-      case SineQuery::DispatcherFpu: return FpuWords();
-      case SineQuery::ProcessFpu: return ProcessWords.load();
-      case SineQuery::SetParameterFpu: return SetParameterWords.load();
-      case SineQuery::GetParameterFpu: return GetParameterWords.load();
-      case SineQuery::Posted: return PostedCount.load();
-      case SineQuery::Handled: return HandledCount.load();
-      case SineQuery::Pending: return Postbacks::PendingCount();
-      case SineQuery::HandledHere: return HandledCount.load() > 0 && HandlerThread.load() == ThreadTag();
-      default: return 0;
+      case SineQuery::EntryFpu:
+        return EntryWords;
+      case SineQuery::DispatcherFpu:
+        return FpuWords();
+      case SineQuery::ProcessFpu:
+        return ProcessWords.load();
+      case SineQuery::SetParameterFpu:
+        return SetParameterWords.load();
+      case SineQuery::GetParameterFpu:
+        return GetParameterWords.load();
+      case SineQuery::Posted:
+        return PostedCount.load();
+      case SineQuery::Handled:
+        return HandledCount.load();
+      case SineQuery::Pending:
+        return Postbacks::PendingCount();
+      case SineQuery::HandledHere:
+        return HandledCount.load() > 0 && HandlerThread.load() == ThreadTag();
+      default:
+        return 0;
     }
   }
 

@@ -33,8 +33,9 @@ const std::vector<std::string> kPrograms = {"talvara", "talvara-check"};
 
 // A phrase with overlapping notes, odd start times and a quieter note, in host
 // blocks that do not divide the engine block, so timing faults show as well.
-const char* kRenderArgs = "--notes 57:0:0.5,60:0.1013:0.6,64:0.2502:0.5,69:0.4:0.3:80 --length 1.2 "
-                          "--rate 44100 --block 300 --seed 12345";
+const char* kRenderArgs =
+    "--notes 57:0:0.5,60:0.1013:0.6,64:0.2502:0.5,69:0.4:0.3:80 --length 1.2 "
+    "--rate 44100 --block 300 --seed 12345";
 // Farthest one sample of a wine render may lie from the native one. The
 // seeded noise is integer arithmetic and the float math is SSE on every
 // target, so what remains is the C runtime's math. 64-bit: its float sine
@@ -106,10 +107,12 @@ TRun RunNative(const std::string& program, const std::string& args) {
 }
 
 // Skips the calling test, which a skip inside a helper function would not do.
+// clang-format off
 #define REQUIRE_WINE()                                                       \
   do {                                                                       \
     if (const std::string why = WineMissing(); !why.empty()) GTEST_SKIP() << why; \
   } while (0)
+// clang-format on
 
 class WindowsBuild : public ::testing::TestWithParam<int> {
  protected:
@@ -119,8 +122,8 @@ class WindowsBuild : public ::testing::TestWithParam<int> {
   std::string WinLibrary(const std::string& name) const { return Quote(WindowsPath(Library(name))); }
 
   TRun RunWine(const std::string& program, const std::string& args) const {
-    const std::string env = "env WINEPREFIX=" + Quote(TALVARA_WINE_PREFIX) +
-                            " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
+    const std::string env =
+        "env WINEPREFIX=" + Quote(TALVARA_WINE_PREFIX) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' ";
     return RunCommand(env + "timeout 300 wine " + Quote((Dir() / (program + ".exe")).string()) + " " + args);
   }
 
@@ -133,9 +136,10 @@ class WindowsBuild : public ::testing::TestWithParam<int> {
         verdict[GetParam()] = "wine is not installed";
       } else {
         const TRun r = RunWine("talvara-check", "");
-        verdict[GetParam()] = r.Output.find("usage: talvara-check") != std::string::npos
-                                  ? ""
-                                  : "wine cannot run " + std::string(Target().Name) + " programs: " + r.Output.substr(0, 300);
+        verdict[GetParam()] =
+            r.Output.find("usage: talvara-check") != std::string::npos
+                ? ""
+                : "wine cannot run " + std::string(Target().Name) + " programs: " + r.Output.substr(0, 300);
       }
     }
     return verdict[GetParam()];
@@ -161,7 +165,8 @@ TEST_P(WindowsBuild, ImportsOnlySystemLibraries) {
   for (const fs::path& b : binaries) {
     ASSERT_TRUE(fs::exists(b)) << b;
     std::set<std::string> imports;
-    for (const std::string& line : LinesStartingWith(Objdump(b), "\tDLL Name: ")) imports.insert(Lower(line.substr(11)));
+    for (const std::string& line : LinesStartingWith(Objdump(b), "\tDLL Name: "))
+      imports.insert(Lower(line.substr(11)));
     std::string list;
     for (const std::string& i : imports) list += " " + i;
     std::printf("%s imports:%s\n", b.filename().c_str(), list.c_str());
@@ -181,8 +186,10 @@ TEST_P(WindowsBuild, ExportsBothEntriesUndecorated) {
     std::set<std::string> names;
     for (const std::string& line : Lines(dump.substr(table))) {
       const size_t close = line.find("] ");
-      if (line.rfind("\t[", 0) == 0 && close != std::string::npos) names.insert(line.substr(close + 2));
-      else if (!names.empty()) break;
+      if (line.rfind("\t[", 0) == 0 && close != std::string::npos)
+        names.insert(line.substr(close + 2));
+      else if (!names.empty())
+        break;
     }
     EXPECT_EQ(names, (std::set<std::string>{"VSTPluginMain", "main"})) << l;
   }
@@ -212,47 +219,49 @@ TEST_P(WindowsBuild, InfoMatchesNativeBuild) {
 TEST_P(WindowsBuild, RenderMatchesNativeBuild) {
   REQUIRE_WINE();
   for (const std::string& kRenderLibrary : kRenderLibraries) {
-  SCOPED_TRACE(kRenderLibrary);
-  const fs::path out = fs::temp_directory_path() / ("talvara-render-" + std::string(Target().Name) + "-" + kRenderLibrary);
-  fs::create_directories(out);
-  const fs::path nativeWav = out / "native.wav", wineWav = out / "wine.wav";
-  const TRun native = RunNative("talvara", "render " + Quote(NativeLibrary(kRenderLibrary).string()) + " " +
-                                               Quote(nativeWav.string()) + " " + kRenderArgs);
-  const TRun wine = RunWine("talvara", "render " + WinLibrary(kRenderLibrary) + " " + Quote(WindowsPath(wineWav)) +
-                                           " " + kRenderArgs);
-  ASSERT_EQ(native.Exit, 0) << native.Output;
-  ASSERT_EQ(wine.Exit, 0) << wine.Output;
+    SCOPED_TRACE(kRenderLibrary);
+    const fs::path out =
+        fs::temp_directory_path() / ("talvara-render-" + std::string(Target().Name) + "-" + kRenderLibrary);
+    fs::create_directories(out);
+    const fs::path nativeWav = out / "native.wav", wineWav = out / "wine.wav";
+    const TRun native = RunNative("talvara", "render " + Quote(NativeLibrary(kRenderLibrary).string()) + " " +
+                                                 Quote(nativeWav.string()) + " " + kRenderArgs);
+    const TRun wine = RunWine(
+        "talvara", "render " + WinLibrary(kRenderLibrary) + " " + Quote(WindowsPath(wineWav)) + " " + kRenderArgs);
+    ASSERT_EQ(native.Exit, 0) << native.Output;
+    ASSERT_EQ(wine.Exit, 0) << wine.Output;
 
-  std::vector<float> nl, nr, wl, wr;
-  int nRate = 0, wRate = 0;
-  ASSERT_TRUE(ReadWav(nativeWav.string(), nl, nr, nRate));
-  ASSERT_TRUE(ReadWav(wineWav.string(), wl, wr, wRate));
-  EXPECT_EQ(nRate, 44100);
-  EXPECT_EQ(wRate, nRate);
-  ASSERT_EQ(nl.size(), wl.size());
-  ASSERT_EQ(nr.size(), wr.size());
+    std::vector<float> nl, nr, wl, wr;
+    int nRate = 0, wRate = 0;
+    ASSERT_TRUE(ReadWav(nativeWav.string(), nl, nr, nRate));
+    ASSERT_TRUE(ReadWav(wineWav.string(), wl, wr, wRate));
+    EXPECT_EQ(nRate, 44100);
+    EXPECT_EQ(wRate, nRate);
+    ASSERT_EQ(nl.size(), wl.size());
+    ASSERT_EQ(nr.size(), wr.size());
 
-  double peakNative = 0, peakWine = 0, maxDiff = 0, sumSq = 0;
-  size_t where = 0;
-  for (size_t i = 0; i < nl.size(); ++i) {
-    for (const auto& [n, w] : {std::pair{nl[i], wl[i]}, std::pair{nr[i], wr[i]}}) {
-      peakNative = std::max(peakNative, double(std::fabs(n)));
-      peakWine = std::max(peakWine, double(std::fabs(w)));
-      const double d = std::fabs(double(n) - double(w));
-      sumSq += d * d;
-      if (d > maxDiff) {
-        maxDiff = d;
-        where = i;
+    double peakNative = 0, peakWine = 0, maxDiff = 0, sumSq = 0;
+    size_t where = 0;
+    for (size_t i = 0; i < nl.size(); ++i) {
+      for (const auto& [n, w] : {std::pair{nl[i], wl[i]}, std::pair{nr[i], wr[i]}}) {
+        peakNative = std::max(peakNative, double(std::fabs(n)));
+        peakWine = std::max(peakWine, double(std::fabs(w)));
+        const double d = std::fabs(double(n) - double(w));
+        sumSq += d * d;
+        if (d > maxDiff) {
+          maxDiff = d;
+          where = i;
+        }
       }
     }
-  }
-  const double rmsDiff = std::sqrt(sumSq / (2.0 * nl.size()));
-  std::printf("%s render of %s: %zu frames, peak native %.6f wine %.6f, max difference %.3g at frame %zu, "
-              "rms difference %.3g\n",
-              Target().Name, kRenderLibrary.c_str(), nl.size(), peakNative, peakWine, maxDiff, where, rmsDiff);
-  EXPECT_GT(peakNative, kAudible);
-  EXPECT_GT(peakWine, kAudible);
-  EXPECT_LE(maxDiff, Target().RenderTolerance) << "at frame " << where;
+    const double rmsDiff = std::sqrt(sumSq / (2.0 * nl.size()));
+    std::printf(
+        "%s render of %s: %zu frames, peak native %.6f wine %.6f, max difference %.3g at frame %zu, "
+        "rms difference %.3g\n",
+        Target().Name, kRenderLibrary.c_str(), nl.size(), peakNative, peakWine, maxDiff, where, rmsDiff);
+    EXPECT_GT(peakNative, kAudible);
+    EXPECT_GT(peakWine, kAudible);
+    EXPECT_LE(maxDiff, Target().RenderTolerance) << "at frame " << where;
   }
 }
 
@@ -307,8 +316,8 @@ TEST_P(WindowsBuild, PostbacksRunOnTheCreatingThread) {
 TEST_P(WindowsBuild, ValidatePassesStrictly) {
   REQUIRE_WINE();
   // The rack positions show an empty text on purpose for their unused values 7...12.
-  const TRun r = RunWine("talvara", "validate " + WinLibrary("Talvara1vst") +
-                                        " --strict --seconds 0.5 --allow-empty 341-347");
+  const TRun r =
+      RunWine("talvara", "validate " + WinLibrary("Talvara1vst") + " --strict --seconds 0.5 --allow-empty 341-347");
   std::printf("%s", r.Output.c_str());
   EXPECT_EQ(r.Exit, 0) << r.Output;
   EXPECT_EQ(LinesStartingWith(r.Output, "FAIL ").size(), 0u) << r.Output;
@@ -324,8 +333,8 @@ TEST_P(WindowsBuild, EditorOpensDrawsAndClosesInAHostWindow) {
     std::printf("%s %s:\n%s", Target().Name, l.c_str(), r.Output.c_str());
     EXPECT_EQ(r.Exit, 0) << l << "\n" << r.Output;
     EXPECT_EQ(r.Output.find("FAIL"), std::string::npos) << r.Output;
-    EXPECT_EQ(LinesStartingWith(r.Output, "editor closed").size() + LinesStartingWith(r.Output, "editor open: 0").size(),
-              1u)
+    EXPECT_EQ(
+        LinesStartingWith(r.Output, "editor closed").size() + LinesStartingWith(r.Output, "editor open: 0").size(), 1u)
         << r.Output;
   }
   const TRun r = RunWine("talvara-check", "editor " + WinLibrary("Talvara1vst"));

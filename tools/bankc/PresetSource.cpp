@@ -20,6 +20,7 @@ struct TSection {
   const char* Name;
 };
 constexpr TSection kSections[] = {
+    // clang-format off
     {0, "Master"},    {10, "Synth"},    {31, "Flt1L"},    {41, "Flt2L"},    {51, "Synth"},    {64, "ShapeL"},
     {67, "Synth"},    {109, "Flt1R"},   {119, "Flt2R"},   {129, "ShapeR"},  {133, "VMod"},    {200, "Seq1"},
     {269, "Seq2"},    {338, "Fx"},      {350, "Rvb"},     {362, "RvbF1"},   {367, "RvbF2"},   {372, "Rvb"},
@@ -28,13 +29,16 @@ constexpr TSection kSections[] = {
     {459, "Dly"},     {462, "Chrs"},    {491, "XFlt"},    {494, "XFltL1"},  {499, "XFltL2"},  {504, "XFltL3"},
     {509, "XFltL4"},  {514, "XFltR1"},  {519, "XFltR2"},  {524, "XFltR3"},  {529, "XFltR4"},  {534, "XFlt"},
     {543, "EQ"},      {561, "FxLfo"},   {580, "FxMod"},
+    // clang-format on
 };
 
 // Short names that repeat inside one section: the name the source form uses instead.
 const std::map<int, std::string> kRenamed = {
+    // clang-format off
     {87, "Env1ScaleBy"}, {88, "Env2ScaleBy"}, {90, "Env1ScaleTo"}, {91, "Env2ScaleTo"},
     {96, "LFO1 Hold"},   {101, "LFO2 Hold"},  {106, "LFO3 Hold"},  {483, "Mod1LFrq"},
     {492, "Stages"},
+    // clang-format on
 };
 
 const char* SectionOf(int index) {
@@ -126,9 +130,8 @@ std::string TPresetCompiler::DescribeParameters() const {
   std::ostringstream out;
   for (int i = 0; i < ParamCount(); ++i) {
     const TDSPPluginParamInfo& r = Impl->Synth.ParamsInfo[size_t(i)];
-    out << i << '\t' << Key(i) << '\t' << r.MinValue << ".." << r.MaxValue << "\tkind " << r.DisplayKind
-        << "\tdefault " << Display(i, r.GlobalValue) << (r.IsGlobal ? "\t(global, not stored in programs)" : "")
-        << '\n';
+    out << i << '\t' << Key(i) << '\t' << r.MinValue << ".." << r.MaxValue << "\tkind " << r.DisplayKind << "\tdefault "
+        << Display(i, r.GlobalValue) << (r.IsGlobal ? "\t(global, not stored in programs)" : "") << '\n';
   }
   return out.str();
 }

@@ -13,9 +13,7 @@ namespace {
 constexpr double Rate = 44100;
 constexpr int Block = 512;
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;

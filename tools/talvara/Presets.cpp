@@ -38,7 +38,9 @@ std::vector<THostNote> Chord(const std::vector<int>& notes, double start, double
   return out;
 }
 
-void Append(std::vector<THostNote>& to, const std::vector<THostNote>& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(std::vector<THostNote>& to, const std::vector<THostNote>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 // A phrase that shows what a program of the category is for.
 std::vector<THostNote> PhraseFor(const std::string& category) {
@@ -104,11 +106,20 @@ std::string Html(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -124,10 +135,12 @@ void WritePage(const std::string& path, const std::string& library, const std::v
   std::ostringstream h;
   h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Programs of " << Html(library)
     << "</title>\n<style>\nbody { font-family: sans-serif; background: #15171c; color: #dde; margin: 1em; }\n"
-       "table { border-collapse: collapse; }\ntd, th { border-bottom: 1px solid #333; padding: 4px 8px; text-align: left; "
+       "table { border-collapse: collapse; }\ntd, th { border-bottom: 1px solid #333; padding: 4px 8px; text-align: "
+       "left; "
        "vertical-align: middle; }\nth { position: sticky; top: 0; background: #22252c; }\n"
        "td.n { text-align: right; font-variant-numeric: tabular-nums; }\nimg { width: 480px; display: block; }\n"
-       "</style>\n</head>\n<body>\n<h1>Programs of " << Html(library) << "</h1>\n"
+       "</style>\n</head>\n<body>\n<h1>Programs of "
+    << Html(library) << "</h1>\n"
     << "<p>" << rows.size()
     << " programs. Peak and loudness (the loudest 0.4 s, RMS) in dBFS of the preview phrase; cost: CPU time of "
     << CostVoices << " held voices against a program on the registry defaults.</p>\n"
@@ -168,7 +181,7 @@ int Presets(int argc, char** argv) {
       const std::string a = argv[i];
       if (a == "--seed") {
         if (i + 1 >= argc) throw std::runtime_error("--seed needs a value");
-        // The instrument reads its generator seed from the environment when it loads.
+          // The instrument reads its generator seed from the environment when it loads.
 #ifdef _WIN32
         _putenv_s("TALVARA_SEED", argv[++i]);
 #else
@@ -242,8 +255,9 @@ int Presets(int argc, char** argv) {
     std::string worstName;
     for (const TRow& r : rows)
       if (r.Cost > worst) worst = r.Cost, worstName = r.Name;
-    std::printf("presets: %zu programs into %s/index.html; the costliest, %s, takes %.2fx the defaults' CPU for %d voices\n",
-                rows.size(), dir.c_str(), worstName.c_str(), worst, CostVoices);
+    std::printf(
+        "presets: %zu programs into %s/index.html; the costliest, %s, takes %.2fx the defaults' CPU for %d voices\n",
+        rows.size(), dir.c_str(), worstName.c_str(), worst, CostVoices);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "talvara presets: %s\n", e.what());

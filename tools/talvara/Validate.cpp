@@ -89,8 +89,8 @@ struct TLevel {
 // One host block after another, with the events of each block.
 class TPlayer {
  public:
-  TPlayer(TVstHost& host, int block) : Host(host), Block(block), Left(static_cast<size_t>(block)),
-                                       Right(static_cast<size_t>(block)) {}
+  TPlayer(TVstHost& host, int block)
+      : Host(host), Block(block), Left(static_cast<size_t>(block)), Right(static_cast<size_t>(block)) {}
   TLevel Run(int frames, const std::vector<Midi>& events = {}) {
     TLevel level;
     if (!events.empty()) Host.SendMidi(events, std::vector<int>(events.size(), 0));
@@ -197,8 +197,8 @@ class TValidator {
     for (auto& h : open) players.emplace_back(*h, kBlock);
     for (int b = 0; b < 40; ++b)
       for (size_t i = 0; i < players.size(); ++i)
-        level.Add(players[i].Run(kBlock, b == 0 ? std::vector<Midi>{{0x90, uint8_t(48 + 4 * i), 100}}
-                                                : std::vector<Midi>{}));
+        level.Add(
+            players[i].Run(kBlock, b == 0 ? std::vector<Midi>{{0x90, uint8_t(48 + 4 * i), 100}} : std::vector<Midi>{}));
     open.clear();
     return {level.Bounded(), "50 opened and closed one after another, 8 open at once, " + level.Text()};
   }
@@ -267,15 +267,16 @@ class TValidator {
       }
       if (level.Peak > all.Peak) loudest = s;
       all.Add(level);
-      if (!level.Bounded() && firstBad.empty()) firstBad = Format("; set %d (seed %u): %s", s, seed, level.Text().c_str());
+      if (!level.Bounded() && firstBad.empty())
+        firstBad = Format("; set %d (seed %u): %s", s, seed, level.Text().c_str());
       if (growing < 0 && last > 1e-2 && last > 2 * before) {
         growing = s;
         growFrom = before;
         growTo = last;
       }
     }
-    std::string figures = Format("%d random sets (seed %u), loudest %s in set %d", sets, S.Seed, all.Text().c_str(),
-                                 loudest) + firstBad;
+    std::string figures =
+        Format("%d random sets (seed %u), loudest %s in set %d", sets, S.Seed, all.Text().c_str(), loudest) + firstBad;
     if (growing >= 0)
       figures += Format("; set %d (seed %u): tail grows from %.3g to %.3g after the notes end", growing,
                         S.Seed * 1000003u + static_cast<uint32_t>(growing), growFrom, growTo);
@@ -352,9 +353,10 @@ class TValidator {
       else
         note(s, "loaded over other values, it renders differently");
     }
-    return {sameBytes == sets && sameRenders == sets,
-            Format("%d random sets: %d saved back byte-identical, %d rendered identically", sets, sameBytes,
-                   sameRenders) + firstBad};
+    return {
+        sameBytes == sets && sameRenders == sets,
+        Format("%d random sets: %d saved back byte-identical, %d rendered identically", sets, sameBytes, sameRenders) +
+            firstBad};
   }
 
   // Cut and garbled chunks of another state: refused, and the state of the
@@ -379,8 +381,29 @@ class TValidator {
     for (bool isProgram : {false, true}) {
       const Bytes& good = isProgram ? otherProgram : otherBank;
       if (good.size() < 2) continue;
-      std::vector<size_t> cuts = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 24,
-                                  good.size() / 4, good.size() / 3, good.size() / 2, good.size() - 4, good.size() - 1};
+      std::vector<size_t> cuts = {1,
+                                  2,
+                                  3,
+                                  4,
+                                  5,
+                                  6,
+                                  7,
+                                  8,
+                                  9,
+                                  10,
+                                  11,
+                                  12,
+                                  13,
+                                  14,
+                                  15,
+                                  16,
+                                  20,
+                                  24,
+                                  good.size() / 4,
+                                  good.size() / 3,
+                                  good.size() / 2,
+                                  good.size() - 4,
+                                  good.size() - 1};
       std::uniform_int_distribution<size_t> anywhere(1, good.size() - 1);
       for (int k = 0; k < 16; ++k) cuts.push_back(anywhere(gen));
       std::vector<Bytes> damaged;
@@ -397,8 +420,8 @@ class TValidator {
         if (host->GetChunk(false) != bank || host->GetChunk(true) != program) {
           ++changed;
           if (firstBad.empty())
-            firstBad = Format("; a %s of %zu bytes changed the state", isProgram ? "program chunk" : "bank chunk",
-                              d.size());
+            firstBad =
+                Format("; a %s of %zu bytes changed the state", isProgram ? "program chunk" : "bank chunk", d.size());
           host->SetChunk(bank, false);
         }
       }
@@ -649,7 +672,8 @@ int Validate(int argc, char** argv) {
           pos = comma + 1;
           const size_t dash = item.find('-');
           const int first = static_cast<int>(Number(item.substr(0, dash), "--allow-empty"));
-          const int last = dash == std::string::npos ? first : static_cast<int>(Number(item.substr(dash + 1), "--allow-empty"));
+          const int last =
+              dash == std::string::npos ? first : static_cast<int>(Number(item.substr(dash + 1), "--allow-empty"));
           s.AllowEmpty.emplace_back(first, last);
         }
       } else if (a == "--only") {

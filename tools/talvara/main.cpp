@@ -40,7 +40,9 @@ int Usage() {
                "  talvara bench LIB [--vs OTHER_LIB] [--program N] [--voices N [--seconds S]]\n"
                "                [--set I=V,...] [--vs-set I=V,...]\n"
                "  talvara bench LIB --startup N\n"
+               // clang-format off
                "  talvara validate LIB [--strict] [--seconds S] [--seed N] [--allow-empty I-J,...] [--only CHECK,...] [--editor]\n"
+               // clang-format on
                "  talvara screenshot LIB OUT.png [--page N | --all-pages]\n"
                "Notes are MIDI note numbers; START and LEN in seconds. Without --notes or --midi a\n"
                "C major chord sounds for one second. --midi plays a Standard MIDI File (format 0\n"
@@ -150,15 +152,17 @@ int Info(const Options& o) {
   std::printf("version: %d\n", e->version);
   std::printf("vst version: %ld\n", static_cast<long>(host.Dispatch(effGetVstVersion)));
   std::printf("category: %ld\n", static_cast<long>(host.Dispatch(effGetPlugCategory)));
-  std::printf("programs: %d\nparameters: %d\ninputs: %d\noutputs: %d\n", e->numPrograms, e->numParams,
-              e->numInputs, e->numOutputs);
+  std::printf("programs: %d\nparameters: %d\ninputs: %d\noutputs: %d\n", e->numPrograms, e->numParams, e->numInputs,
+              e->numOutputs);
   std::printf("flags: 0x%X", static_cast<unsigned>(e->flags));
+  // clang-format off
   const std::pair<int32_t, const char*> flags[] = {
       {effFlagsHasEditor, "HasEditor"},         {effFlagsHasClip, "HasClip"},
       {effFlagsHasVu, "HasVu"},                 {effFlagsCanMono, "CanMono"},
       {effFlagsCanReplacing, "CanReplacing"},   {effFlagsProgramChunks, "ProgramChunks"},
       {effFlagsIsSynth, "IsSynth"},             {effFlagsNoSoundInStop, "NoSoundInStop"},
       {effFlagsCanDoubleReplacing, "CanDoubleReplacing"}};
+  // clang-format on
   for (const auto& [bit, name] : flags)
     if (e->flags & bit) std::printf(" %s", name);
   std::printf("\n");
@@ -168,7 +172,8 @@ int Info(const Options& o) {
 #else
   const bool display = true;
 #endif
-  if ((e->flags & effFlagsHasEditor) && !display) std::printf("editor: not queried without a display (--editor asks anyway)\n");
+  if ((e->flags & effFlagsHasEditor) && !display)
+    std::printf("editor: not queried without a display (--editor asks anyway)\n");
   if ((e->flags & effFlagsHasEditor) && display) {
     ERect* rect = nullptr;
     host.Dispatch(effEditGetRect, 0, 0, &rect);
@@ -176,8 +181,7 @@ int Info(const Options& o) {
   }
   for (const char* what : {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent",
                            "receiveVstTimeInfo", "offline", "midiProgramNames", "bypass", ""}) {
-    std::printf("canDo \"%s\": %ld\n", what,
-                static_cast<long>(host.Dispatch(effCanDo, 0, 0, const_cast<char*>(what))));
+    std::printf("canDo \"%s\": %ld\n", what, static_cast<long>(host.Dispatch(effCanDo, 0, 0, const_cast<char*>(what))));
   }
   for (int i = 0; i < e->numOutputs; ++i) {
     VstPinProperties pin{};
@@ -229,7 +233,8 @@ int Render(const Options& o) {
     if (program < 0 || program >= host.Effect()->numPrograms) throw std::runtime_error("no such program");
     host.Dispatch(effSetProgram, 0, static_cast<intptr_t>(program));
   }
-  const TRenderResult r = o.Named.count("midi") ? RenderMidiEvents(host, midi.Events, length) : host.Render(notes, length);
+  const TRenderResult r =
+      o.Named.count("midi") ? RenderMidiEvents(host, midi.Events, length) : host.Render(notes, length);
   WriteWav(o.Positional[1], r.Left, r.Right, static_cast<int>(rate));
   std::printf("rendered %zu frames at %.0f Hz: peak %.6f rms %.6f cpu %.3f s (%.1fx real time)\n", r.Left.size(), rate,
               r.Peak(), r.Rms(), r.CpuSeconds, r.CpuSeconds > 0 ? length / r.CpuSeconds : 0.0);
@@ -253,10 +258,14 @@ void WriteBytes(const std::string& path, const void* data, size_t size) {
 
 const char* FormName(TBankForm form) {
   switch (form) {
-    case TBankForm::FxbChunk: return "FXB bank in chunk form";
-    case TBankForm::FxbRegular: return "FXB bank in regular form";
-    case TBankForm::BankChunk: return "bank chunk";
-    case TBankForm::ProgramChunk: return "program chunk";
+    case TBankForm::FxbChunk:
+      return "FXB bank in chunk form";
+    case TBankForm::FxbRegular:
+      return "FXB bank in regular form";
+    case TBankForm::BankChunk:
+      return "bank chunk";
+    case TBankForm::ProgramChunk:
+      return "program chunk";
   }
   return "bank";
 }
@@ -281,7 +290,6 @@ int Bank(const Options& o) {
   std::printf("read %s of %zu programs into text\n", FormName(doc.Form), doc.Programs.size());
   return 0;
 }
-
 
 // ---- demo and bench: the built-in phrase ----
 

@@ -48,8 +48,8 @@ float Hash(int x, int y) {
 // Paints a shape given by its signed distance (pixels, negative inside)
 // with a colour that may vary over the picture, anti-aliased over one
 // pixel, by sampling each pixel 4 x 4 times.
-void Paint(TSPCanvas& c, const std::function<float(float, float)>& sdf,
-           const std::function<TRgb(float, float)>& color, float opacity = 1) {
+void Paint(TSPCanvas& c, const std::function<float(float, float)>& sdf, const std::function<TRgb(float, float)>& color,
+           float opacity = 1) {
   for (int y = 0; y < c.Height(); ++y)
     for (int x = 0; x < c.Width(); ++x) {
       float cov = 0;
@@ -65,8 +65,7 @@ void Paint(TSPCanvas& c, const std::function<float(float, float)>& sdf,
 }
 
 // A soft shape: coverage falls off over `soft` pixels (shadows and glows).
-void PaintSoft(TSPCanvas& c, const std::function<float(float, float)>& sdf, TRgb color,
-               float opacity, float soft) {
+void PaintSoft(TSPCanvas& c, const std::function<float(float, float)>& sdf, TRgb color, float opacity, float soft) {
   for (int y = 0; y < c.Height(); ++y)
     for (int x = 0; x < c.Width(); ++x) {
       const float d = sdf(float(x) + 0.5f, float(y) + 0.5f);
@@ -123,9 +122,8 @@ void KnobFrame(TSPCanvas& c, int ox, int s, float v) {
   PaintSoft(f, Circle(cx + sh * 0.6f, cy + sh, bodyR), Rgb(0, 0, 0), 0.6f, std::max(1.5f, sh * 2));
   // Body: rim lit at the top left, then a slightly dished cap.
   const auto diag = Diagonal(cx - bodyR, cy - bodyR, cx + bodyR, cy + bodyR);
-  Paint(f, Circle(cx, cy, bodyR), [&](float x, float y) {
-    return Mix(Rgb(150, 154, 160), Rgb(34, 36, 40), diag(x, y));
-  });
+  Paint(f, Circle(cx, cy, bodyR),
+        [&](float x, float y) { return Mix(Rgb(150, 154, 160), Rgb(34, 36, 40), diag(x, y)); });
   const float capR = bodyR - std::max(1.0f, float(s) * 0.07f);
   Paint(f, Circle(cx, cy, capR), [&](float x, float y) {
     // A faint grain of concentric turning marks on bigger knobs.
@@ -139,8 +137,7 @@ void KnobFrame(TSPCanvas& c, int ox, int s, float v) {
   const float a = angle * Pi / 180, dx = std::sin(a), dy = -std::cos(a);
   const float r0 = capR * 0.25f, r1 = capR * 0.98f;
   const float pw = std::max(1.6f, float(s) * 0.085f);
-  f.ThickLine(cx + dx * r0, cy + dy * r0, cx + dx * r1, cy + dy * r1, pw + 1.2f,
-              ColorOf(Rgb(10, 10, 12)), 150);
+  f.ThickLine(cx + dx * r0, cy + dy * r0, cx + dx * r1, cy + dy * r1, pw + 1.2f, ColorOf(Rgb(10, 10, 12)), 150);
   f.ThickLine(cx + dx * r0, cy + dy * r0, cx + dx * r1, cy + dy * r1, pw, ColorOf(Rgb(246, 246, 240)));
   c.Blit(f, ox, 0, {.Replace = true});
 }
@@ -172,18 +169,14 @@ TSPCanvas Switch(int s, bool on) {
   const auto capDiag = Diagonal(m, m, fs - m, fs - m);
   const TRgb hi = on ? Rgb(112, 115, 120) : Rgb(150, 153, 158);
   const TRgb lo = on ? Rgb(40, 42, 45) : Rgb(52, 54, 58);
-  Paint(c, RoundRect(m, m, fs - m, fs - m, rad - 0.5f),
-        [&](float x, float y) { return Mix(hi, lo, capDiag(x, y)); });
+  Paint(c, RoundRect(m, m, fs - m, fs - m, rad - 0.5f), [&](float x, float y) { return Mix(hi, lo, capDiag(x, y)); });
   const float face = m + std::max(1.0f, fs * 0.06f);
-  Paint(c, RoundRect(face, face, fs - face, fs - face, std::max(1.0f, rad - 1.5f)),
-        [&](float x, float y) {
-          return Mix(on ? Rgb(66, 69, 74) : Rgb(86, 89, 95), on ? Rgb(58, 60, 64) : Rgb(72, 75, 80),
-                     capDiag(x, y));
-        });
+  Paint(c, RoundRect(face, face, fs - face, fs - face, std::max(1.0f, rad - 1.5f)), [&](float x, float y) {
+    return Mix(on ? Rgb(66, 69, 74) : Rgb(86, 89, 95), on ? Rgb(58, 60, 64) : Rgb(72, 75, 80), capDiag(x, y));
+  });
   // Lamp.
   const float cx = fs / 2, cy = fs / 2, lr = fs * 0.2f;
-  Paint(c, Circle(cx, cy, lr + std::max(0.8f, fs * 0.03f)),
-        [&](float, float) { return Rgb(20, 20, 22); });
+  Paint(c, Circle(cx, cy, lr + std::max(0.8f, fs * 0.03f)), [&](float, float) { return Rgb(20, 20, 22); });
   if (on) {
     PaintSoft(c, Circle(cx, cy, lr), Amber, 0.55f, fs * 0.12f);
     Paint(c, Circle(cx, cy, lr), [&](float x, float y) {
@@ -250,8 +243,7 @@ TSPCanvas Button(int w, int h, bool on) {
   const TRgb rimHi = on ? Rgb(255, 232, 180) : Rgb(232, 234, 238);
   const TRgb rimLo = on ? Rgb(150, 88, 20) : Rgb(70, 72, 76);
   const auto diag = Diagonal(1, 1, fw - 1, fh - 1);
-  Paint(c, RoundRect(1, 1, fw - 1, fh - 1, rad),
-        [&](float x, float y) { return Mix(rimHi, rimLo, diag(x, y)); });
+  Paint(c, RoundRect(1, 1, fw - 1, fh - 1, rad), [&](float x, float y) { return Mix(rimHi, rimLo, diag(x, y)); });
   Paint(c, RoundRect(2, 2, fw - 2, fh - 2, std::max(1.0f, rad - 1)), [&](float x, float y) {
     const float t = (y - 2) / std::max(1.0f, fh - 4);
     // Fine horizontal brushing on the silver face.
@@ -291,8 +283,7 @@ TSPCanvas SurfaceTile(int base) {
     for (int x = 0; x < S; ++x) {
       float sum = 0;
       for (int k = -Blur; k <= Blur; ++k) sum += row[(x + k + S) % S];
-      const float v = float(base) + 3.2f * sum / float(2 * Blur + 1) * 2.2f + line +
-                      0.8f * Hash(x, y + 5000);
+      const float v = float(base) + 3.2f * sum / float(2 * Blur + 1) * 2.2f + line + 0.8f * Hash(x, y + 5000);
       const uint8_t g = uint8_t(std::clamp(std::lround(v), 0L, 255L));
       c.SetPixel(x, y, SPPixelOf(SPRgb(g, g, uint8_t(std::min(255, g + 2)))));
     }
@@ -304,7 +295,9 @@ TSPCanvas SurfaceTile(int base) {
 
 std::vector<TThemePicture> MakeThemePictures() {
   std::vector<TThemePicture> out;
-  auto add = [&](const char* name, TSPCanvas c) { out.push_back({std::string("SPTHEMESILVER_") + name, std::move(c)}); };
+  auto add = [&](const char* name, TSPCanvas c) {
+    out.push_back({std::string("SPTHEMESILVER_") + name, std::move(c)});
+  };
   add("KNOBDEFAULTSMALL", KnobStrip(18));
   add("KNOBDEFAULT", KnobStrip(30));
   add("KNOBDEFAULTBIG", KnobStrip(48));
@@ -316,8 +309,12 @@ std::vector<TThemePicture> MakeThemePictures() {
     const char* Suffix;
     int W, H;
     bool Light;
-  } fields[] = {{"SMALL", 46, 12, true}, {"WIDESMALL", 60, 14, true}, {"", 42, 18, false},
+  } fields[] = {{"SMALL", 46, 12, true},
+                {"WIDESMALL", 60, 14, true},
+                {"", 42, 18, false},
+                // clang-format off
                 {"WIDE", 64, 18, false}, {"BIG", 60, 24, false},     {"WIDEBIG", 80, 24, false}};
+  // clang-format on
   for (const Field& f : fields) {
     add((std::string("VALUEEDITDEFAULTOFF") + f.Suffix).c_str(), ValueEdit(f.W, f.H, f.Light, false));
     add((std::string("VALUEEDITDEFAULTON") + f.Suffix).c_str(), ValueEdit(f.W, f.H, f.Light, true));

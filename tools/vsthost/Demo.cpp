@@ -75,7 +75,8 @@ const struct {
   const char* Role;
   const char* Program;
   float Level;
-} PartPrograms[] = {{"chords", "ST Ensemble", 0.8f}, {"bass", "BS Synth Punch", 1.4f}, {"lead", "LD Classic Saw", 1.3f}};
+} PartPrograms[] = {
+    {"chords", "ST Ensemble", 0.8f}, {"bass", "BS Synth Punch", 1.4f}, {"lead", "LD Classic Saw", 1.3f}};
 
 int FindProgram(TVstHost& host, const std::string& name) {
   for (int k = 0; k < host.Effect()->numPrograms; ++k) {
@@ -99,7 +100,8 @@ double PhraseSeconds() { return Bars * Bar + TailSeconds; }
 
 std::vector<TPart> Parts() {
   std::vector<TPart> parts;
-  for (int part = 0; part < 3; ++part) parts.push_back({PartPrograms[part].Role, PartPrograms[part].Program, PartNotes(part)});
+  for (int part = 0; part < 3; ++part)
+    parts.push_back({PartPrograms[part].Role, PartPrograms[part].Program, PartNotes(part)});
   return parts;
 }
 

@@ -155,8 +155,8 @@ class TTimeLine {
   double Seconds(int64_t tick) const {
     if (FixedSecondsPerTick > 0) return double(tick) * FixedSecondsPerTick;
     // Last tempo point at or before the tick.
-    auto it = std::upper_bound(Points.begin(), Points.end(), tick,
-                               [](int64_t t, const Point& p) { return t < p.Tick; });
+    auto it =
+        std::upper_bound(Points.begin(), Points.end(), tick, [](int64_t t, const Point& p) { return t < p.Tick; });
     if (it == Points.begin()) return double(tick) * kDefaultTempo / 1e6 / Ppq;
     --it;
     return it->Seconds + double(tick - it->Tick) * it->Tempo / 1e6 / Ppq;
@@ -194,8 +194,8 @@ TSmfSequence ReadSmf(const uint8_t* data, size_t size) {
   std::vector<TParsedTrack> tracks;
   while (static_cast<int>(tracks.size()) < seq.TrackCount) {
     if (r.Remaining() == 0)
-      throw TSmfError("MIDI file holds " + std::to_string(tracks.size()) + " of the " +
-                      std::to_string(seq.TrackCount) + " tracks its header counts");
+      throw TSmfError("MIDI file holds " + std::to_string(tracks.size()) + " of the " + std::to_string(seq.TrackCount) +
+                      " tracks its header counts");
     const bool isTrack = r.Match("MTrk");
     r.Skip(4, "a chunk header");
     const uint32_t length = r.BE(4, "a chunk header");

@@ -26,9 +26,9 @@ struct TSmfEvent {
 struct TSmfSequence {
   int Format = 0;
   int TrackCount = 0;
-  int Division = 0;  // ticks per quarter note, or the raw SMPTE division when negative
+  int Division = 0;               // ticks per quarter note, or the raw SMPTE division when negative
   std::vector<TSmfEvent> Events;  // in time order; events of one tick keep track and file order
-  double LengthSeconds = 0;  // up to the last event or end of track
+  double LengthSeconds = 0;       // up to the last event or end of track
 };
 
 // Reads a whole file held in memory. Throws TSmfError for data that is cut

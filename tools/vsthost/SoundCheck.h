@@ -24,8 +24,8 @@ double RmsDb(const std::vector<float>& left, const std::vector<float>& right, si
 // Loudness as a listener judges a note: the RMS of the loudest window of
 // windowSeconds (stepped by a quarter window) inside [from, to), in dBFS. A
 // pluck and a held pad that sound alike read alike, though the pluck decays.
-double LoudnessDb(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
-                  size_t from = 0, size_t to = static_cast<size_t>(-1), double windowSeconds = 0.4);
+double LoudnessDb(const std::vector<float>& left, const std::vector<float>& right, double sampleRate, size_t from = 0,
+                  size_t to = static_cast<size_t>(-1), double windowSeconds = 0.4);
 
 // Level of (left + right) / 2 in third-octave bands from 25 Hz to 16 kHz, in
 // dB, over [from, to); bands below the floor read as the floor.

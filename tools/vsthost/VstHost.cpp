@@ -50,8 +50,8 @@ double ThreadCpuSeconds() {
 #ifdef _WIN32
   FILETIME c, e, k, u;
   GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
-  const auto ticks = (uint64_t(u.dwHighDateTime) << 32 | u.dwLowDateTime) +
-                     (uint64_t(k.dwHighDateTime) << 32 | k.dwLowDateTime);
+  const auto ticks =
+      (uint64_t(u.dwHighDateTime) << 32 | u.dwLowDateTime) + (uint64_t(k.dwHighDateTime) << 32 | k.dwLowDateTime);
   return ticks * 1e-7;
 #else
   timespec ts{};
@@ -59,7 +59,6 @@ double ThreadCpuSeconds() {
   return ts.tv_sec + ts.tv_nsec * 1e-9;
 #endif
 }
-
 
 void* OpenLibraryOnly(const std::string& libraryPath) {
   std::string error;
@@ -286,8 +285,7 @@ std::vector<uint8_t> TVstHost::GetChunk(bool program) {
 }
 
 intptr_t TVstHost::SetChunk(const std::vector<uint8_t>& data, bool program) {
-  return Dispatch(effSetChunk, program ? 1 : 0, static_cast<intptr_t>(data.size()),
-                  const_cast<uint8_t*>(data.data()));
+  return Dispatch(effSetChunk, program ? 1 : 0, static_cast<intptr_t>(data.size()), const_cast<uint8_t*>(data.data()));
 }
 
 AEffect* LoadEntryWithoutVersion(const std::string& libraryPath, void** libraryOut) {

@@ -2,8 +2,8 @@
 // entry, exactly as a sequencer does, and drives it.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>

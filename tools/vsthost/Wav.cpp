@@ -1,8 +1,8 @@
 #include "Wav.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -59,8 +59,7 @@ bool ReadWav(const std::string& path, std::vector<float>& left, std::vector<floa
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) b.insert(b.end(), chunk, chunk + n);
   std::fclose(f);
-  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
-    return false;
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return false;
   uint16_t format = 0, channels = 0, bits = 0;
   size_t pos = 12;
   while (pos + 8 <= b.size()) {

@@ -254,7 +254,8 @@ void DrawSpectrogram(TCanvas& c, const std::vector<float>& left, const std::vect
   auto yOf = [&](double hz) { return r.Y + r.H - 1 - int(std::lround(std::log(hz / LowestHz) / span * (r.H - 1))); };
   std::vector<double> window(SpectrogramFft);
   double windowSum = 0;
-  for (int i = 0; i < SpectrogramFft; ++i) windowSum += window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * Pi * i / SpectrogramFft);
+  for (int i = 0; i < SpectrogramFft; ++i)
+    windowSum += window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * Pi * i / SpectrogramFft);
   std::vector<std::complex<double>> buf(SpectrogramFft);
   const double binHz = sampleRate / SpectrogramFft;
   for (int x = 0; x < r.W && n > 0; ++x) {

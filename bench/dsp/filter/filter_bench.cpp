@@ -24,8 +24,7 @@ void RunChunks(benchmark::State& state, TDSPControl& c, const TSampleRateInfo& r
     benchmark::ClobberMemory();
   }
   const double samples = static_cast<double>(state.iterations()) * n * kChunks;
-  state.counters["ns/sample"] =
-      benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_FilterType(benchmark::State& state) {

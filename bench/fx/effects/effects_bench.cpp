@@ -35,8 +35,7 @@ void RunEffect(benchmark::State& state, std::unique_ptr<TDSPStereoEffect> fx) {
   const double samples = static_cast<double>(state.iterations()) * n;
   state.SetItemsProcessed(static_cast<int64_t>(samples));
   // Reported in seconds: "15n" is 15 ns per stereo sample.
-  state.counters["per_sample"] =
-      benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 template <class T>

@@ -44,8 +44,7 @@ void RunChunks(benchmark::State& state, Work&& work) {
   const double samples = static_cast<double>(state.iterations()) * n;
   state.SetItemsProcessed(static_cast<int64_t>(samples));
   // Inverted rate: seconds per sample, printed with its unit (ps, ns).
-  state.counters["per_sample"] =
-      benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Copy(benchmark::State& state) {

@@ -31,7 +31,8 @@ void TBiquadFilter1Base::SetRateInfo(TSampleRateInfo& info) {
 void TBiquadFilter1Base::Process() { Output = Step(Input); }
 
 void TBiquadFilter1Base::ProcessChunk(float* values) {
-  BiquadChunk(*this, Biquad, values, [](float y) { return Guard(y); }, KeepValue());
+  BiquadChunk(
+      *this, Biquad, values, [](float y) { return Guard(y); }, KeepValue());
 }
 
 double TBiquadFilter1Base::PrewarpTan(double f) const {
@@ -44,8 +45,7 @@ double TBiquadFilter1Base::PrewarpCot(double f) const {
 
 void TBiquadFilter1Base::SetAnalog(double a, double b, double c, double d, double e, double f) {
   const double o = 1.0 / (a + b + c);
-  Biquad.SetCoefficients((d + e + f) * o, 2 * (f - d) * o, (d - e + f) * o, 2 * (c - a) * o,
-                         (a - b + c) * o);
+  Biquad.SetCoefficients((d + e + f) * o, 2 * (f - d) * o, (d - e + f) * o, 2 * (c - a) * o, (a - b + c) * o);
 }
 
 void TBiquadFilter1Base::DesignPeak(double freq, double q, double gain, double rate, double scale) {
@@ -71,9 +71,7 @@ void TBiquadFilter14PoleEQ1::Recalculate() {
              0.4 / ((240 - m) * 0.008333334 + 1));
 }
 
-void TBiquadFilter14PoleEQ2::Recalculate() {
-  DesignPeak(PeakFrequency(), 8, 9, RateInfo->SampleRate, 0.5);
-}
+void TBiquadFilter14PoleEQ2::Recalculate() { DesignPeak(PeakFrequency(), 8, 9, RateInfo->SampleRate, 0.5); }
 
 void TBiquadFilter14PoleLP::Recalculate() {
   ScaleResonance();
@@ -109,5 +107,4 @@ void TBiquadFilter1Vocal::Recalculate() {
 TBiquadFilter1Vocal1::TBiquadFilter1Vocal1()
     : TBiquadFilter1Vocal({270, 400, 800, 6000.0f, 0.020833334, 0.041666668}) {}
 
-TBiquadFilter1Vocal2::TBiquadFilter1Vocal2()
-    : TBiquadFilter1Vocal({270, 400, 650, 5000.0f, 0.017857144, 0.0625}) {}
+TBiquadFilter1Vocal2::TBiquadFilter1Vocal2() : TBiquadFilter1Vocal({270, 400, 650, 5000.0f, 0.017857144, 0.0625}) {}

@@ -71,4 +71,3 @@ void TButterworthFilter2::Recalculate() {
     }
   }
 }
-

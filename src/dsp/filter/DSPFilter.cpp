@@ -84,13 +84,9 @@ void TDSPFilter::ScaleBandwidth() {
   ScaledBandwidth = static_cast<float>(v);
 }
 
-float TDSPFilter::RateScaledCutoff() const {
-  return static_cast<float>(RateInfo->Nyquist) * (Cutoff * InvCutoffLimit);
-}
+float TDSPFilter::RateScaledCutoff() const { return static_cast<float>(RateInfo->Nyquist) * (Cutoff * InvCutoffLimit); }
 
-double TDSPFilter::TopDesignFrequency() const {
-  return RateInfo->Nyquist - 5.0 * RateInfo->SamplesPerMs;
-}
+double TDSPFilter::TopDesignFrequency() const { return RateInfo->Nyquist - 5.0 * RateInfo->SamplesPerMs; }
 
 void TDSPFilter::Recalculate() {
   if (UpdateLock != 0) return;

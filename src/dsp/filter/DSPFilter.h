@@ -48,7 +48,9 @@ class TDSPFilter : public TDSPControl {
   // a filter of another design or more than MaxChunkGroup filters; the caller
   // then runs each ProcessChunk. Each filter's result is exactly its own.
   static constexpr int MaxChunkGroup = 8;
-  virtual bool ProcessChunkGroup(TDSPFilter* const* /*filters*/, float* const* /*values*/, int /*count*/) { return false; }
+  virtual bool ProcessChunkGroup(TDSPFilter* const* /*filters*/, float* const* /*values*/, int /*count*/) {
+    return false;
+  }
   // Names the signal path of a filter whose path is one core (the same for
   // every filter of that core), so a group can be checked without a
   // dynamic_cast, which costs a string comparison per filter here.
@@ -185,10 +187,18 @@ class TCoreFilter : public TDSPFilter {
       if (members[k]->RateInfo->ChunkLastIndex != RateInfo->ChunkLastIndex) return false;
     }
     switch (count) {
-      case 2: RunGroup<2>(members, values); break;
-      case 4: RunGroup<4>(members, values); break;
-      case 6: RunGroup<6>(members, values); break;
-      case 8: RunGroup<8>(members, values); break;
+      case 2:
+        RunGroup<2>(members, values);
+        break;
+      case 4:
+        RunGroup<4>(members, values);
+        break;
+      case 6:
+        RunGroup<6>(members, values);
+        break;
+      case 8:
+        RunGroup<8>(members, values);
+        break;
       default:
         for (int k = 0; k < count; ++k) members[k]->ProcessChunk(values[k]);
     }

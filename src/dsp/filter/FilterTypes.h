@@ -14,10 +14,44 @@ constexpr int DisplayKind = 39;
 
 // The list indices by name, in list order ("BW LP", "BW HP", ... "RND2").
 enum TType : int {
-  BwLp = 0, BwHp, BwLp2, BwHp2, BwBp2, BwBr2, OnePole, Lp24, Lp24b, Lp24c, Hp24, Bp24, Lp1,
-  SvfLp, SvfHp, SvfBp, SvfNotch, Peaking, IirNotch, Res, RbjLp, RbjHp, RbjBpfs, RbjBpfp,
-  RbjNotch, RbjApf, PeakEq, LowShelf, HighShelf, CBandpass, Phaser, Eq1, Eq2, Pole4Lp,
-  Vocal1, Vocal2, Rnd1, Rnd2
+  BwLp = 0,
+  BwHp,
+  BwLp2,
+  BwHp2,
+  BwBp2,
+  BwBr2,
+  OnePole,
+  Lp24,
+  Lp24b,
+  Lp24c,
+  Hp24,
+  Bp24,
+  Lp1,
+  SvfLp,
+  SvfHp,
+  SvfBp,
+  SvfNotch,
+  Peaking,
+  IirNotch,
+  Res,
+  RbjLp,
+  RbjHp,
+  RbjBpfs,
+  RbjBpfp,
+  RbjNotch,
+  RbjApf,
+  PeakEq,
+  LowShelf,
+  HighShelf,
+  CBandpass,
+  Phaser,
+  Eq1,
+  Eq2,
+  Pole4Lp,
+  Vocal1,
+  Vocal2,
+  Rnd1,
+  Rnd2
 };
 static_assert(Rnd2 + 1 == Count, "one name per list entry");
 

@@ -113,9 +113,8 @@ void TRBJFilterLowShelf::Recalculate() {
   const Angles a = Prepare();
   const ShelfTerms s = Shelf(ScaledResonance, Bandwidth);
   const double A = s.A, bs = s.Beta * a.Sin, c = a.Cos;
-  Normalize(A * ((A + 1) - (A - 1) * c + bs), 2 * A * ((A - 1) - (A + 1) * c),
-            A * ((A + 1) - (A - 1) * c - bs), (A + 1) + (A - 1) * c + bs,
-            -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - bs);
+  Normalize(A * ((A + 1) - (A - 1) * c + bs), 2 * A * ((A - 1) - (A + 1) * c), A * ((A + 1) - (A - 1) * c - bs),
+            (A + 1) + (A - 1) * c + bs, -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - bs);
 }
 
 void TRBJFilterHighShelf::Recalculate() {
@@ -123,7 +122,6 @@ void TRBJFilterHighShelf::Recalculate() {
   const Angles a = Prepare();
   const ShelfTerms s = Shelf(ScaledResonance, Bandwidth);
   const double A = s.A, bs = s.Beta * a.Sin, c = a.Cos;
-  Normalize(A * ((A + 1) + (A - 1) * c + bs), -2 * A * ((A - 1) + (A + 1) * c),
-            A * ((A + 1) + (A - 1) * c - bs), (A + 1) - (A - 1) * c + bs,
-            2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - bs);
+  Normalize(A * ((A + 1) + (A - 1) * c + bs), -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - bs),
+            (A + 1) - (A - 1) * c + bs, 2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - bs);
 }

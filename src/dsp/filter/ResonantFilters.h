@@ -69,9 +69,15 @@ struct FourPoleClipped {
     B0 = in;
     float y;
     switch (Mode) {
-      case HighPass: y = in - B4; break;
-      case BandPass: y = 3.0f * (B3 - B4); break;
-      default: y = B4; break;
+      case HighPass:
+        y = in - B4;
+        break;
+      case BandPass:
+        y = 3.0f * (B3 - B4);
+        break;
+      default:
+        y = B4;
+        break;
     }
     return y * 1000.0f;
   }

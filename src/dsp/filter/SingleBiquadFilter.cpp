@@ -6,9 +6,7 @@ void TSingleBiquadFilter::Process() {
   Output = y;
 }
 
-void TSingleBiquadFilter::ProcessChunk(float* values) {
-  BiquadChunk(*this, Biquad, values, HoldValue(), FlushValue());
-}
+void TSingleBiquadFilter::ProcessChunk(float* values) { BiquadChunk(*this, Biquad, values, HoldValue(), FlushValue()); }
 
 void TSingleBiquadFilter::Reset() {
   TDSPFilter::Reset();

@@ -13,4 +13,3 @@ class TSingleBiquadFilter : public TDSPFilter {
  protected:
   TBiquadSection Biquad;
 };
-

@@ -58,9 +58,12 @@ float FilterCores::StateVariable::Step(float x) {
   for (int pass = 0; pass < 2; ++pass) {
     FlushDenormal(v);
     FlushDenormal(Low);
-    if (Band > kBandLimit) Band = kBandLimit;
-    else if (Band < -kBandLimit) Band = -kBandLimit;
-    else if (!(Band == Band)) Band = 0;
+    if (Band > kBandLimit)
+      Band = kBandLimit;
+    else if (Band < -kBandLimit)
+      Band = -kBandLimit;
+    else if (!(Band == Band))
+      Band = 0;
     Band = Band - Band * Band * Band * 0.001f;
     High = v - Low - Q * Band;
     Band = Band + F * High;
@@ -68,11 +71,21 @@ float FilterCores::StateVariable::Step(float x) {
     Notch = High + Low;
     Peak = Low - High;
     switch (Mode) {
-      case TStateVariableFilter1::HP: out = High; break;
-      case TStateVariableFilter1::BP: out = Band; break;
-      case TStateVariableFilter1::NOTCH: out = Notch; break;
-      case TStateVariableFilter1::PEAKING: out = Peak; break;
-      default: out = Low; break;
+      case TStateVariableFilter1::HP:
+        out = High;
+        break;
+      case TStateVariableFilter1::BP:
+        out = Band;
+        break;
+      case TStateVariableFilter1::NOTCH:
+        out = Notch;
+        break;
+      case TStateVariableFilter1::PEAKING:
+        out = Peak;
+        break;
+      default:
+        out = Low;
+        break;
     }
     // The second pass filters the first pass's output.
     v = out;

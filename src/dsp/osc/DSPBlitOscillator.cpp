@@ -72,4 +72,3 @@ void TDSPBlitOscillator::ProcessSourceSample() {
   Output = Step();
   OutputBuffer[i] = Output * Sources[1][i] * AmplitudeFactor;
 }
-

@@ -11,7 +11,7 @@ struct TBlitIntegrator {
 };
 
 struct TBlitState {
-  double BlitPhase = 0;     // cycles, in [0, 1); double so the pitch does not drift
+  double BlitPhase = 0;  // cycles, in [0, 1); double so the pitch does not drift
   float Leak = 0.5f;
   float BlitIncrement = 0;  // latched at the start of each cycle
   float Period = 0;         // samples per cycle

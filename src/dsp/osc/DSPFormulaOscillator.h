@@ -13,18 +13,18 @@ class TFormulaOscillator : public TDSPBaseOscillator {
 };
 
 // A waveform class that needs nothing but its formula.
-#define TALVARA_FORMULA_WAVE(Name) \
+#define TALVARA_FORMULA_WAVE(Name)                     \
   class Name final : public TFormulaOscillator<Name> { \
-   public: \
-    float Value(float& phi); \
+   public:                                             \
+    float Value(float& phi);                           \
   }
 
 // A waveform whose constructor sets its phase range and pitch offset.
-#define TALVARA_RANGED_FORMULA_WAVE(Name) \
+#define TALVARA_RANGED_FORMULA_WAVE(Name)              \
   class Name final : public TFormulaOscillator<Name> { \
-   public: \
-    Name(); \
-    float Value(float& phi); \
+   public:                                             \
+    Name();                                            \
+    float Value(float& phi);                           \
   }
 
 // Fraction of the phase within its cycle, φ − ⌊φ⌋ (0 at exact integers).

@@ -55,10 +55,10 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
 };
 
 // A table waveform class that needs nothing but its table rule.
-#define TALVARA_TABLE_WAVE(Name) \
+#define TALVARA_TABLE_WAVE(Name)                  \
   class Name final : public TDSPTableOscillator { \
-   public: \
-    void GenerateTable() override; \
+   public:                                        \
+    void GenerateTable() override;                \
   }
 
 // Circular smoothing: each pass mixes every entry with its successor 0.9/0.1,

@@ -157,7 +157,8 @@ std::vector<float> GenerateTable(int index) {
   const std::unique_ptr<TDSPBaseOscillator> osc = Catalogue[index].Create(index, false);
   const auto* table = dynamic_cast<const TDSPTableOscillator*>(osc.get());
   if (!table) return {};
-  return std::vector<float>(table->TableData(), table->TableData() + table->TableSize + TDSPTableOscillator::TableGuard);
+  return std::vector<float>(table->TableData(),
+                            table->TableData() + table->TableSize + TDSPTableOscillator::TableGuard);
 }
 
 std::unique_ptr<TDSPBaseOscillator> Create(int index) {

@@ -9,7 +9,17 @@
 namespace Waveforms {
 
 // List indices that the code and the tests name.
-enum TIndex : int { Saw = 0, XSaw = 2, Triangle = 3, Square = 5, Sine = 6, XMix = 15, Cosine = 30, Sine2 = 36, SawAA = 38 };
+enum TIndex : int {
+  Saw = 0,
+  XSaw = 2,
+  Triangle = 3,
+  Square = 5,
+  Sine = 6,
+  XMix = 15,
+  Cosine = 30,
+  Sine2 = 36,
+  SawAA = 38
+};
 
 constexpr int Count = 93;
 constexpr int MaxIndex = 127;  // the parameter's range; 93 ... 127 play the sine

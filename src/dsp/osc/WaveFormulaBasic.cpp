@@ -131,13 +131,20 @@ float TSquareBumpsOsc1::Value(float& phi) {
 float TMultiOsc1::Value(float& phi) {
   const float e = 8.0f * CycleFractionInline(phi);
   float v;
-  if (e < 1) v = e;
-  else if (e < 2) v = 2.0f - e;
-  else if (e < 3) v = 0.5f * (e - 2.0f);
-  else if (e < 5) v = 0.5f * (4.0f - e);
-  else if (e < 6) v = 3.0f * e;  // the sixth eighth jumps to 1.5 ... 1.8: part of the sound
-  else if (e < 7) v = 6.0f - e;
-  else v = e - 8.0f;
+  if (e < 1)
+    v = e;
+  else if (e < 2)
+    v = 2.0f - e;
+  else if (e < 3)
+    v = 0.5f * (e - 2.0f);
+  else if (e < 5)
+    v = 0.5f * (4.0f - e);
+  else if (e < 6)
+    v = 3.0f * e;  // the sixth eighth jumps to 1.5 ... 1.8: part of the sound
+  else if (e < 7)
+    v = 6.0f - e;
+  else
+    v = e - 8.0f;
   return v * 0.1f;
 }
 

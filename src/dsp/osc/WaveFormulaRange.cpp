@@ -30,14 +30,22 @@ TMultiOsc3::TMultiOsc3() { SetPhaseRange(4.0f, 24.0f); }
 float TMultiOsc3::Value(float& phi) {
   const float f = CycleFractionInline(phi);
   float v;
-  if (f > 0.9f) v = std::cos(phi);
-  else if (f > 0.8f) v = std::sin(phi);
-  else if (f > 0.7f) v = std::cos(phi);
-  else if (f > 0.5f) v = std::sin(phi);
-  else if (f > 0.4f) v = std::cos(phi);
-  else if (f > 0.3f) v = std::sin(phi);
-  else if (f > 0.1f && f <= 0.2f) v = std::sin(phi);
-  else v = std::tan(phi);
+  if (f > 0.9f)
+    v = std::cos(phi);
+  else if (f > 0.8f)
+    v = std::sin(phi);
+  else if (f > 0.7f)
+    v = std::cos(phi);
+  else if (f > 0.5f)
+    v = std::sin(phi);
+  else if (f > 0.4f)
+    v = std::cos(phi);
+  else if (f > 0.3f)
+    v = std::sin(phi);
+  else if (f > 0.1f && f <= 0.2f)
+    v = std::sin(phi);
+  else
+    v = std::tan(phi);
   return v * 0.25f;
 }
 
@@ -68,9 +76,12 @@ TSinCosSqrtOsc1::TSinCosSqrtOsc1() { SetPhaseRange(4.0f, 24.0f); }
 float TSinCosSqrtOsc1::Value(float& phi) {
   const float f = CycleFractionInline(phi);
   float v;
-  if (f > 0.75f) v = std::sin(phi);
-  else if (f > 0.25f) v = std::cos(phi);
-  else v = SafeSqrt(phi);
+  if (f > 0.75f)
+    v = std::sin(phi);
+  else if (f > 0.25f)
+    v = std::cos(phi);
+  else
+    v = SafeSqrt(phi);
   return v * 0.25f;
 }
 
@@ -81,9 +92,12 @@ TCosSqrtTanOsc1::TCosSqrtTanOsc1() { SetPhaseRange(4.0f, 24.0f); }
 float TCosSqrtTanOsc1::Value(float& phi) {
   const float f = CycleFractionInline(phi);
   float v;
-  if (f > 0.75f) v = std::cos(phi);
-  else if (f > 0.25f) v = SafeSqrt(phi);
-  else v = std::tan(phi);
+  if (f > 0.75f)
+    v = std::cos(phi);
+  else if (f > 0.25f)
+    v = SafeSqrt(phi);
+  else
+    v = std::tan(phi);
   return v * 0.25f;
 }
 

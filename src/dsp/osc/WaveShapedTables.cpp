@@ -26,6 +26,7 @@ struct TTwoHalfRule {
 };
 
 const TTwoHalfRule TwoHalfRules[] = {
+    // clang-format off
     {TableShape::Curved1, 0.335f, "+Grad", "+Grad"},
     {TableShape::Curved2, 0.745f, "-Grad", "-Grad"},
     {TableShape::Curved3, 0.205f, "+Curve3", "+Curve3"},
@@ -38,6 +39,7 @@ const TTwoHalfRule TwoHalfRules[] = {
     {TableShape::HarmTri4, 0.596f, "3Phase3", "3Phase1"},
     {TableShape::HarmTri5, 0.502f, "Ripple3", "Ripple5"},
     {TableShape::HarmTri6, 0.5802f, "3Phase2", "Ripple3"},
+    // clang-format on
 };
 
 // Where the one-cycle shapes start their cycle.
@@ -68,8 +70,10 @@ float NoiseBurst(float b, float x) {
 
 float OneCycle(TableShape shape, float b, float x) {
   switch (shape) {
-    case TableShape::HarmSaw1: return Curve("Ripple2", b) + Curve("Ripple4", b) - 1.0f;
-    case TableShape::HarmSaw2: return Curve("Ripple2", b) + Curve("-Ripple", b) - 1.0f;
+    case TableShape::HarmSaw1:
+      return Curve("Ripple2", b) + Curve("Ripple4", b) - 1.0f;
+    case TableShape::HarmSaw2:
+      return Curve("Ripple2", b) + Curve("-Ripple", b) - 1.0f;
     case TableShape::HarmSaw3: {
       const float sum = Curve("-Ripple", b) + Curve("Ripple2", b) + Curve("Ripple5", b) + Curve("Ripple6", b);
       return sum * 0.25f * 2.0f - 1.0f + NoiseBurst(b, x);
@@ -83,8 +87,10 @@ float OneCycle(TableShape shape, float b, float x) {
       const float falling = (Curve("-Ripple", b) + Curve("Ripple3", b)) * 0.5f * (1.0f - b);
       return 2.0f * (rising + falling) - 1.0f;
     }
-    case TableShape::BassB: return 2.0f * Curve("-Ripple", b) - 1.0f;
-    default: return 0.0f;
+    case TableShape::BassB:
+      return 2.0f * Curve("-Ripple", b) - 1.0f;
+    default:
+      return 0.0f;
   }
 }
 

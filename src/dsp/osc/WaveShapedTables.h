@@ -5,9 +5,24 @@
 #include "dsp/osc/DSPTableOscillator.h"
 
 enum class TableShape {
-  Curved1, Curved2, Curved3, Curved4, Curved5, GlisHarm,
-  HarmTri1, HarmTri2, HarmTri3, HarmTri4, HarmTri5, HarmTri6,
-  HarmSaw1, HarmSaw2, HarmSaw3, HarmSaw4, BassA, BassB,
+  Curved1,
+  Curved2,
+  Curved3,
+  Curved4,
+  Curved5,
+  GlisHarm,
+  HarmTri1,
+  HarmTri2,
+  HarmTri3,
+  HarmTri4,
+  HarmTri5,
+  HarmTri6,
+  HarmSaw1,
+  HarmSaw2,
+  HarmSaw3,
+  HarmSaw4,
+  BassA,
+  BassB,
 };
 
 // Value of a shape at x = i / N in [0, 1), before smoothing.

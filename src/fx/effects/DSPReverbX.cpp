@@ -46,9 +46,7 @@ double RandomFraction() {
 
 }  // namespace
 
-const char* TDSPReverbX::ModeName(int mode) {
-  return mode >= 0 && mode < ModeCount ? Modes[mode].Name : "";
-}
+const char* TDSPReverbX::ModeName(int mode) { return mode >= 0 && mode < ModeCount ? Modes[mode].Name : ""; }
 
 TDSPReverbX::TDSPReverbX() {
   for (auto& f : Filters) f = std::make_unique<TDSPMultiFilter>();
@@ -89,8 +87,7 @@ void TDSPReverbX::SetTime(float t) {
   Time = t;
   const double seconds = Power(60, t / MaxSetting) - 0.97;
   const double rate = RateInfo->SampleRate;
-  for (auto& c : Combs)
-    c.Gain = static_cast<float>(-std::exp(DecayExponent * c.Length / (rate * seconds)));
+  for (auto& c : Combs) c.Gain = static_cast<float>(-std::exp(DecayExponent * c.Length / (rate * seconds)));
 }
 
 void TDSPReverbX::SetDamp(float d) {
@@ -153,8 +150,8 @@ int TDSPReverbX::ScaledLength(double base, bool spread) const {
 void TDSPReverbX::RebuildLines() {
   const ModeTable& table = Modes[Mode];
   for (int i = 0; i < CombCount; ++i) {
-    const double base = Mode == 0 ? RandomCombBase + TruncToInt(RandomFraction() * RandomCombRange)
-                                  : table.Combs[i % CombsPerBank];
+    const double base =
+        Mode == 0 ? RandomCombBase + TruncToInt(RandomFraction() * RandomCombRange) : table.Combs[i % CombsPerBank];
     Comb& c = Combs[i];
     c.Length = ScaledLength(base, i > CombsPerBank);
     c.Position = 0;
@@ -162,9 +159,8 @@ void TDSPReverbX::RebuildLines() {
     c.Line.assign(static_cast<size_t>(c.Length), 0.0f);
   }
   for (int j = 0; j < AllPassCount; ++j) {
-    const double base = Mode == 0
-                            ? RandomAllPassBase + TruncToInt(RandomFraction() * RandomAllPassRange)
-                            : table.AllPasses[j % AllPassesPerBank];
+    const double base = Mode == 0 ? RandomAllPassBase + TruncToInt(RandomFraction() * RandomAllPassRange)
+                                  : table.AllPasses[j % AllPassesPerBank];
     AllPass& a = AllPasses[j];
     a.Length = ScaledLength(base, j > AllPassesPerBank);
     a.Position = 0;

@@ -11,7 +11,7 @@
 
 class TDSPReverbX : public TDSPStereoEffect {
  public:
-  static constexpr int CombCount = 16;  // 0...7 left bank, 8...15 right bank
+  static constexpr int CombCount = 16;    // 0...7 left bank, 8...15 right bank
   static constexpr int AllPassCount = 8;  // 0...3 left, 4...7 right
   static constexpr int CombsPerBank = CombCount / 2;
   static constexpr int AllPassesPerBank = AllPassCount / 2;

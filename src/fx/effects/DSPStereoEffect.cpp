@@ -107,9 +107,7 @@ void TDSPStereoEffect::SetLengthInTicks(bool b) {
   RecalcTickLength();
 }
 
-int TDSPStereoEffect::ChunkLength() const {
-  return WetBufferLeft.empty() ? 0 : std::max<int>(RateInfo->ChunkSize, 0);
-}
+int TDSPStereoEffect::ChunkLength() const { return WetBufferLeft.empty() ? 0 : std::max<int>(RateInfo->ChunkSize, 0); }
 
 const float* TDSPStereoEffect::TakeNoise() const {
   const int n = RateInfo->ChunkSize;

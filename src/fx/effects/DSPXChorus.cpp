@@ -86,8 +86,7 @@ void TDSPXChorus::RecalcTickLength() {
   Recalculate();
 }
 
-void TDSPXChorus::FitSide(float length, float size, int& lineLength, float& sizeOffset,
-                          int& position) const {
+void TDSPXChorus::FitSide(float length, float size, int& lineLength, float& sizeOffset, int& position) const {
   const double unit = (LengthInTicks ? MsPerTick : 1.0) * RateInfo->SamplesPerMs;
   lineLength = RoundToInt(length * unit);
   sizeOffset = static_cast<float>(RoundToInt(size * unit));

@@ -156,5 +156,6 @@ void TDSPXDelay::TrackFilterGain(int k, double in, double out, int n) {
   constexpr double Floor = 1e-12;
   constexpr float Release = 0.99f;  // per chunk: about 100 ms to fall by 1/e
   FilterGain[k] *= Release;
-  if (in > Floor * n && std::isfinite(out)) FilterGain[k] = std::max(FilterGain[k], static_cast<float>(std::sqrt(out / in)));
+  if (in > Floor * n && std::isfinite(out))
+    FilterGain[k] = std::max(FilterGain[k], static_cast<float>(std::sqrt(out / in)));
 }

@@ -25,11 +25,11 @@ const std::array<float, FadeSteps + 1>& FadeTable() {
 const char* const InterpolationNames[] = {"None", "Default", "Linear"};
 }  // namespace
 
-const char* TDSPXXFilter::InterpolationName(int mode) {
-  return mode >= 0 && mode < 3 ? InterpolationNames[mode] : "";
-}
+const char* TDSPXXFilter::InterpolationName(int mode) { return mode >= 0 && mode < 3 ? InterpolationNames[mode] : ""; }
 
-const char* TDSPXXFilter::PlayedInterpolationName(int mode) { return InterpolationName(mode >= 0 && mode < 2 ? mode : 2); }
+const char* TDSPXXFilter::PlayedInterpolationName(int mode) {
+  return InterpolationName(mode >= 0 && mode < 2 ? mode : 2);
+}
 
 float TDSPXXFilter::Fade(float u) {
   // Every window of every sample comes here, so the nearest index (ties to

@@ -150,12 +150,14 @@ struct CurveEntry {
 
 // In curve-number order, starting at curve 1.
 constexpr CurveEntry Catalogue[] = {
+    // clang-format off
     {"OldValves", OldValves}, {"TubeScream1", TubeScream1}, {"SynthValve", SynthValve},
     {"Grunge", Grunge},       {"FbkValve", FbkValve},       {"TubeScream2", TubeScream2},
     {"FbkScream", FbkScream}, {"Bass1", Bass1},             {"Rain", Rain},
     {"Bass2", Bass2},         {"Bass3", Bass3},             {"Rock", Rock},
     {"SynDist", SynDist},     {"SynDist2", SynDist2},       {"SynDist3", SynDist3},
     {"", Fold16},             {"", Logistic},
+    // clang-format on
 };
 constexpr int CatalogueSize = static_cast<int>(sizeof(Catalogue) / sizeof(Catalogue[0]));
 static_assert(CatalogueSize == LogisticCurve);

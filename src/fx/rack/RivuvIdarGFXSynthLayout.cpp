@@ -67,8 +67,10 @@ class TLayout {
 
 void ReverbPage(TLayout& l) {
   const int8_t p = ReverbPanel;
+  // clang-format off
   l.EffectHeader(p, 12, 3, {{"Type", 17, Selector}, {"Mix", 21, Field}, {"Wet", 19, Field}, {"Dry", 34, Field},
                             {"Pan", 20, Field}, {"InvR", 23, Selector}, {"InvL", 22, Selector}});
+  // clang-format on
   l.FilterColumn(p, 396, "FLT1", 24, 25, "", Selector, 26);
   l.FilterColumn(p, 476, "FLT2", 29, 30, "", Selector, 31);
   l.Add(13, Knob, p, 0, "Time", 48, 90, 2);
@@ -80,13 +82,17 @@ void ReverbPage(TLayout& l) {
 
 void ChorusPage(TLayout& l) {
   const int8_t p = ChorusPanel;
+  // clang-format off
   l.EffectHeader(p, 124, 7, {{"Mix", 127, Field}, {"Wet", 125, Field}, {"Dry", 152, Field}, {"Pan", 126, Field},
                              {"InvL", 128, Selector}, {"InvR", 129, Selector}, {"Chn", 151, Selector}});
+  // clang-format on
   l.KnobRow(p, 34, 122, KnobPitch, 1, {{"LenL", 131}, {"FBL", 133}, {"LR", 135}, {"SizeL", 149}});
   l.KnobRow(p, 96, 122, KnobPitch, 1, {{"LenR", 132}, {"FBR", 134}, {"RL", 136}, {"SizeR", 150}});
   l.KnobRow(p, 49, 290, LargeKnobPitch, 2,
+            // clang-format off
             {{"M1LFrq", 145}, {"M1LAmp", 141}, {"M2LFrq", 146}, {"M2LAmp", 142}, {"M1RFrq", 147}, {"M1RAmp", 143},
              {"M2RFrq", 148}, {"M2RAmp", 144}});
+  // clang-format on
   l.Stack(p, Selector, HeaderOptions, 56,
           {{"M1LWave", 137, 25}, {"M2LWave", 138, 43}, {"M1RWave", 139, 61}, {"M2RWave", 140, 79}});
   l.Add(130, Selector, p, HeaderOptions, "Unit", 119, 320);
@@ -94,8 +100,10 @@ void ChorusPage(TLayout& l) {
 
 void DistortionPage(TLayout& l) {
   const int8_t p = DistortionPanel;
+  // clang-format off
   l.EffectHeader(p, 35, 4, {{"Mix", 38, Field}, {"Wet", 36, Field}, {"Dry", 73, Field}, {"Pan", 37, Field},
                             {"InvL", 39, Selector}, {"InvR", 40, Selector}, {"Chn", 72, Selector}});
+  // clang-format on
   l.FilterColumn(p, 414, "Flt1-L", 43, 44, "", Selector, 45);
   l.FilterColumn(p, 494, "Flt2-L", 48, 49, "", Selector, 50);
   l.FilterColumn(p, 574, "Flt1-R", 53, 54, "", Selector, 55);
@@ -109,8 +117,10 @@ void DistortionPage(TLayout& l) {
 
 void XFilterPage(TLayout& l) {
   const int8_t p = XFilterPanel;
+  // clang-format off
   l.EffectHeader(p, 153, 8, {{"Count", 154, Selector}, {"Unit", 155, Selector}, {"Mix", 196, Field},
                              {"Wet", 200, Field}, {"Dry", 204, Field}, {"Pan", 201, Field}, {"Chn", 203, Selector}});
+  // clang-format on
   static constexpr const char* captions[8] = {"Flt1L", "Flt2L", "Flt3L", "Flt4L", "Flt1R", "Flt2R", "Flt3R", "Flt4R"};
   static constexpr int lefts[8] = {94, 172, 250, 328, 434, 512, 590, 668};
   for (int n = 0; n < 8; ++n) {
@@ -123,8 +133,10 @@ void XFilterPage(TLayout& l) {
 
 void DelayPage(TLayout& l) {
   const int8_t p = DelayPanel;
+  // clang-format off
   l.EffectHeader(p, 99, 6, {{"Unit", 100, Selector}, {"Mix", 101, Field}, {"Wet", 102, Field}, {"Dry", 123, Field},
                             {"InvL", 106, Selector}, {"InvR", 105, Selector}, {"Chn", 122, Selector}});
+  // clang-format on
   l.KnobRow(p, 66, 120, KnobPitch, 1, {{"Frq-L", 112}, {"Q-L", 113}, {"B-L", 114}, {"Fbk-L", 109}, {"LR", 107}});
   l.KnobRow(p, 66, 355, KnobPitch, 1, {{"Frq-R", 116}, {"Q-R", 117}, {"B-R", 118}, {"Fbk-R", 110}, {"RL", 108}});
   l.Add(103, Field, p, HeaderOptions, "LenL", 25, 132);
@@ -135,8 +147,10 @@ void DelayPage(TLayout& l) {
 
 void PhaserPage(TLayout& l) {
   const int8_t p = PhaserPanel;
+  // clang-format off
   l.EffectHeader(p, 74, 5, {{"Mix", 77, Field}, {"Wet", 75, Field}, {"Dry", 98, Field}, {"Pan", 76, Field},
                             {"InvL", 78, Selector}, {"InvR", 79, Selector}, {"Chn", 97, Selector}});
+  // clang-format on
   l.KnobRow(p, 54, 120, KnobPitch, 1,
             {{"FrqL", 92}, {"AmpL", 90}, {"PhsL", 80}, {"DpthL", 82}, {"FBL", 84}, {"LR", 86}, {"StrL", 94}});
   l.KnobRow(p, 54, 432, KnobPitch, 1,
@@ -147,8 +161,10 @@ void PhaserPage(TLayout& l) {
 
 void EqPage(TLayout& l) {
   const int8_t p = EqPanel;
+  // clang-format off
   l.EffectHeader(p, 205, 9, {{"Mix", 208, Field}, {"Wet", 206, Field}, {"Dry", 222, Field}, {"Pan", 207, Field},
                              {"InvR", 210, Selector}, {"InvL", 209, Selector}, {"Chn", 221, Selector}});
+  // clang-format on
   l.KnobRow(p, 46, 118, LargeKnobPitch, 2,
             {{"Frq-L", 214}, {"Q-L", 215}, {"Low-L", 211}, {"Mid-L", 212}, {"Hi-L", 213}});
   l.KnobRow(p, 46, 430, LargeKnobPitch, 2,
@@ -169,7 +185,7 @@ void FxOutPage(TLayout& l) {
   }
   l.Add(PreShiftParam, Field, p, StackOptions, "PreShift", 84, 2);
   l.Add(PostShiftParam, Field, p, StackOptions, "PostShift", 105, 2);
-  static constexpr const char* slots[SlotCount] = {"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8",
+  static constexpr const char* slots[SlotCount] = {"M1", "M2",  "M3",  "M4",  "M5",  "M6",  "M7",  "M8",
                                                    "M9", "M10", "M11", "M12", "M13", "M14", "M15", "M16"};
   for (int s = 0; s < SlotCount; ++s) {
     const int r = s < 8 ? 6 : 68;

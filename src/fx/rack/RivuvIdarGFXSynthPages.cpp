@@ -15,9 +15,11 @@ struct TFxGroup {
 };
 // Declaration order is the order of the groups in the bank chunk.
 constexpr TFxGroup kFxGroups[] = {
+    // clang-format off
     {10, "Reverb", 12, 34},    {12, "Chorus", 124, 152}, {11, "Distortion", 35, 73},
     {13, "XFilter", 153, 204}, {15, "Phaser", 74, 98},   {14, "Delay", 99, 123},
     {16, "Eq", 205, 222},      {17, "Fx", 0, FxRack::ParamCount - 1},
+    // clang-format on
 };
 
 // Panels in creation order, with the page their tab opens.
@@ -28,10 +30,12 @@ struct TFxPage {
   int Group;  // sub-preset group of its "Preset" button
 };
 constexpr TFxPage kFxPages[] = {
+    // clang-format off
     {"Reverb", FxRack::ReverbPanel, 5, 10},     {"Chorus", FxRack::ChorusPanel, 6, 12},
     {"Distortion", FxRack::DistortionPanel, 7, 11}, {"XFilter", FxRack::XFilterPanel, 8, 13},
     {"Delay", FxRack::DelayPanel, 9, 14},       {"Phaser", FxRack::PhaserPanel, 10, 15},
     {"FX Out", FxRack::FxOutPanel, 12, 17},     {"EQ", FxRack::EqPanel, 11, 16},
+    // clang-format on
 };
 // Tabs in their row order.
 constexpr const char* kTabOrder[] = {"Reverb", "Chorus", "Distortion", "XFilter", "Delay", "Phaser", "EQ", "FX Out"};

@@ -219,9 +219,29 @@ constexpr void AddRack(Table& t) {
 
 constexpr void AddReverb(Table& t) {
   constexpr auto K = Reverb;
-  AddCommon<K>(t, {12, 19, 34, 20, 21, 22, 23, "RvbOn", "Reverb Power", "RvbGain", "Reverb gain amount", "RvbDry",
-                   "Reverb dry gain amount", "RvbPan", "Pan", "RvbMix", "Dry Wet Balance", "RvbInvL",
-                   "Invert left channel", "RvbInvR", "Invert right channel", 100, false});
+  AddCommon<K>(t, {12,
+                   19,
+                   34,
+                   20,
+                   21,
+                   22,
+                   23,
+                   "RvbOn",
+                   "Reverb Power",
+                   "RvbGain",
+                   "Reverb gain amount",
+                   "RvbDry",
+                   "Reverb dry gain amount",
+                   "RvbPan",
+                   "Pan",
+                   "RvbMix",
+                   "Dry Wet Balance",
+                   "RvbInvL",
+                   "Invert left channel",
+                   "RvbInvR",
+                   "Invert right channel",
+                   100,
+                   false});
   t[13] = Row("RvbTime", "Time", DK::Normalised, 0, 1270, 1000, TConv::Scale, 0.1f, false, K,
               [](R& r, float v) { r.ReverbFx().SetTime(v); });
   t[14] = Row("RvbDamp", "Damp", DK::Normalised, 0, 1270, 800, TConv::Scale, 0.1f, false, K,
@@ -230,34 +250,59 @@ constexpr void AddReverb(Table& t) {
               [](R& r, float v) { r.ReverbFx().SetPreDelay(v); });
   t[16] = Scaled("RvbFb", "DlyFB", DK::Bipolar, -1000, 1000, 500, 0.001f, K,
                  [](R& r, float v) { r.ReverbFx().SetPreDelayFeedback(v); });
-  t[17] = IntRow("RvbMode", "Type", DK::ReverbMode, 0, 64, 0, K, [](R& r, float v) { r.ReverbFx().SetMode(static_cast<int>(v)); });
+  t[17] = IntRow("RvbMode", "Type", DK::ReverbMode, 0, 64, 0, K,
+                 [](R& r, float v) { r.ReverbFx().SetMode(static_cast<int>(v)); });
   t[18] = Row("RvbSize", "Size", DK::Normalised, 0, 1270, 1000, TConv::Scale, 0.1f, false, K,
               [](R& r, float v) { r.ReverbFx().SetSize(v); });
   // The second filter carries the first one's short names.
+  // clang-format off
   AddFilterBlock<&ReverbFilter1>(t, K, 24, "RvbLF1On", "", [](R& r, float v) { r.ReverbFx().SetFilter1On(v != 0); },
                          "RvbLF1Typ", 0);
   AddFilterBlock<&ReverbFilter2>(t, K, 29, "RvbLF1On", "", [](R& r, float v) { r.ReverbFx().SetFilter2On(v != 0); },
                          "RvbLF1Typ", 0);
+  // clang-format on
 }
 
 constexpr void AddDistortion(Table& t) {
   constexpr auto K = Distortion;
-  AddCommon<K>(t, {35, 36, 73, 37, 38, 39, 40, "DistOn", "Distortion enabled", "DistGain", "Distortion gain amount",
-                   "DistDry", "Distortion gain amount", "DistPan", "Pan", "DistMix", "Dry Wet Balance", "DistInvL",
-                   "Invert left channel", "DistInvR", "Invert right channel", 100, true});
+  AddCommon<K>(t, {35,
+                   36,
+                   73,
+                   37,
+                   38,
+                   39,
+                   40,
+                   "DistOn",
+                   "Distortion enabled",
+                   "DistGain",
+                   "Distortion gain amount",
+                   "DistDry",
+                   "Distortion gain amount",
+                   "DistPan",
+                   "Pan",
+                   "DistMix",
+                   "Dry Wet Balance",
+                   "DistInvL",
+                   "Invert left channel",
+                   "DistInvR",
+                   "Invert right channel",
+                   100,
+                   true});
   t[41] = Scaled("DistDrvL", "Distortion input gain", DK::Normalised, 0, 1000, 200, 0.001f, K,
                  [](R& r, float v) { r.DistortionFx().SetDriveLeft(v); });
   t[42] = Scaled("DistDrvR", "Distortion input gain", DK::Normalised, 0, 1000, 200, 0.001f, K,
                  [](R& r, float v) { r.DistortionFx().SetDriveRight(v); });
   using D = TDSPXDistortion;
-  AddFilterBlock<&DistortionLeft1>(t, K, 43, "DstLF1On", "Left channel filter enabled",
-                         [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Left1, v != 0); }, "DstLF1Typ", 0);
-  AddFilterBlock<&DistortionLeft2>(t, K, 48, "DstLF2On", "Left channel filter enabled",
-                         [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Left2, v != 0); }, "DstLF2Typ", 1);
-  AddFilterBlock<&DistortionRight1>(t, K, 53, "DstRF1On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right1, v != 0); },
-                         "DstRF1Typ", 0);
-  AddFilterBlock<&DistortionRight2>(t, K, 58, "DstRF2On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right2, v != 0); },
-                         "DstRF2Typ", 1);
+  AddFilterBlock<&DistortionLeft1>(
+      t, K, 43, "DstLF1On", "Left channel filter enabled",
+      [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Left1, v != 0); }, "DstLF1Typ", 0);
+  AddFilterBlock<&DistortionLeft2>(
+      t, K, 48, "DstLF2On", "Left channel filter enabled",
+      [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Left2, v != 0); }, "DstLF2Typ", 1);
+  AddFilterBlock<&DistortionRight1>(
+      t, K, 53, "DstRF1On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right1, v != 0); }, "DstRF1Typ", 0);
+  AddFilterBlock<&DistortionRight2>(
+      t, K, 58, "DstRF2On", "", [](R& r, float v) { r.DistortionFx().SetFilterOn(D::Right2, v != 0); }, "DstRF2Typ", 1);
   t[63] = Scaled("DstSr", "Distortion Surround", DK::Normalised, 0, 1000, 100, 0.001f, K,
                  [](R& r, float v) { r.DistortionFx().SetSurround(v); });
   t[64] = Switch("DistIAdj", "Adjust", K, [](R& r, float v) { r.DistortionFx().SetInputInvert(v != 0); });
@@ -268,7 +313,8 @@ constexpr void AddDistortion(Table& t) {
   t[67] = Switch("DistPFlt", "Pre filtering on", K, [](R& r, float v) { r.DistortionFx().SetPreFilter(v != 0); });
   t[68] = IntRow("DistClpMode", "", DK::Number, 0, 6, 0, K,
                  [](R& r, float v) { r.DistortionFx().SetClipMode(static_cast<int>(v)); });
-  t[69] = Taper("DistClpT", "", K, [](R& r, float v) { r.DistortionFx().SetClipThreshold(v); }, 0);
+  t[69] = Taper(
+      "DistClpT", "", K, [](R& r, float v) { r.DistortionFx().SetClipThreshold(v); }, 0);
   t[70] = Taper("DistClpL", "", K, [](R& r, float v) { r.DistortionFx().SetClipLevel(v); });
   t[71] = IntRow("DistClpType", "", DK::Number, 0, 15, 0, K,
                  [](R& r, float v) { r.DistortionFx().SetClipType(static_cast<int>(v)); });
@@ -281,12 +327,35 @@ constexpr void AddDistortion(Table& t) {
 
 constexpr void AddPhaser(Table& t) {
   constexpr auto K = Phaser;
-  AddCommon<K>(t, {74, 75, 98, 76, 77, 78, 79, "PhsOn", "Phs enabled", "PhsGain", "Phs gain amount", "PhsDry",
-                   "Phs gain amount", "PhsPan", "Pan", "PhsMix", "Dry Wet Balance", "PhsInvL", "Invert left channel",
-                   "PhsInvR", "Invert right channel", 100, false});
-  t[80] = Scaled("PhsL", "Left Phase", DK::Normalised, 0, 1000, 900, 0.001f, K, [](R& r, float v) { r.PhaserFx().SetPhaseLeft(v); });
-  t[81] = Scaled("PhsR", "Right Phase", DK::Normalised, 0, 1000, 910, 0.001f, K, [](R& r, float v) { r.PhaserFx().SetPhaseRight(v); });
-  t[82] = Scaled("DpthL", "Left Depth", DK::Normalised, 0, 1000, 900, 0.001f, K, [](R& r, float v) { r.PhaserFx().SetDepthLeft(v); });
+  AddCommon<K>(t, {74,
+                   75,
+                   98,
+                   76,
+                   77,
+                   78,
+                   79,
+                   "PhsOn",
+                   "Phs enabled",
+                   "PhsGain",
+                   "Phs gain amount",
+                   "PhsDry",
+                   "Phs gain amount",
+                   "PhsPan",
+                   "Pan",
+                   "PhsMix",
+                   "Dry Wet Balance",
+                   "PhsInvL",
+                   "Invert left channel",
+                   "PhsInvR",
+                   "Invert right channel",
+                   100,
+                   false});
+  t[80] = Scaled("PhsL", "Left Phase", DK::Normalised, 0, 1000, 900, 0.001f, K,
+                 [](R& r, float v) { r.PhaserFx().SetPhaseLeft(v); });
+  t[81] = Scaled("PhsR", "Right Phase", DK::Normalised, 0, 1000, 910, 0.001f, K,
+                 [](R& r, float v) { r.PhaserFx().SetPhaseRight(v); });
+  t[82] = Scaled("DpthL", "Left Depth", DK::Normalised, 0, 1000, 900, 0.001f, K,
+                 [](R& r, float v) { r.PhaserFx().SetDepthLeft(v); });
   t[83] = Scaled("PpthR", "Right Depth", DK::Normalised, 0, 1000, 904, 0.001f, K,
                  [](R& r, float v) { r.PhaserFx().SetDepthRight(v); });
   t[84] = Scaled("PhsFBL", "Left feedback", DK::Bipolar, -200, 200, 95, 0.005f, K,
@@ -309,16 +378,37 @@ constexpr void AddPhaser(Table& t) {
                  [](R& r, float v) { r.PhaserFx().SetStagesLeft(static_cast<int>(v)); });
   t[95] = IntRow("PhsStrR", "StrengthR", DK::Number, 1, 100, 6, K,
                  [](R& r, float v) { r.PhaserFx().SetStagesRight(static_cast<int>(v)); });
-  t[96] = Scaled("PhsRShft", "Shift", DK::Hundredths, -2550, 2550, 0, 0.1f, K, [](R& r, float v) { r.PhaserFx().SetShift(v); });
+  t[96] = Scaled("PhsRShft", "Shift", DK::Hundredths, -2550, 2550, 0, 0.1f, K,
+                 [](R& r, float v) { r.PhaserFx().SetShift(v); });
   t[97] = Special("PhsChnMode", "", DK::Number, 0, 7, 0, TRole::ChannelMode, K);
   for (int left : {80, 82, 84, 88, 90, 92, 94}) Link(t, left, left + 1);
 }
 
 constexpr void AddDelay(Table& t) {
   constexpr auto K = Delay;
-  AddCommon<K>(t, {99, 102, 123, 121, 101, 106, 105, "DlyOn", "Delay on", "DlyGain", "Delay gain amount", "DlyDry",
-                   "Delay gain amount", "DlyPan", "Pan", "DlyMix", "Dry Wet Balance", "DlyInvL",
-                   "Invert left channel", "DlyInvR", "Invert right channel", 100, false});
+  AddCommon<K>(t, {99,
+                   102,
+                   123,
+                   121,
+                   101,
+                   106,
+                   105,
+                   "DlyOn",
+                   "Delay on",
+                   "DlyGain",
+                   "Delay gain amount",
+                   "DlyDry",
+                   "Delay gain amount",
+                   "DlyPan",
+                   "Pan",
+                   "DlyMix",
+                   "Dry Wet Balance",
+                   "DlyInvL",
+                   "Invert left channel",
+                   "DlyInvR",
+                   "Invert right channel",
+                   100,
+                   false});
   t[100] = Switch("Length Unit", kLengthUnitHint, K, &Common<K>::Ticks, 1);
   t[100].Kind = DK::LengthUnit;
   t[103] = IntRow("DlyL", "Delay left length", DK::Number, 1, 2048, 90, K,
@@ -333,10 +423,10 @@ constexpr void AddDelay(Table& t) {
                   [](R& r, float v) { r.DelayFx().SetFeedbackLeft(v); });
   t[110] = Scaled("DlyRFBK", "Right feedback", DK::Bipolar, -200, 200, 90, 0.005f, K,
                   [](R& r, float v) { r.DelayFx().SetFeedbackRight(v); });
-  t[111] = Switch("DlyLFlt", "Left channel filter enabled", K,
-                  [](R& r, float v) { r.DelayFx().SetLeftFilterOn(v != 0); });
-  t[115] = Switch("DlyRFlt", "Right channel filter enabled", K,
-                  [](R& r, float v) { r.DelayFx().SetRightFilterOn(v != 0); });
+  t[111] =
+      Switch("DlyLFlt", "Left channel filter enabled", K, [](R& r, float v) { r.DelayFx().SetLeftFilterOn(v != 0); });
+  t[115] =
+      Switch("DlyRFlt", "Right channel filter enabled", K, [](R& r, float v) { r.DelayFx().SetRightFilterOn(v != 0); });
   // Both type parameters carry the left one's short name.
   AddFilterCore<&DelayLeftFilter>(t, K, 119, "DlyFltLTyp", 0, 112, DK::Normalised);
   AddFilterCore<&DelayRightFilter>(t, K, 120, "DlyFltLTyp", 0, 116, DK::Normalised);
@@ -350,9 +440,29 @@ constexpr void AddDelay(Table& t) {
 
 constexpr void AddChorus(Table& t) {
   constexpr auto K = Chorus;
-  AddCommon<K>(t, {124, 125, 152, 126, 127, 128, 129, "ChrsOn", "Chorus enabled", "ChrsGain", "Chorus gain amount",
-                   "ChrsDry", "Chorus gain amount", "ChrsPan", "Pan", "ChrsMix", "Dry Wet Balance", "ChrsInvL",
-                   "Invert left channel", "ChrsInvR", "Invert right channel", 100, true});
+  AddCommon<K>(t, {124,
+                   125,
+                   152,
+                   126,
+                   127,
+                   128,
+                   129,
+                   "ChrsOn",
+                   "Chorus enabled",
+                   "ChrsGain",
+                   "Chorus gain amount",
+                   "ChrsDry",
+                   "Chorus gain amount",
+                   "ChrsPan",
+                   "Pan",
+                   "ChrsMix",
+                   "Dry Wet Balance",
+                   "ChrsInvL",
+                   "Invert left channel",
+                   "ChrsInvR",
+                   "Invert right channel",
+                   100,
+                   true});
   t[130] = Switch("Length Unit", kLengthUnitHint, K, &Common<K>::Ticks, 0);
   t[130].Kind = DK::LengthUnit;
   t[131] = Row("ChrsLenL", "", DK::Number, 1, 1024, 100, TConv::Raw, 1, false, K,
@@ -401,9 +511,10 @@ constexpr void AddChorus(Table& t) {
 
 constexpr void AddXFilter(Table& t) {
   constexpr auto K = XFilter;
-  AddCommon<K>(t, {153, 200, 204, 201, 196, 198, 197, "On", "", "Gain", "", "Dry", "", "Pan", "", "XFltMix", "",
-                   "InvertL", "Invert", "InvertR", "Invert", 200, false});
-  t[154] = IntRow("On", "", DK::Number, 1, 8, 2, K, [](R& r, float v) { r.XFilterFx().SetStageCount(static_cast<int>(v)); });
+  AddCommon<K>(t, {153, 200,   204, 201,       196, 198,       197,      "On",      "",       "Gain", "",   "Dry",
+                   "",  "Pan", "",  "XFltMix", "",  "InvertL", "Invert", "InvertR", "Invert", 200,    false});
+  t[154] =
+      IntRow("On", "", DK::Number, 1, 8, 2, K, [](R& r, float v) { r.XFilterFx().SetStageCount(static_cast<int>(v)); });
   t[155] = Switch("Length Unit", kLengthUnitHint, K, &Common<K>::Ticks, 1);
   t[155].Kind = DK::LengthUnit;
   AddStage<0, 0>(t, 156, "Flt1L");
@@ -425,8 +536,29 @@ constexpr void AddXFilter(Table& t) {
 
 constexpr void AddEq(Table& t) {
   constexpr auto K = Eq;
-  AddCommon<K>(t, {205, 206, 222, 207, 208, 209, 210, "EQOn", "", "EQGain", "", "EQDry", "", "EQPan", "Pan", "EQMix",
-                   "Dry Wet Balance", "EQInvL", "Invert left channel", "EQInvR", "Invert right channel", 100, true});
+  AddCommon<K>(t, {205,
+                   206,
+                   222,
+                   207,
+                   208,
+                   209,
+                   210,
+                   "EQOn",
+                   "",
+                   "EQGain",
+                   "",
+                   "EQDry",
+                   "",
+                   "EQPan",
+                   "Pan",
+                   "EQMix",
+                   "Dry Wet Balance",
+                   "EQInvL",
+                   "Invert left channel",
+                   "EQInvR",
+                   "Invert right channel",
+                   100,
+                   true});
   // Left at 211...215, right at 216...220.
   t[211] = Scaled("EQL-Low", "Level for low frequencies", DK::PercentOfHalfSpan, -1024, 1024, 0, 1.0f / 68, K,
                   [](R& r, float v) { r.EqFx().EqLeft().SetLowGain(v); });
@@ -462,12 +594,15 @@ constexpr void AddModulation(Table& t) {
   AddRackLfo<3>(t, "fxLFO4Frq", "fxLFO4Amp", "fxLFO4Wave");
   AddRackLfo<4>(t, "fxLFO5Frq", "fxLFO5Amp", "fxLFO5Wave");
   AddRackLfo<5>(t, "fxLFO6Frq", "fxLFO6Amp", "fxLFO6Wave");
-  constexpr const char* src[SlotCount] = {"MSrc1", "MSrc2", "MSrc3", "MSrc4", "MSrc5", "MSrc6", "MSrc7", "MSrc8",
-                                          "MSrc9", "MSrc10", "MSrc11", "MSrc12", "MSrc13", "MSrc14", "MSrc15", "MSrc16"};
-  constexpr const char* dst[SlotCount] = {"MDst1", "MDst2", "MDst3", "MDst4", "MDst5", "MDst6", "MDst7", "MDst8",
-                                          "MDst9", "MDst10", "MDst11", "MDst12", "MDst13", "MDst14", "MDst15", "MDst16"};
-  constexpr const char* amt[SlotCount] = {"MAmt1", "MAmt2", "MAmt3", "MAmt4", "MAmt5", "MAmt6", "MAmt7", "MAmt8",
-                                          "MAmt9", "MAmt10", "MAmt11", "MAmt12", "MAmt13", "MAmt14", "MAmt15", "MAmt16"};
+  constexpr const char* src[SlotCount] = {"MSrc1",  "MSrc2",  "MSrc3",  "MSrc4",  "MSrc5",  "MSrc6",
+                                          "MSrc7",  "MSrc8",  "MSrc9",  "MSrc10", "MSrc11", "MSrc12",
+                                          "MSrc13", "MSrc14", "MSrc15", "MSrc16"};
+  constexpr const char* dst[SlotCount] = {"MDst1",  "MDst2",  "MDst3",  "MDst4",  "MDst5",  "MDst6",
+                                          "MDst7",  "MDst8",  "MDst9",  "MDst10", "MDst11", "MDst12",
+                                          "MDst13", "MDst14", "MDst15", "MDst16"};
+  constexpr const char* amt[SlotCount] = {"MAmt1",  "MAmt2",  "MAmt3",  "MAmt4",  "MAmt5",  "MAmt6",
+                                          "MAmt7",  "MAmt8",  "MAmt9",  "MAmt10", "MAmt11", "MAmt12",
+                                          "MAmt13", "MAmt14", "MAmt15", "MAmt16"};
   for (int s = 0; s < SlotCount; ++s) {
     const int k = FirstSlotParam + 3 * s;
     t[k] = Special(src[s], "", DK::FxModSource, 0, SourceMax, 0, TRole::ModSource);
@@ -503,6 +638,7 @@ constexpr bool Complete(const Table& t) {
 static_assert(Complete(kParams), "every FX index needs a row, and partners belong to one effect");
 
 constexpr TDestinationRow kDestinations[DestinationCount] = {
+    // clang-format off
     {"---", 0},
     {"RvbGain", 19}, {"RvbDry", 34}, {"RvbMix", 21}, {"RvbPan", 20}, {"RvbF1-C", 26}, {"RvbF1-Q", 27},
     {"RvbF1-B", 28}, {"RvbF2-C", 31}, {"RvbF2-Q", 32}, {"RvbF2-B", 33}, {"RvbFbk", 16},
@@ -529,6 +665,7 @@ constexpr TDestinationRow kDestinations[DestinationCount] = {
     {"EQR-Frq", 219}, {"EQR-Q", 220},
     {"LFO1Frq", 224}, {"LFO1Amp", 230}, {"LFO2Frq", 225}, {"LFO2Amp", 231}, {"LFO3Frq", 226}, {"LFO3Amp", 232},
     {"LFO4Frq", 227}, {"LFO4Amp", 233}, {"LFO5Frq", 228}, {"LFO5Amp", 234}, {"LFO6Frq", 229}, {"LFO6Amp", 235},
+    // clang-format on
 };
 
 // Every destination but "---" names a modulatable parameter, and every
@@ -562,26 +699,40 @@ const TDestinationRow* Destinations() { return kDestinations; }
 
 float Convert(const TParamRow& row, float raw) {
   switch (row.Conv) {
-    case TConv::Switch: return RoundToInt(raw) == 1 ? 1.0f : 0.0f;
-    case TConv::Int: return static_cast<float>(RoundToInt(raw));
-    case TConv::Scale: return raw * row.Factor;
-    case TConv::IntScale: return static_cast<float>(RoundToInt(raw)) * row.Factor;
-    case TConv::Taper: return GainTaper(raw * 0.001f);
-    case TConv::Raw: return raw;
-    case TConv::LfoHz: return NoteToFrequency(raw) * 10.0f;
+    case TConv::Switch:
+      return RoundToInt(raw) == 1 ? 1.0f : 0.0f;
+    case TConv::Int:
+      return static_cast<float>(RoundToInt(raw));
+    case TConv::Scale:
+      return raw * row.Factor;
+    case TConv::IntScale:
+      return static_cast<float>(RoundToInt(raw)) * row.Factor;
+    case TConv::Taper:
+      return GainTaper(raw * 0.001f);
+    case TConv::Raw:
+      return raw;
+    case TConv::LfoHz:
+      return NoteToFrequency(raw) * 10.0f;
   }
   return raw;
 }
 
 TRange ChannelModeRange(TEffectKind kind) {
   switch (kind) {
-    case Distortion: return {35, 73};
-    case Phaser: return {74, 98};
-    case Delay: return {99, 123};
-    case Chorus: return {124, 152};
-    case XFilter: return {153, 204};
-    case Eq: return {205, 222};
-    default: return {-1, -1};
+    case Distortion:
+      return {35, 73};
+    case Phaser:
+      return {74, 98};
+    case Delay:
+      return {99, 123};
+    case Chorus:
+      return {124, 152};
+    case XFilter:
+      return {153, 204};
+    case Eq:
+      return {205, 222};
+    default:
+      return {-1, -1};
   }
 }
 

@@ -18,7 +18,7 @@ enum class TRole : uint8_t {
   ChannelMode,  // channel mode of Effect
   ModSource,
   ModDest,
-  Stored,       // kept in the program, read elsewhere or not at all
+  Stored,  // kept in the program, read elsewhere or not at all
 };
 
 // How the raw value becomes the value the target receives.
@@ -84,8 +84,16 @@ struct TPlacement {
   int16_t Left;
 };
 // Panels of the FX pages in creation order; the framework's body and title panel come first.
-enum TFxPanel : int8_t { ReverbPanel = 2, ChorusPanel, DistortionPanel, XFilterPanel, DelayPanel, PhaserPanel,
-                         FxOutPanel, EqPanel };
+enum TFxPanel : int8_t {
+  ReverbPanel = 2,
+  ChorusPanel,
+  DistortionPanel,
+  XFilterPanel,
+  DelayPanel,
+  PhaserPanel,
+  FxOutPanel,
+  EqPanel
+};
 const std::vector<TPlacement>& Placements();
 
 }  // namespace FxRack

@@ -401,12 +401,14 @@ class TX11Editor : public IEditorViewHost {
     KeySym sym = NoSymbol;
     const int n = XLookupString(&key, text, sizeof text - 1, &sym, nullptr);
     const unsigned mods = ModifiersOf(key.state);
+    // clang-format off
     static const std::pair<KeySym, TKey> named[] = {
         {XK_Return, TKey::Enter},        {XK_KP_Enter, TKey::Enter}, {XK_Escape, TKey::Escape},
         {XK_BackSpace, TKey::Backspace}, {XK_Delete, TKey::Delete},  {XK_KP_Delete, TKey::Delete},
         {XK_Tab, TKey::Tab},             {XK_Left, TKey::Left},      {XK_Right, TKey::Right},
         {XK_Up, TKey::Up},               {XK_Down, TKey::Down},      {XK_Home, TKey::Home},
         {XK_End, TKey::End}};
+    // clang-format on
     for (const auto& [s, k] : named)
       if (s == sym) {
         View->Key(k, "", mods);

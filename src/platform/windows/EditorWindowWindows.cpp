@@ -93,8 +93,8 @@ class TWin32EditorWindow : public TEditorWindow, public IEditorViewHost {
     Info.bmiHeader.biPlanes = 1;
     Info.bmiHeader.biBitCount = 32;
     Info.bmiHeader.biCompression = BI_RGB;
-    Window = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, Width, Height, parent,
-                             nullptr, ThisModule(), this);
+    Window = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, Width, Height, parent, nullptr,
+                             ThisModule(), this);
     if (!Window) return false;
     View.Attach(this);
     Attached = true;

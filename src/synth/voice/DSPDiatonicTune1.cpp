@@ -20,9 +20,15 @@ struct KeyInfo {
 
 // Indexed by key signature + 7: flats first, then C, then sharps.
 constexpr KeyInfo Keys[2 * TDSPDiatonicTune1::MaxKeySignature + 1] = {
+    // clang-format off
     {11, "C-Flat"}, {6, "G-Flat"}, {1, "D-Flat"}, {8, "A-Flat"}, {3, "E-Flat"},
     {10, "B-Flat"}, {5, "F"},      {0, "C"},      {7, "G"},      {2, "D"},
-    {9, "A"},       {4, "E"},      {11, "B"},     {6, "F-Sharp"}, {1, "C-Sharp"},
+    // clang-format on
+    {9, "A"},
+    {4, "E"},
+    {11, "B"},
+    {6, "F-Sharp"},
+    {1, "C-Sharp"},
 };
 
 bool ValidKey(int key) {

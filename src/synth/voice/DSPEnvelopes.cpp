@@ -279,8 +279,7 @@ void TDSPADSR::ProcessChunk(float* values) {
     }
     if (c0 >= AttackLength && cl < AttackLength + DecayLength) {
       const float a = AttackLength, step = DecayStep, depth = 1.0f - SustainLevel;
-      for (int i = 0; i < n; ++i)
-        values[i] = (1.0f - (static_cast<float>(Counter + i) - a) * step * depth) * level;
+      for (int i = 0; i < n; ++i) values[i] = (1.0f - (static_cast<float>(Counter + i) - a) * step * depth) * level;
       Current = 1.0f - (cl - a) * step * depth;
       Held = Current;
       Counter += n;

@@ -417,7 +417,8 @@ void TDSPSequencer::ProcessIdle(float* out, int n) {
     for (int i = 0; i < n; ++i) {
       const double v = static_cast<double>(i) / n;
       const double gate = (1 - v) * PrevGateLevel + v * GateLevel;
-      if (out) out[i] = static_cast<float>(((1 - v) * PrevLevelFactor * LevelAmount + 1) * (1 - (1 - gate) * GateAmount));
+      if (out)
+        out[i] = static_cast<float>(((1 - v) * PrevLevelFactor * LevelAmount + 1) * (1 - (1 - gate) * GateAmount));
     }
   }
   PrevGateLevel = GateLevel;

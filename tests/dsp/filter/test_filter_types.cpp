@@ -90,10 +90,15 @@ TEST(FilterTypeList, NamesInListOrder) {
     const char* name;
   };
   // The names of the code's list indices are the names of the list.
+  // clang-format off
   const Anchor anchors[] = {{BwLp, "BW LP"},     {BwBr2, "BW BR2"},   {Lp24b, "24DB LP2"}, {Lp1, "LP1"},
                             {Peaking, "PEAKING"}, {Res, "RES"},        {PeakEq, "PEAK-EQ"}, {CBandpass, "Bandpass"},
                             {Eq1, "4PoleEQ1"},    {Vocal2, "Vocal2"},  {Rnd2, "RND2"},      {OnePole, "12DB LP"},
-                            {Lp24, "24DB LP"},    {Lp24c, "24DB LP3"}, {SvfNotch, "SVF NOTCH"}, {RbjApf, "RBJ APF"}};
+                            // clang-format on
+                            {Lp24, "24DB LP"},
+                            {Lp24c, "24DB LP3"},
+                            {SvfNotch, "SVF NOTCH"},
+                            {RbjApf, "RBJ APF"}};
   for (const Anchor& a : anchors) EXPECT_STREQ(FilterTypeName(a.index), a.name) << a.index;
   std::set<std::string> names;
   for (int i = 0; i < FilterTypes::Count; ++i) {
@@ -354,8 +359,10 @@ TEST(FilterResponse, SineAgreesWithImpulseResponse) {
     float cutoff, res, bw;
     double hz;
   };
+  // clang-format off
   const Case cases[] = {{BwLp, 2000, 0.8f, 0.5f, 2000}, {RbjBpfs, 6000, 0.7f, 0.3f, 2940},
                         {Vocal1, 1000, 0.3f, 0.5f, 500}, {Res, 4000, 0.5f, 0.01f, 4000}};
+  // clang-format on
   for (const Case& c : cases) {
     auto f = Make(c.type, 44100, c.cutoff, c.res, c.bw);
     const double want = std::abs(Analytic(*f->Section(), c.hz, 44100));
@@ -415,8 +422,10 @@ SweepResult Sweep(int type, int sr) {
             }
             f->ProcessChunk(chunk.data());
             for (float y : chunk) {
-              if (!std::isfinite(y)) bad = true;
-              else r.peak = std::max(r.peak, double(std::fabs(y)));
+              if (!std::isfinite(y))
+                bad = true;
+              else
+                r.peak = std::max(r.peak, double(std::fabs(y)));
             }
           }
           r.nonFinite += bad;
@@ -449,7 +458,8 @@ TEST(FilterStability, BiquadPolesInsideUnitCircle) {
           if (!s) continue;
           // Jury conditions for 1 + a1 z^-1 + a2 z^-2.
           EXPECT_LT(std::fabs(s->a2), 1.0f) << FilterTypeName(t) << " sr " << sr << " cutoff " << c << " res " << q;
-          EXPECT_LT(std::fabs(s->a1), 1.0f + s->a2) << FilterTypeName(t) << " sr " << sr << " cutoff " << c << " res " << q;
+          EXPECT_LT(std::fabs(s->a1), 1.0f + s->a2)
+              << FilterTypeName(t) << " sr " << sr << " cutoff " << c << " res " << q;
         }
 }
 
@@ -620,9 +630,12 @@ TEST(FilterStability, LongRunsAtTheBottomOfTheCutoffRangeStayFinite) {
     int sr;
     float res, bw;
   };
+  // clang-format off
   const Case cases[] = {{RbjLp, 44100, 0.5f, 0.5f},     {RbjHp, 44100, 0.5f, 0.5f},
                         {RbjBpfp, 96000, 0.5f, 0.999f}, {PeakEq, 96000, 0.001f, 0.999f},
-                        {LowShelf, 96000, 0.5f, 0.999f}, {HighShelf, 96000, 0.999f, 0.5f},
+                        // clang-format on
+                        {LowShelf, 96000, 0.5f, 0.999f},
+                        {HighShelf, 96000, 0.999f, 0.5f},
                         {BwLp2, 44100, 0.5f, 0.001f}};
   for (const Case& c : cases) {
     auto f = Make(c.type, c.sr, 0.001f, c.res, c.bw);

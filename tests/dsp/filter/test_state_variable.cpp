@@ -72,7 +72,10 @@ double PeakFrequency(const std::vector<double>& h, int sr, double lo, double hi)
   const double phi = 0.5 * (std::sqrt(5.0) - 1);
   for (int i = 0; i < 40; ++i) {
     const double c = b - phi * (b - a), d = a + phi * (b - a);
-    if (Gain(h, c, sr) > Gain(h, d, sr)) b = d; else a = c;
+    if (Gain(h, c, sr) > Gain(h, d, sr))
+      b = d;
+    else
+      a = c;
   }
   return 0.5 * (a + b);
 }
@@ -92,8 +95,8 @@ TEST(StateVariableTuning, BandPassPeakSitsAtTheCutoff) {
         auto f = Make(SvfBp, sr, cutoff, res);
         const std::vector<double> h = ImpulseResponse(*f, sr);  // a second rings out even at 50 Hz
         const double peak = PeakFrequency(h, sr, cutoff / 4, std::min(4.0 * cutoff, 0.49 * sr));
-        EXPECT_NEAR(peak / cutoff, 1.0, tolerance) << "cutoff " << cutoff << " resonance " << res << " @ " << sr
-                                              << ": peak " << peak << " Hz";
+        EXPECT_NEAR(peak / cutoff, 1.0, tolerance)
+            << "cutoff " << cutoff << " resonance " << res << " @ " << sr << ": peak " << peak << " Hz";
       }
     }
   }

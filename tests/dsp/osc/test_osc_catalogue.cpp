@@ -9,17 +9,17 @@
 // and review the difference before committing it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
-#include <utility>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/DSPMath.h"
@@ -45,20 +45,39 @@ Expectation Expected(int index) {
   if (table) return {0.03f, 1, true};
   switch (index) {
     // Random draws: no period to measure.
-    case 28: case 29: case 31: case 43: case 44: return {0, 1, false};
-    case 15: case 20: case 22: case 23: return {24, 4};
-    case 16: return {7.01955f, 1.5};
-    case 17: return {12, 2};  // range 4, but sin(πφ) repeats twice in it
-    case 18: return {31, 4};  // a fifth above the note
-    case 19: return {31.817954f, TwoPi};
-    case 21: case 25: return {31.817954f, TwoPi};
+    case 28:
+    case 29:
+    case 31:
+    case 43:
+    case 44:
+      return {0, 1, false};
+    case 15:
+    case 20:
+    case 22:
+    case 23:
+      return {24, 4};
+    case 16:
+      return {7.01955f, 1.5};
+    case 17:
+      return {12, 2};  // range 4, but sin(πφ) repeats twice in it
+    case 18:
+      return {31, 4};  // a fifth above the note
+    case 19:
+      return {31.817954f, TwoPi};
+    case 21:
+    case 25:
+      return {31.817954f, TwoPi};
     // "SawSin" repeats every 2π but wraps by 48 like the default range, which
     // breaks that cycle at each wrap: the signal as a whole repeats every 48,
     // and nearly every 2π, which is what an estimator without a hint finds.
-    case 32: return {0, 48, true, true};
-    case 45: return {24, 4};
-    case 48: return {0, TwoPi / 10};  // sin(5φ) and an even function of it: ten repeats per range
-    default: return {};
+    case 32:
+      return {0, 48, true, true};
+    case 45:
+      return {24, 4};
+    case 48:
+      return {0, TwoPi / 10};  // sin(5φ) and an even function of it: ten repeats per range
+    default:
+      return {};
   }
 }
 
@@ -323,8 +342,8 @@ TEST(WaveformCatalogue, EveryWaveformIsFiniteAndOnPitch) {
           if (period / k < 4) continue;
           const double shorter = PhaseDispersion(x, start, length, period / k);
           EXPECT_GT(shorter, 10 * atPeriod + 0.005)
-              << where << " also repeats at 1/" << k << " of the period (dispersion " << shorter << " vs "
-              << atPeriod << ")";
+              << where << " also repeats at 1/" << k << " of the period (dispersion " << shorter << " vs " << atPeriod
+              << ")";
         }
       }
     }

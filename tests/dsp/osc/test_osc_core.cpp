@@ -60,7 +60,11 @@ TEST(OscillatorPitch, FormulaNoteIncludesItsOffset) {
 
 TEST(OscillatorPitch, NotesAndFrequenciesAreClamped) {
   Rate r(44100);
-  struct Case { int index; float note; float frequency; };
+  struct Case {
+    int index;
+    float note;
+    float frequency;
+  };
   const Case cases[] = {
       {SawIndex, 400, NoteToFrequency(256)},
       {SawIndex, -200, NoteToFrequency(-128)},
@@ -77,10 +81,16 @@ TEST(OscillatorPitch, NotesAndFrequenciesAreClamped) {
 
 TEST(OscillatorPitch, SetFrequencyClampsAndDerivesNote) {
   Rate r(44100);
-  struct Case { int index; float in; float stored; };
+  struct Case {
+    int index;
+    float in;
+    float stored;
+  };
   const Case cases[] = {
+      // clang-format off
       {SawIndex, 0, 1e-9f}, {SawIndex, 1e6f, 600000}, {Sine2Index, 0, 1e-7f}, {Sine2Index, 1e6f, 600000},
       {SawIndex, 440, 440}, {Sine2Index, 440, 440},
+      // clang-format on
   };
   for (const Case& c : cases) {
     auto osc = Make(c.index, r.Info);
@@ -98,12 +108,17 @@ TEST(TableOscillator, ReadsWithLinearInterpolation) {
   auto& table = static_cast<TDSPTableOscillator&>(*osc);
   const float* t = table.TableData();
   osc->Increment = 0;
-  struct Case { float phase; float expected; };
+  struct Case {
+    float phase;
+    float expected;
+  };
   const Case cases[] = {
+      // clang-format off
       {3.0f, t[3]},                          // exact integer: k = 2, frac = 1
       {3.25f, 0.75f * t[3] + 0.25f * t[4]},
       {255.5f, 0.5f * t[255] + 0.5f * t[0]},  // the last point interpolates towards the first
       {-10.0f, t[246]},                      // brought into the table first
+      // clang-format on
       {512.0f + 7.0f, t[7]},
   };
   for (const Case& c : cases) {
@@ -314,7 +329,10 @@ TEST(OscillatorWrapper, StartsWithTheSaw) {
 }
 
 TEST(OscillatorWrapper, WaveValueRoundsTiesToEvenAndClamps) {
-  struct Case { float value; int index; };
+  struct Case {
+    float value;
+    int index;
+  };
   const Case cases[] = {{5.5f, 6}, {6.5f, 6}, {7.5f, 8}, {200, 127}, {-3, 0}, {92.4f, 92}};
   for (const Case& c : cases) {
     TDSPOscillator osc;

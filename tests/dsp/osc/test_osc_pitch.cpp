@@ -101,6 +101,7 @@ struct Wave {
 
 // One waveform of each phase range and oscillator kind.
 const Wave Waves[] = {
+    // clang-format off
     {"Sine", 0},        // formula, the default range 96/48
     {"Saw", 0},         // formula through the odd/even fractional part
     {"SinCos", 0},      // range 4
@@ -111,6 +112,7 @@ const Wave Waves[] = {
     {"Sine2", 0.03},    // table: the list sets tables 0.03 semitone above the note
     {"Saw AA", 0},      // band-limited impulse train
     {"Sine3", 0},       // rotation
+    // clang-format on
 };
 
 }  // namespace
@@ -137,8 +139,8 @@ TEST(OscillatorPitch, EveryKindHoldsEqualTemperamentOverTenSeconds) {
         std::vector<float> x(static_cast<size_t>(Seconds * rate) / chunk * chunk);
         for (size_t c = 0; c < x.size(); c += chunk) osc.ProcessChunk(x.data() + c);
         const double ratio = MeasuredRatio(x, rate / expected);
-        EXPECT_NEAR(ratio, 1.0, TenthCent) << w.Name << " note " << note << " @ " << rate << ": "
-                                           << 1200 * std::log2(ratio) << " cent";
+        EXPECT_NEAR(ratio, 1.0, TenthCent)
+            << w.Name << " note " << note << " @ " << rate << ": " << 1200 * std::log2(ratio) << " cent";
       }
     }
   }

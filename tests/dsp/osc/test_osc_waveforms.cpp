@@ -21,9 +21,28 @@
 namespace {
 
 enum : int {
-  XSaw = 2, Triangle = 3, Square = 5, Mixed = 13, SqrtTan = 24, Noise = 28, Gaussian = 29, PNoise1 = 31,
-  Impulse2 = 33, Impulse = 34, HalfSin = 35, Sine2 = 36, HalfWave = 37, PNoise2 = 42, Noise4 = 43, Noise5 = 44,
-  Sine3 = 46, Cosine2 = 47, SmoothSqr2 = 74, SmoothSqr3 = 75, SmoothSqr4 = 76, SmRND1 = 85,
+  XSaw = 2,
+  Triangle = 3,
+  Square = 5,
+  Mixed = 13,
+  SqrtTan = 24,
+  Noise = 28,
+  Gaussian = 29,
+  PNoise1 = 31,
+  Impulse2 = 33,
+  Impulse = 34,
+  HalfSin = 35,
+  Sine2 = 36,
+  HalfWave = 37,
+  PNoise2 = 42,
+  Noise4 = 43,
+  Noise5 = 44,
+  Sine3 = 46,
+  Cosine2 = 47,
+  SmoothSqr2 = 74,
+  SmoothSqr3 = 75,
+  SmoothSqr4 = 76,
+  SmRND1 = 85,
 };
 
 TSampleRateInfo& Rate44() {
@@ -70,8 +89,8 @@ TEST(WaveformNames, ListEndsAndGapsShowEmpty) {
 }
 
 TEST(FractionHelpers, MatchTheRoundingDefinitions) {
-  const float values[] = {0.0f, 0.25f, 1.0f, 2.0f, 3.0f, 47.999f, 48.0f, 95.5f, 96.0f,
-                          -0.3f, -1.0f, -2.0f, -2.5f, 1e7f + 1.0f, 123456.78f};
+  const float values[] = {0.0f,  0.25f, 1.0f,  2.0f,  3.0f,  47.999f,     48.0f,     95.5f,
+                          96.0f, -0.3f, -1.0f, -2.0f, -2.5f, 1e7f + 1.0f, 123456.78f};
   for (float x : values) {
     EXPECT_EQ(PhaseFracPart(x), FracPart(x)) << x;
     const double r = std::nearbyint(double(x));
@@ -90,12 +109,18 @@ TEST(SmoothTable, EachStepSeesThePreviousOne) {
 }
 
 TEST(FormulaWaveforms, SquareAndTriangleAtTheirTurningPoints) {
-  struct Case { int index; float fraction; float expected; };
+  struct Case {
+    int index;
+    float fraction;
+    float expected;
+  };
   const Case cases[] = {
+      // clang-format off
       {Square, 0.0f, 1}, {Square, 0.25f, 1}, {Square, 0.4999f, 1}, {Square, 0.5f, -1}, {Square, 0.999f, -1},
       {Triangle, 0.5f, 1}, {Triangle, 0.0f, -1}, {Triangle, 1.0f, -1}, {Triangle, 0.25f, 0},
       // "Mixed" jumps to 3e × 0.1 over the sixth eighth of its cycle.
       {Mixed, 5.0f / 8, 1.5f}, {Mixed, 5.5f / 8, 1.65f}, {Mixed, 4.99f / 8, 0.5f * (4 - 4.99f) * 0.1f},
+      // clang-format on
   };
   for (const Case& c : cases) {
     auto osc = Make(c.index);
@@ -190,7 +215,9 @@ TEST(RotationWaveforms, SetFrequencyKeepsTheOldStep) {
 // level must stay bounded and return to the seeded 0.5 once the pitch is
 // back in the keyboard range.
 TEST(RotationWaveforms, PitchNearHalfTheRateKeepsTheLevelBounded) {
-  struct Case { float centre, depth; };
+  struct Case {
+    float centre, depth;
+  };
   const float nyquist = FrequencyToNote(22050);
   const Case cases[] = {{137, 3}, {140, 6}, {nyquist, 0}};
   for (int index : {Sine3, Cosine2}) {
@@ -232,7 +259,10 @@ TEST(NoiseWaveforms, DrawFromTheSeededProcessGenerator) {
 TEST(NoiseWaveforms, RangesOfTheDraws) {
   Random::Seed(7);
   // reach: how close to the lower bound 22000 draws must come.
-  struct Case { int index; float lo, hi, reach; };
+  struct Case {
+    int index;
+    float lo, hi, reach;
+  };
   const Case cases[] = {{Noise, -1, 1, 0.01f}, {Gaussian, -1, 1, 0.6f}, {Noise5, 0, 1, 0.01f}};
   for (const Case& c : cases) {
     auto osc = Make(c.index);
@@ -271,7 +301,10 @@ TEST(NoiseWaveforms, NoiseBlockPathsDifferInAmplitude) {
 
 // The whole list survives the ends of the note range and a zero frequency.
 TEST(WaveformRobustness, ExtremePitchesGiveFiniteOutput) {
-  struct Setting { bool byNote; float value; };
+  struct Setting {
+    bool byNote;
+    float value;
+  };
   const Setting settings[] = {{true, 256}, {true, -128}, {false, 0}, {false, 600000}};
   for (int index = 0; index < Waveforms::Count; ++index) {
     if (index == SqrtTan) continue;  // checked below: its tangent is finite but unbounded
@@ -301,7 +334,10 @@ TEST(WaveformRobustness, SqrtTanTangentStaysFinite) {
 // Instances share one computed table per class; a copy must equal what the
 // class builds on its own, and classes must not get each other's table.
 TEST(TableWaveforms, SharedTablesEqualOwnBuilds) {
-  struct Case { int index; std::unique_ptr<TDSPTableOscillator> own; };
+  struct Case {
+    int index;
+    std::unique_ptr<TDSPTableOscillator> own;
+  };
   std::vector<Case> cases;
   cases.push_back({72, std::make_unique<TBassSaw8Osc>()});
   cases.push_back({71, std::make_unique<TBassSaw7Osc>()});

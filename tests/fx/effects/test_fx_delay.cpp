@@ -32,6 +32,7 @@ TEST_P(DelayLength, SamplesFromUnitAndTempo) {
   EXPECT_EQ(dl.GetCapacity(), 44 * 4100);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, DelayLength,
     ::testing::Values(LengthCase{"ThreeQuarterBeat", true, 120, 90, 16500},
@@ -40,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"ZeroBecomesOne", false, 120, 0, 1},
                       LengthCase{"NegativeBecomesOne", true, 120, -5, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
+// clang-format on
 
 TEST(DelayLength, TicksAreTheDefaultAndFollowTempo) {
   TSampleRateInfo info(44100, 44);

@@ -57,10 +57,12 @@ TEST_P(DistortionDrive, InputGainThenCurve) {
 // Rock at drive 0 passes the driven input, so it shows the input gain alone.
 INSTANTIATE_TEST_SUITE_P(Cases, DistortionDrive,
                          ::testing::Values(DriveCase{0, 12, 0.3f, 0.3f * Power(5, -32.0 / 127)},
+                                           // clang-format off
                                            DriveCase{0.2f, 2, 0.1f, std::sin((32 * 0.008f + 0.0001f) * 0.1f * Power(5, (127 * 0.2 - 32) / 127)) / std::sin(32 * 0.008f + 0.0001f)},
                                            DriveCase{1, 8, 0.1f, 2 * 0.1f * Power(5, 95.0 / 127)},
                                            DriveCase{1, 1, 0.1f, 1},
                                            DriveCase{0, 0, 2, 1}));
+// clang-format on
 
 TEST_F(Distortion, DriveGainsAtTheEnds) {
   EXPECT_NEAR(Power(5, -32.0 / 127), 0.667, 1e-3);

@@ -27,6 +27,7 @@ TEST_P(CurveValues, MapsInputAsDefined) {
       << "curve " << p.Curve << " d " << p.Drive << " x " << p.In;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, CurveValues,
     ::testing::Values(
@@ -61,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         CurvePoint{17, 1, 0.125f, 2 * (0.5f - 1 / (std::exp(10.0f) + 1))},
         CurvePoint{17, 1, -0.5f, -2 * (0.5f - 1 / (std::exp(10.0f) + 1))},
         CurvePoint{64, 1, 0.5f, 2 * (0.5f - 1 / (std::exp(10.0f) + 1))}));
+// clang-format on
 
 TEST(CurveValues, LogisticIsNormalisedTanh) {
   const float d = 0.6f;

@@ -34,7 +34,7 @@ struct SignalCase {
   int DelayLeft;  // samples by which the dry path is delayed
   int DelayRight;
   bool Decays;
-  float Seconds;    // length of each run
+  float Seconds;  // length of each run
 };
 
 std::ostream& operator<<(std::ostream& os, const SignalCase& c) { return os << c.Name; }
@@ -59,7 +59,9 @@ std::vector<SignalCase> Cases() {
          r.SetDamp(127);
          r.SetPreDelay(127);
          r.SetPreDelayFeedback(1);
+         // clang-format off
        }), 0, 0, false, 3},
+      // clang-format on
       {"ReverbShortestWithFilters", Make<TDSPReverbX>([](TDSPReverbX& r) {
          r.SetMode(6);
          r.SetSize(1);
@@ -69,7 +71,9 @@ std::vector<SignalCase> Cases() {
          FilterSettings(r.Filter2(), FilterTypes::RbjLp, 8000, 0.7f);
          r.SetFilter1On(true);
          r.SetFilter2On(true);
+         // clang-format off
        }), 0, 0, true, 1},
+      // clang-format on
       {"DistortionDefaults", Make<TDSPXDistortion>(), 0, 0, false, 0.5f},
       {"DistortionLogisticClipFiltered", Make<TDSPXDistortion>([](TDSPXDistortion& d) {
          d.SetDriveLeft(1);
@@ -81,12 +85,14 @@ std::vector<SignalCase> Cases() {
          d.SetClipThreshold(0.001f);
          d.SetClipLevel(-32);
          d.SetSurround(1);
-         for (auto s : {TDSPXDistortion::Left1, TDSPXDistortion::Left2, TDSPXDistortion::Right1,
-                        TDSPXDistortion::Right2}) {
+         for (auto s :
+              {TDSPXDistortion::Left1, TDSPXDistortion::Left2, TDSPXDistortion::Right1, TDSPXDistortion::Right2}) {
            FilterSettings(d.Filter(s), FilterTypes::SvfLp + static_cast<int>(s), 1000, 0.999f, 0.999f);
            d.SetFilterOn(s, true);
          }
+         // clang-format off
        }), 0, 0, false, 0.5f},
+      // clang-format on
       {"DistortionPreFilteredClipBeforeCurve", Make<TDSPXDistortion>([](TDSPXDistortion& d) {
          d.SetDriveLeft(1);
          d.SetDriveRight(0);
@@ -94,14 +100,18 @@ std::vector<SignalCase> Cases() {
          d.SetCurveRight(8);
          d.SetPreFilter(true);
          d.SetClipMode(1);
+         // clang-format off
        }), 0, 0, false, 0.5f},
+      // clang-format on
       {"ChorusDefaults", Make<TDSPXChorus>(), 0, 0, true, 1},
       {"ChorusStrongFeedback", Make<TDSPXChorus>([](TDSPXChorus& c) {
          c.SetFeedbackLeft(0.99f);
          c.SetFeedbackRight(-0.99f);
          c.SetLengthLeft(20);
          c.SetLengthRight(20);
+         // clang-format off
        }), 0, 0, true, 4},
+      // clang-format on
       {"ChorusWidestModulation", Make<TDSPXChorus>([](TDSPXChorus& c) {
          for (int k = 0; k < TDSPXChorus::LfoCount; ++k)
            LfoSettings(c.Lfo(static_cast<TDSPXChorus::LfoSlot>(k)), 60, 32, static_cast<float>(k * 20));
@@ -113,7 +123,9 @@ std::vector<SignalCase> Cases() {
          c.SetFeedbackRight(1);
          c.SetLeftToRight(1);
          c.SetRightToLeft(-1);
+         // clang-format off
        }), 0, 0, false, 2},
+      // clang-format on
       {"DelayDefaults", Make<TDSPXDelay>(), 0, 0, true, 4},
       {"DelayNearUnityFeedback", Make<TDSPXDelay>([](TDSPXDelay& d) {
          d.SetLengthInTicks(false);
@@ -121,7 +133,9 @@ std::vector<SignalCase> Cases() {
          d.SetLengthRight(13);
          d.SetFeedbackLeft(0.995f);
          d.SetFeedbackRight(-0.995f);
+         // clang-format off
        }), 0, 0, true, 4},
+      // clang-format on
       // The low-pass peaks slightly above 1, so the feedback stays clear of 1.
       {"DelayStrongFeedbackFiltered", Make<TDSPXDelay>([](TDSPXDelay& d) {
          d.SetLengthInTicks(false);
@@ -132,7 +146,9 @@ std::vector<SignalCase> Cases() {
          FilterSettings(d.LeftFilter(), FilterTypes::OnePole, 8000);
          d.SetLeftFilterOn(true);
          d.SetRightFilterOn(true);
+         // clang-format off
        }), 0, 0, true, 4},
+      // clang-format on
       {"DelayLoopGainAboveOne", Make<TDSPXDelay>([](TDSPXDelay& d) {
          d.SetLengthInTicks(false);
          d.SetLengthLeft(1);
@@ -141,7 +157,9 @@ std::vector<SignalCase> Cases() {
          d.SetFeedbackRight(-1);
          d.SetLeftToRight(1);
          d.SetRightToLeft(1);
+         // clang-format off
        }), 0, 0, false, 1},
+      // clang-format on
       {"PhaserDefaults", Make<TDSPXPhaser>(), 1, 1, true, 2},
       {"PhaserDeepFeedback", Make<TDSPXPhaser>([](TDSPXPhaser& p) {
          p.SetFeedbackLeft(0.99f);
@@ -151,7 +169,9 @@ std::vector<SignalCase> Cases() {
          p.SetStagesLeft(64);
          p.SetStagesRight(2);
          p.SetShift(254.5f);
+         // clang-format off
        }), 1, 11198, true, 3},
+      // clang-format on
       {"PhaserAllAtLimits", Make<TDSPXPhaser>([](TDSPXPhaser& p) {
          p.SetPhaseLeft(0);
          p.SetDepthLeft(1);
@@ -164,7 +184,9 @@ std::vector<SignalCase> Cases() {
          LfoSettings(p.LfoLeft(), 60, 32);
          LfoSettings(p.LfoRight(), -128, -32);
          p.SetStagesLeft(64);
+         // clang-format off
        }), 1, 1, false, 1},
+      // clang-format on
       {"XFilterDefaults", Make<TDSPXXFilter>(), 1, 1, false, 1},
       {"XFilterFourStagesMixedTypes", Make<TDSPXXFilter>([](TDSPXXFilter& x) {
          x.SetStageCount(8);
@@ -177,7 +199,9 @@ std::vector<SignalCase> Cases() {
              x.SetStageLength(ch, j, j == 0 ? 1 : 8096);
              FilterSettings(x.StageFilter(ch, j), types[j], 16384, 0.9f, 0.5f);
            }
+         // clang-format off
        }), 44 * 255 - 1, 1, false, 1},
+      // clang-format on
       {"EqDefaults", Make<TDSPXEq>(), 0, 0, false, 0.5f},
       {"EqExtremeBands", Make<TDSPXEq>([](TDSPXEq& e) {
          for (TDSP3BandEQ* eq : {&e.EqLeft(), &e.EqRight()}) {
@@ -187,7 +211,9 @@ std::vector<SignalCase> Cases() {
            eq->SetCenter(30000);
            eq->SetQ(0.99f);
          }
+         // clang-format off
        }), 0, 0, false, 0.5f},
+      // clang-format on
   };
 }
 
@@ -290,8 +316,8 @@ namespace {
 TEST(EffectNoise, OneRackPassReadsConsecutiveStretches) {
   TSampleRateInfo info(44100, 44);
   std::vector<std::unique_ptr<TDSPStereoEffect>> rack;
-  for (const char* name : {"ReverbDefaults", "DistortionDefaults", "ChorusDefaults", "XFilterDefaults",
-                           "DelayDefaults", "PhaserDefaults", "EqDefaults"})
+  for (const char* name : {"ReverbDefaults", "DistortionDefaults", "ChorusDefaults", "XFilterDefaults", "DelayDefaults",
+                           "PhaserDefaults", "EqDefaults"})
     for (const SignalCase& c : Cases())
       if (c.Name == name) rack.push_back(c.Make(info));
   ASSERT_EQ(rack.size(), 7u);

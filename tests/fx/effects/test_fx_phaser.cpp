@@ -77,11 +77,13 @@ TEST_F(Phaser, CoefficientFollowsPhaseDepthAndLfo) {
   // m = A + 0.25 A cos(0); r = (e^(2m) - 1) / (e^2 - 1).
   const auto r = [](float m) { return (std::exp(2 * m) - 1) / (std::exp(2.0f) - 1); };
   const Case cases[] = {
+      // clang-format off
       {0.9f, 0, 1, 0.1f},                     // depth 0: 1 - phase, whatever the LFO does
       {0.5f, 0.5f, 1, 1 - 0.25f - 0.25f * r(1.25f)},
       {0.5f, 1, 0, 1},                        // no modulation: r = 0
       {0, 1, 1, 0},                           // below 0: limited
       {1, 1, 32, 1},                          // huge modulation times (1 - phase) = 0
+      // clang-format on
       // Amplitudes that only modulation reaches: e^(2m) overflows even a double.
       {1, 1, 400, 1},
       {0.5f, 0, 400, 0.5f},
@@ -105,7 +107,7 @@ TEST_F(Phaser, WithoutFeedbackTheChainIsAnAllPass) {
   double energy = 0;
   for (float v : out) energy += static_cast<double>(v) * v;
   EXPECT_NEAR(energy, 1, 1e-3);
-  EXPECT_LT(std::fabs(out[0]), 1e-15f);  // one sample through the shift line
+  EXPECT_LT(std::fabs(out[0]), 1e-15f);             // one sample through the shift line
   EXPECT_NEAR(out[1], std::pow(0.6f, 8.0f), 1e-6);  // each stage passes -c at once
 }
 
@@ -119,8 +121,8 @@ TEST_F(Phaser, StageChangeClearsTheState) {
 }
 
 TEST_F(Phaser, FeedbackAndCrossFeedAtTheirLimitsStayFinite) {
-  for (auto set : {&TDSPXPhaser::SetFeedbackLeft, &TDSPXPhaser::SetFeedbackRight,
-                   &TDSPXPhaser::SetLeftToRight, &TDSPXPhaser::SetRightToLeft})
+  for (auto set : {&TDSPXPhaser::SetFeedbackLeft, &TDSPXPhaser::SetFeedbackRight, &TDSPXPhaser::SetLeftToRight,
+                   &TDSPXPhaser::SetRightToLeft})
     (Fx.*set)(5);  // clamped to 1
   std::vector<float> right;
   const auto out = Run(3000, 1, &right);

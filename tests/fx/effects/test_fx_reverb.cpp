@@ -34,13 +34,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Odd whole numbers lose one through TruncToInt; the spread of 23 skips
         // the first line of the right bank.
         LengthCase{44100,
+                   // clang-format off
                    {1116, 1188, 1276, 1356, 1422, 1490, 1556, 1616, 1116, 1210, 1300, 1378, 1444,
                     1514, 1580, 1640},
+                   // clang-format on
                    {224, 340, 440, 556, 224, 364, 464, 578}},
         // The spread is added before the rate scaling: comb 10 is twice 1211.
         LengthCase{88200,
+                   // clang-format off
                    {2232, 2376, 2554, 2712, 2844, 2982, 3114, 3234, 2232, 2422, 2600, 2758, 2890,
                     3028, 3160, 3280},
+                   // clang-format on
                    {450, 682, 882, 1112, 450, 728, 928, 1158}}),
     [](const auto& info) { return std::to_string(info.param.Rate); });
 

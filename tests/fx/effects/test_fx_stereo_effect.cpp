@@ -30,12 +30,14 @@ TEST_P(MixingLaw, DerivesTheFourFactors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MixingLaw,
+    // clang-format off
     ::testing::Values(
         MixCase{"WetOnlyCentre", 0.5f, 1, 0.5f, 1, false, false, 0.5f, 0, 0.5f, 0},
         MixCase{"MixZeroIgnoresPan", 0.7f, 0.8f, 0.9f, 0, true, false, 0, 0.8f, 0, 0.8f},
         MixCase{"PanFullLeft", 0.6f, 1, 1, 0.25f, false, false, 2 * 0.6f * 0.25f, 0.75f, 0, 0.75f},
         MixCase{"InvertLeftOnly", 1, 1, 0.5f, 1, true, false, -1, 0, 1, 0},
         MixCase{"InvertRightNegativeDry", 1, -2, 0.25f, 0.5f, false, true, 0.25f, -1, -0.75f, -1}),
+    // clang-format on
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(StereoEffectSetters, ClampToTheirRanges) {

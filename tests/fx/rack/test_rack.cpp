@@ -133,8 +133,12 @@ struct ShiftCase {
 
 TEST(RackShift, ShiftsDelayOneChannelAgainstTheOther) {
   const ShiftCase cases[] = {
+      // clang-format off
       {Fx::PreShift, 100, 1, 440},  {Fx::PreShift, -100, 440, 1}, {Fx::PreShift, 0.4f, 0, 0},
-      {Fx::PreShift, -0.4f, 0, 0}, {Fx::PostShift, 100, 1, 440}, {Fx::PostShift, -25, 110, 1},
+      // clang-format on
+      {Fx::PreShift, -0.4f, 0, 0},
+      {Fx::PostShift, 100, 1, 440},
+      {Fx::PostShift, -25, 110, 1},
   };
   for (const ShiftCase& c : cases) {
     TRackPlugin p;
@@ -169,7 +173,7 @@ TEST(RackSilence, ChainStopsAfterFiveHundredSilentBlocksAndResumesWithAVoice) {
   TRackPlugin p;
   p.SetFx(Fx::On, 1);
   p.SetFx(Fx::PostShift, -100);  // the running chain delays the left channel by 440 samples
-  p.Run(1);                       // applies the program
+  p.Run(1);                      // applies the program
   const int first = p.Blocks;
   p.RenderBlocks(static_cast<int>(SilentBlockLimit) - 1 - first);
   EXPECT_EQ(p.SilentBlocks, SilentBlockLimit - 1);
@@ -212,11 +216,13 @@ TEST(RackInvert, InvertSwitchesReachTheWiredChannel) {
     bool Left, Right;
   };
   const Case cases[] = {
+      // clang-format off
       {22, Reverb, true, false},      {23, Reverb, false, true},     {39, Distortion, false, true},
       {40, Distortion, true, false},  {78, Phaser, true, false},     {79, Phaser, false, true},
       {106, Delay, true, false},      {105, Delay, false, true},     {128, Chorus, false, true},
       {129, Chorus, true, false},     {198, XFilter, true, false},   {197, XFilter, false, true},
       {209, Eq, false, true},         {210, Eq, true, false},
+      // clang-format on
   };
   for (const Case& c : cases) {
     TRackPlugin p;
@@ -436,6 +442,7 @@ TEST(RackDisplay, RackOwnTexts) {
     const char* Text;
   };
   const Case cases[] = {
+      // clang-format off
       {Fx::MSrc1, 0, "---"},   {Fx::MSrc1, 3, "FXLFO3"}, {Fx::MSrc1, 7, "---"},          {Fx::MDst1, 0, "---"},
       {Fx::MDst1, 1, "RvbGain"}, {Fx::MDst1, 17, "DstPre"}, {Fx::MDst1, 133, "LFO6Amp"}, {Fx::MDst1, 134, "---"},
       {68, 0, "No Clip"},      {68, 2, "Post"},          {68, 3, "No Clip"},                 {71, 0, "Linear"},
@@ -443,6 +450,7 @@ TEST(RackDisplay, RackOwnTexts) {
       {Fx::PhsChnMode, 2, "LeftRight"}, {Fx::DlyIdx, 0, "0"},     {Fx::On, 1, "On"},           {Fx::PreShift, 100, "0.04"},
       {Fx::RvbMode, 1, "Big2"}, {65, 1, "OldValves"},    {202, 1, "Default"},         {25, 1, "BW HP"},
       {Fx::Lfo1Amp, 500, "0.032"}, {92, 57, "220.00 Hz"}, {236, Waveforms::Cosine, "Cosine"},
+      // clang-format on
   };
   TRackPlugin p;
   for (const Case& c : cases) {

@@ -26,9 +26,11 @@ TEST(RackParams, DeclarationsInTheRegistry) {
       {10, "FXPreAmp", "", 75, -1502, 1502, 1000, 0, 1},
       {16, "RvbFb", "DlyFB", 60, -1000, 1000, 500, 0, 1},
       {25, "RvbLF1Typ", "Filter function to use .", 39, 0, 50, 0, 1, 1},
+      // clang-format off
       {26, "Cutoff",
        "Filter cutoff frequency in hertz , or scaled to 1/4 samplerate , depending on filter type .", 49, 10, 16384,
        4096, 1, 1},
+      // clang-format on
       {30, "RvbLF1Typ", "Filter function to use .", 39, 0, 50, 0, 1, 1},
       {39, "DistInvL", "Invert left channel", 11, 0, 1, 0, 0, 1},
       {49, "DstLF2Typ", "Filter function to use .", 39, 0, 50, 1, 1, 1},
@@ -39,12 +41,14 @@ TEST(RackParams, DeclarationsInTheRegistry) {
       {83, "PpthR", "Right Depth", 59, 0, 1000, 904, 0, 1},
       {92, "ModLFrq", "Frequency of the LFO", 28, -128, 60, -90, 0, 0.1f},
       {100, "Length Unit",
+       // clang-format off
        "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick", 16, 0,
        1, 1, 0, 1},
       {120, "DlyFltLTyp", "Filter function to use .", 39, 0, 50, 0, 1, 1},
       {130, "Length Unit",
        "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick", 16, 0,
        1, 0, 0, 1},
+      // clang-format on
       {146, "Mod2LFrq", "Frequency of the LFO", 28, -128, 60, -36, 0, 0.1f},
       {149, "ChrsSizeL", "Left size", 8, 0, 512, 6, 0, 0.1f},
       {154, "On", "", 8, 1, 8, 2, 0, 1},
@@ -92,9 +96,11 @@ TEST(RackParams, DestinationList) {
   TRackPlugin p;
   ASSERT_EQ(p.ModDestinations.size(), static_cast<size_t>(DestinationCount));
   const std::pair<int, std::pair<const char*, int>> spots[] = {
+      // clang-format off
       {0, {"---", 0}},        {11, {"RvbFbk", 16}},    {17, {"DstPre", 42}},   {45, {"PhsShft", 96}},
       {58, {"DlyLFB", 114}},  {72, {"CrsLM1Frq", 145}}, {84, {"XFltL1B", 160}}, {107, {"XFltR4C", 193}},
       {115, {"EQL-Frq", 214}}, {122, {"LFO1Frq", 224}}, {133, {"LFO6Amp", 235}},
+      // clang-format on
   };
   for (const auto& [d, expect] : spots) {
     EXPECT_EQ(p.ModDestinations[d].Name, expect.first) << d;

@@ -16,24 +16,26 @@ std::vector<float> Shaped(TDSPShaper& shaper, std::vector<float> chunk) {
   return chunk;
 }
 
-std::vector<float> Constant(const TSampleRateInfo& rate, float x) {
-  return std::vector<float>(rate.ChunkSize, x);
-}
+std::vector<float> Constant(const TSampleRateInfo& rate, float x) { return std::vector<float>(rate.ChunkSize, x); }
 
 }  // namespace
 
 TEST(ShaperAmount, ClampsAndDerivesThreshold) {
-  struct Case { float x, amount, threshold; };
+  struct Case {
+    float x, amount, threshold;
+  };
   const Case cases[] = {
       {0.5f, 0.5f, 0.001f},    // middle of the range
       {0.0f, 0.001f, 0.998f},  // 1 - 2 * 0.001
       {1.0f, 0.999f, 0.998f},  // 2 * (0.999 - 0.5)
+                               // clang-format off
       {-3.0f, 0.001f, 0.998f},
       {7.0f, 0.999f, 0.998f},
       {0.75f, 0.75f, 0.5f},
       {0.25f, 0.25f, 0.5f},
       {0.4999f, 0.4999f, 0.001f},
       {std::numeric_limits<float>::quiet_NaN(), 0.001f, 0.998f},
+                               // clang-format on
   };
   for (const Case& c : cases) {
     TDSPMultiShaper1 s;
@@ -55,9 +57,11 @@ TEST(ShaperAmount, FreshShaperIsAllZero) {
 }
 
 TEST(ShaperType, RoundsToEvenAndClampsIndex) {
+  // clang-format off
   struct Case { float x; int index; };
   const Case cases[] = {{2.4f, 2}, {2.5f, 2}, {3.5f, 4}, {-1.0f, 0}, {70.0f, 50}, {49.6f, 50},
                         {1e30f, 50}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  // clang-format on
   for (const Case& c : cases) {
     TDSPMultiShaper1 s;
     s.SetShapeType(7.0f);  // something else first, so every case is a change
@@ -75,10 +79,10 @@ TEST(ShaperType, RoundsToEvenAndClampsIndex) {
 
 TEST(ShapeList, NamesInListOrder) {
   const char* names[Shapes::Count] = {
-      "Shape Off", "Pulsewidth", "EdgeCrush", "Square", "Square2", "Square3", "Square4",
-      "Quantize", "Minimum", "Maximum", "EdgeCrush2", "Random", "Random2", "Random3",
-      "PeakInv", "Sqrt1", "Square5", "Exp1", "Ln1", "Ln2", "Ln3", "Ln4", "Tan1", "Cotan1",
-      "Power1", "Sin1", "PeakInv", "Exp2", "Sqrt2", "", "Fuzz", "Fuzz2", "Fuzz3", "Fuzz4", "Fuzz5"};
+      "Shape Off", "Pulsewidth", "EdgeCrush", "Square",  "Square2", "Square3", "Square4", "Quantize", "Minimum",
+      "Maximum",   "EdgeCrush2", "Random",    "Random2", "Random3", "PeakInv", "Sqrt1",   "Square5",  "Exp1",
+      "Ln1",       "Ln2",        "Ln3",       "Ln4",     "Tan1",    "Cotan1",  "Power1",  "Sin1",     "PeakInv",
+      "Exp2",      "Sqrt2",      "",          "Fuzz",    "Fuzz2",   "Fuzz3",   "Fuzz4",   "Fuzz5"};
   for (int i = 0; i < Shapes::Count; ++i) EXPECT_STREQ(Shapes::ShapeName(i), names[i]) << i;
   for (int i : {-1, 35, 49, 50, 1000}) EXPECT_STREQ(Shapes::ShapeName(i), "") << i;
 }

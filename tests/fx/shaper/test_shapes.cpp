@@ -35,9 +35,13 @@ TSampleRateInfo Rate44k(44100, 44);
 }  // namespace
 
 TEST(ShapeCurves, ChunkValuesOnEachBranch) {
-  struct Case { int index; float amount, x, y; };
+  struct Case {
+    int index;
+    float amount, x, y;
+  };
   const Case cases[] = {
       // Pulsewidth: a >= 0.5 uses t = 0.8, a < 0.5 uses t = 0.6.
+      // clang-format off
       {1, 0.9f, 0.4f, 0.02828427f}, {1, 0.9f, -0.4f, -0.02828427f}, {1, 0.9f, 0.9f, 0.9f},
       {1, 0.2f, 0.4f, 0.55f}, {1, 0.2f, -0.4f, -0.55f}, {1, 0.2f, 0.7f, 0.7f}, {1, 0.2f, 0.0f, 0.0f},
       // EdgeCrush
@@ -62,9 +66,11 @@ TEST(ShapeCurves, ChunkValuesOnEachBranch) {
       {17, 0.5f, 1.0f, 1.7591409f}, {17, 0.5f, -1.0f, -0.21606028f},
       {18, 0.5f, 0.5f, -0.34657359f}, {18, 0.5f, -0.5f, 0.34657359f}, {18, 0.5f, 0.0f, 0.0f},
       {19, 0.5f, 0.5f, 0.39602792f}, {19, 0.5f, -2.0f, -2.1039721f},
+      // clang-format on
       {20, 0.5f, 0.5f, 0.6732868f},
       {21, 0.5f, 0.5f, 0.33807684f},
       {22, 0.5f, 1.0f, 0.22129614f},
+      // clang-format off
       {23, 0.5f, 1.0f, 0.96789537f}, {23, 0.5f, 0.01f, -3.0f}, {23, 0.5f, -0.01f, 3.0f},
       {24, 0.5f, 1.0f, -0.825f}, {24, 0.5f, -1.0f, 1.425f},
       {25, 0.5f, 1.0f, 0.86889676f},
@@ -81,6 +87,7 @@ TEST(ShapeCurves, ChunkValuesOnEachBranch) {
       // Fuzz5 at k = 5: unity at +-1, gain k near 0, towards +-1 far out.
       {34, 0.5f, 1.0f, 1.0f}, {34, 0.5f, -1.0f, -1.0f}, {34, 0.5f, 0.1f, 0.36170213f},
       {34, 0.5f, 100.0f, 1.0095183f}, {34, 0.5f, 0.0f, 0.0f},
+      // clang-format on
   };
   for (const Case& c : cases) {
     auto shape = MakeShape(c.index, c.amount, Rate44k);
@@ -95,8 +102,8 @@ TEST(ShapeCurves, ChunkValuesOnEachBranch) {
 // Every shape stays finite across -4...4, at zero, denormals and +-1, at the
 // ends and the middle of the amount range, and fresh (before any amount).
 TEST(ShapeCurves, FiniteForEveryShapeAmountAndInput) {
-  std::vector<float> inputs = {0.0f, -0.0f, FLT_TRUE_MIN, -FLT_TRUE_MIN, 1e-40f, -1e-40f,
-                               FLT_MIN, -FLT_MIN, 1.0f, -1.0f, 4.0f, -4.0f};
+  std::vector<float> inputs = {0.0f,    -0.0f,    FLT_TRUE_MIN, -FLT_TRUE_MIN, 1e-40f, -1e-40f,
+                               FLT_MIN, -FLT_MIN, 1.0f,         -1.0f,         4.0f,   -4.0f};
   for (int i = -256; i <= 256; ++i) inputs.push_back(i / 64.0f);
   // Around the ripple and sign changes of the tangent shapes.
   for (float x : {1.5707963f, -1.5707963f, 3.1415927f, -3.1415927f, 1e-6f, -1e-6f}) inputs.push_back(x);
@@ -233,8 +240,8 @@ TEST(SquareShapes, Square5SmoothsTowardsInvertedHeight) {
     out[i] = square->Output;
   }
   EXPECT_NEAR(out[0], 0.5 * target, 1e-5);
-  EXPECT_EQ(out[1], 0.0f);                    // zero passes and leaves the memory alone
-  EXPECT_NEAR(out[2], 0.75 * target, 1e-5);   // (target + target / 2) / 2
+  EXPECT_EQ(out[1], 0.0f);                   // zero passes and leaves the memory alone
+  EXPECT_NEAR(out[2], 0.75 * target, 1e-5);  // (target + target / 2) / 2
   EXPECT_NEAR(out[3], 0.5 * (-target + 0.75 * target), 1e-5);
 
   std::vector<float> chunk(Rate44k.ChunkSize);

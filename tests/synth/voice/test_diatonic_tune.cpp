@@ -16,8 +16,11 @@ float Tune(TDSPDiatonicTune1& tune, float note) {
 }  // namespace
 
 TEST(ScaleStepOffset, WalksDegreesOfTheMajorScale) {
-  struct Case { int key, steps, note, offset; };
+  struct Case {
+    int key, steps, note, offset;
+  };
   const Case cases[] = {
+      // clang-format off
       {0, 0, 60, 0},
       {0, 2, 60, 4},     // C -> E
       {0, -1, 60, -1},   // C -> B
@@ -35,6 +38,7 @@ TEST(ScaleStepOffset, WalksDegreesOfTheMajorScale) {
       {-1, 1, 69, 1},    // F major: A -> B-flat
       {-6, 1, 66, 2},    // G-flat major: G-flat -> A-flat
       {0, 2, -1, 3},     // negative notes use the non-negative pitch class (B -> D)
+      // clang-format on
   };
   for (const Case& c : cases)
     EXPECT_EQ(TDSPDiatonicTune1::ScaleStepOffset(c.key, c.steps, c.note), c.offset)
@@ -42,13 +46,18 @@ TEST(ScaleStepOffset, WalksDegreesOfTheMajorScale) {
 }
 
 TEST(KeySignatures, RootsScalesAndNames) {
-  struct Case { int key, root; const char* name; };
+  struct Case {
+    int key, root;
+    const char* name;
+  };
   const Case cases[] = {
+      // clang-format off
       {0, 0, "C"},        {1, 7, "G"},        {2, 2, "D"},        {3, 9, "A"},
       {4, 4, "E"},        {5, 11, "B"},       {6, 6, "F-Sharp"},  {7, 1, "C-Sharp"},
       {-1, 5, "F"},       {-2, 10, "B-Flat"}, {-3, 3, "E-Flat"},  {-4, 8, "A-Flat"},
       {-5, 1, "D-Flat"},  {-6, 6, "G-Flat"},  {-7, 11, "C-Flat"}, {8, 0, "Unknown"},
       {-8, 0, "Unknown"}, {100, 0, "Unknown"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TDSPDiatonicTune1::KeyRoot(c.key), c.root) << c.key;

@@ -20,8 +20,8 @@ class VoiceTest : public ::testing::Test {
     v.VoiceCount = voiceCount;
     v.SetRateInfo(rate);
     for (TDSPADSR* e : {&v.Envelope1, &v.Envelope2}) {
-      e->SetAttack(2);   // 20 samples
-      e->SetDecay(3);    // 30 samples
+      e->SetAttack(2);  // 20 samples
+      e->SetDecay(3);   // 30 samples
       e->SetSustain(0.5f);
       e->SetRelease(4);  // 40 samples
     }
@@ -215,7 +215,8 @@ TEST_F(VoiceTest, NoteEventsRestartTheSequencersByTheirOptions) {
       {TakeOverReleased, true, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "event " << c.event << " reset " << c.resetOnNew << " retrigger " << c.retrigger);
+    SCOPED_TRACE(::testing::Message() << "event " << c.event << " reset " << c.resetOnNew << " retrigger "
+                                      << c.retrigger);
     TDSPSynthVoice1 v, other;
     Prepare(v);
     Prepare(other);
@@ -228,10 +229,18 @@ TEST_F(VoiceTest, NoteEventsRestartTheSequencersByTheirOptions) {
     }
     v.Velocity = 1;
     switch (c.event) {
-      case Start: v.StartNote(); break;
-      case Continue: v.ContinueNote(); break;
-      case TakeOverFresh: v.TakeOver(other, true); break;
-      case TakeOverReleased: v.TakeOver(other, false); break;
+      case Start:
+        v.StartNote();
+        break;
+      case Continue:
+        v.ContinueNote();
+        break;
+      case TakeOverFresh:
+        v.TakeOver(other, true);
+        break;
+      case TakeOverReleased:
+        v.TakeOver(other, false);
+        break;
     }
     EXPECT_EQ(v.Sequencer1.GetClock() == 0.0, c.restarts);
     EXPECT_EQ(v.Sequencer2.GetClock() == 0.0, c.restarts);
