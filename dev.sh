@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One entry for setting up, building, running and testing.
 #   ./dev.sh run        install what is missing, build, render the demo phrase (build/demo.wav, .png)
+#                       and write the editor's twelve pages beside it (build/editor-page0.png ...)
 #   ./dev.sh test       install what is missing, build, run every test
 #   ./dev.sh sanitize   the tests again, built with address and undefined-behaviour sanitizers
 #   ./dev.sh bench      build and run the benchmarks
@@ -76,6 +77,7 @@ case "${1:-}" in
     install_missing
     configure_and_build build -DTALVARA_WERROR="$WERROR"
     ./build/talvara demo build/Talvara1vst.so build/demo.wav --seed 1
+    ./build/talvara screenshot build/Talvara1vst.so build/editor.png --all-pages
     ;;
   test)
     install_missing
@@ -157,7 +159,7 @@ case "${1:-}" in
     for b in build/bench/*_bench; do [ -x "$b" ] && "$b"; done
     ;;
   *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

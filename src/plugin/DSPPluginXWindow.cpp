@@ -45,7 +45,11 @@ class TBackgroundEditorView : public Platform::IEditorView {
 
 }  // namespace
 
+std::unique_ptr<Platform::IEditorView> MakeTreeEditorView(TDSPPluginX& plugin, TSPEditor& editor);
+
 std::unique_ptr<Platform::IEditorView> TDSPPluginX::CreateEditorView() {
+  // The control tree when the build made one; a plain background otherwise.
+  if (Editor) return MakeTreeEditorView(*this, *Editor);
   return std::make_unique<TBackgroundEditorView>(EditorWidth, EditorHeight);
 }
 

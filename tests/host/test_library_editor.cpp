@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include <X11/keysym.h>
 #include "VstHost.h"
 #include "support/XTestHost.h"
 #include "support/Xvfb.h"
@@ -125,6 +126,64 @@ TEST_F(EditorWindow, OpensOnceAndReopensOnTheSamePage) {
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->right - rect->left, EditorW);
   EXPECT_EQ(rect->bottom - rect->top, EditorH);
+}
+
+// A musician at the real window: a knob dragged, a page tab clicked, a
+// choice picked from a pop-up list; the window keeps showing the picture of
+// the state it reached.
+TEST_F(EditorWindow, KnobTabAndPopUpListWorkThroughTheWindow) {
+  ASSERT_EQ(Host->Dispatch(effEditOpen, 0, 0, AsParent(X->Top)), 1);
+  ASSERT_TRUE(WaitFor([&] { return EditorChild() != 0; }));
+  const Window child = EditorChild();
+  auto idle = [&] {
+    for (int i = 0; i < 5; ++i) {
+      Host->Dispatch(effEditIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  // Filter 1's cutoff knob on the opening page: panel (1, 261), knob at (36, 8) in it.
+  const int cutoff = 33;
+  const float before = Host->GetParameter(cutoff);
+  X->MoveTo(child, 1 + 8 + 15, 261 + 36 + 15);
+  idle();
+  X->Button(1, true);
+  for (int dy = 5; dy <= 40; dy += 5) {
+    X->MoveTo(child, 1 + 8 + 15, 261 + 36 + 15 - dy);
+    idle();
+  }
+  X->Button(1, false);
+  idle();
+  EXPECT_TRUE(WaitFor([&] { return Host->GetParameter(cutoff) > before + 0.1f; })) << "the knob did not move";
+
+  // The "Reverb" tab (page 4) at (257, 242).
+  X->MoveTo(child, 257 + 20, 242 + 8);
+  X->Click(1);
+  idle();
+  int page = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    Picture(*Host, page);
+    return page == 4;
+  })) << "the tab did not switch the page";
+
+  // The reverb "Type" list at (133, 263): open it, go down two choices (the
+  // first lands on the first choice), take it.
+  const int reverbType = 338 + 17;
+  const float type = Host->GetParameter(reverbType);
+  X->MoveTo(child, 133 + 20, 263 + 6);
+  X->Click(1);
+  idle();
+  X->Type(XK_Down);
+  X->Type(XK_Down);
+  idle();
+  X->Type(XK_Return);
+  idle();
+  EXPECT_TRUE(WaitFor([&] { return Host->GetParameter(reverbType) != type; })) << "the list picked nothing";
+
+  idle();
+  int shown = -1;
+  const std::vector<uint8_t> now = Picture(*Host, shown);
+  EXPECT_TRUE(WaitFor([&] { return WindowShows(now); })) << "window and headless picture differ";
+  EXPECT_EQ(Host->Dispatch(effEditClose), 1);
 }
 
 TEST_F(EditorWindow, HostDestroyingItsWindowFirstIsHarmless) {
