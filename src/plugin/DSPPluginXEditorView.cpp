@@ -62,7 +62,8 @@ class TTreeEditorView : public Platform::IEditorView, public TSPWindowHost {
     const TSPMouseButton b = ButtonOf(e.Button);
     Held = true, HeldButton = b;
     // The window counts the clicks of a double click itself.
-    const TSPShiftState shift = ShiftOf(e.Modifiers) | ButtonBit(b) | (e.Clicks >= 2 ? SPDoubleClick : 0);
+    const TSPShiftState shift =
+        ShiftOf(e.Modifiers) | ButtonBit(b) | (e.Clicks >= 2 ? TSPShiftState{SPDoubleClick} : 0u);
     Editor.MouseDown(b, shift, e.X, e.Y);
     Flush();
   }
