@@ -345,14 +345,28 @@ TEST_F(Instrument, BankChunkCarriesTheSubPresetGroupsAndGivesThemBack) {
   ASSERT_NE(at, chunk.end());
   const size_t block = static_cast<size_t>(at - chunk.begin());
   auto u16 = [&](size_t i) { return chunk[i] | chunk[i + 1] << 8; };
+  auto u32 = [&](size_t i) { return uint32_t(u16(i)) | uint32_t(u16(i + 2)) << 16; };
   ASSERT_EQ(u16(block + 8), 10);
   const int ids[] = {10, 12, 11, 13, 15, 14, 16, 17, 40, 41};
+  // Each group block: marker, version, id, count, then its sub-preset blocks
+  // (marker, version, id, name size, name, value count, values).
+  size_t g = block + 10;
   for (int k = 0; k < 10; ++k) {
-    const size_t g = block + 10 + 12 * k;  // empty group blocks: 12 bytes each
+    ASSERT_LE(g + 12, chunk.size());
     EXPECT_EQ(std::string(chunk.begin() + g, chunk.begin() + g + 4), "SpGp");
     EXPECT_EQ(u16(g + 6), ids[k]);
+    const uint32_t count = u32(g + 8);
+    g += 12;
+    for (uint32_t p = 0; p < count; ++p) {
+      ASSERT_LE(g + 10, chunk.size());
+      ASSERT_EQ(std::string(chunk.begin() + g, chunk.begin() + g + 4), "sPsT");
+      EXPECT_EQ(u16(g + 6), ids[k]);
+      g += 10 + size_t(u16(g + 8));
+      ASSERT_LE(g + 4, chunk.size());
+      g += 4 + 4 * size_t(u32(g));
+    }
   }
-  ASSERT_EQ(chunk.size(), block + 10 + 12 * 10);
+  ASSERT_EQ(chunk.size(), g);
 
   // Reverb (23 values) and Sequencer2 (69 values) with one sub-preset each.
   std::vector<uint8_t> mine(chunk.begin(), at);

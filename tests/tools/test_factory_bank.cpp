@@ -2,13 +2,16 @@
 // program plays at a usable level, answers velocity, stays near the bank's
 // loudness, differs from every other program, falls silent after its release,
 // and the bank survives being saved and loaded; together the programs use
-// what the instrument has.
+// what the instrument has. The bank's sub-preset library holds its designed
+// count per group, and every sub-preset plays at a safe level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -267,6 +270,80 @@ TEST_F(FactoryBank, TogetherTheProgramsUseWhatTheInstrumentHas) {
   EXPECT_GE(matrix, 10);
 }
 
+// The sub-preset groups of the bank: id, name, how many factory sub-presets
+// it holds, and its parameters (a run of the registry from First).
+struct TGroupCase {
+  int Id;
+  const char* Name;
+  size_t Count;
+  int First, Params;
+};
+const TGroupCase SubPresetGroups[] = {
+    // clang-format off
+    {10, "Reverb",     14, 350, 23},  {12, "Chorus",     11, 462, 29},  {11, "Distortion", 17, 373, 39},
+    {13, "XFilter",    12, 491, 52},  {15, "Phaser",     18, 412, 25},  {14, "Delay",      11, 437, 25},
+    {16, "Eq",         11, 543, 18},  {17, "Fx",         29, 338, 290}, {40, "Sequencer1", 39, 200, 69},
+    {41, "Sequencer2", 39, 269, 69},
+    // clang-format on
+};
+
+// A chord at velocity 100 on a program with a group's values set from first
+// on; the rack is switched on when the group is one of its effects.
+TRenderResult PlayWithGroupValues(int program, int first, const std::vector<float>& values) {
+  TVstHost host(TALVARA_PLUGIN_PATH);
+  host.Start(Rate, Block);
+  host.Dispatch(effSetProgram, 0, program);
+  if (first >= FxOn.Index) host.SetParameter(FxOn.Index, 1);
+  for (size_t i = 0; i < values.size(); ++i) host.SetParameter(first + int(i), values[i]);
+  std::vector<THostNote> notes;
+  for (int n : ChordNotes) notes.push_back({n, 0.0, 1.0, 100, 0});
+  return host.Render(notes, 2.0);
+}
+// How far a sub-preset may lift the dry chord's peak (dB): sequencer accents
+// and wet reverb and delay add level; more than this is a fault.
+constexpr double MaxRiseDb = 12;
+// And how far it may lower it: filters and dark effects take level away, but
+// a sub-preset that all but silences the chord is no use.
+constexpr double MaxDropDb = 30;
+
+// Every factory sub-preset is applied to the registry defaults (a blank
+// program, with the rack switched on for the effect groups) and a chord
+// played through it: all 201 of them, each in a fresh instance.
+TEST_F(FactoryBank, SubPresetLibraryHoldsItsCountsAndEveryOnePlaysSafely) {
+  ASSERT_TRUE(Bank->HasSubPresets);
+  ASSERT_EQ(Bank->SubPresetGroups.size(), std::size(SubPresetGroups));
+  const int blank = int(Bank->Programs.size()) - 1;
+  ASSERT_TRUE(Bank->Programs[size_t(blank)].Name.empty());
+  const TRenderResult dry = PlayWithGroupValues(blank, 0, {});
+  const double dryPeak = SoundCheck::PeakDb(dry.Left, dry.Right);
+  ASSERT_LT(dryPeak, -6.0) << "the chord leaves room for the effects";
+  for (size_t g = 0; g < std::size(SubPresetGroups); ++g) {
+    const TGroupCase& c = SubPresetGroups[g];
+    const TBankSubPresetGroup& group = Bank->SubPresetGroups[g];
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(group.Id, c.Id) << "groups in declaration order";
+    EXPECT_EQ(group.SubPresets.size(), c.Count);
+    std::set<std::string> names;
+    for (const TBankSubPreset& p : group.SubPresets) {
+      SCOPED_TRACE(p.Name);
+      EXPECT_FALSE(p.Name.empty());
+      EXPECT_LE(p.Name.size(), 35u);
+      std::string lower = p.Name;
+      for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_TRUE(names.insert(lower).second) << "a second sub-preset of that name";
+      ASSERT_EQ(p.Values.size(), size_t(c.Params));
+      const TRenderResult r = PlayWithGroupValues(blank, c.First, p.Values);
+      const double peak = SoundCheck::PeakDb(r.Left, r.Right);
+      EXPECT_TRUE(SoundCheck::AllFinite(r.Left, r.Right));
+      EXPECT_LT(peak, 0.0);
+      EXPECT_LT(peak, dryPeak + MaxRiseDb) << "louder than the dry chord by " << peak - dryPeak << " dB";
+      EXPECT_GT(peak, dryPeak - MaxDropDb) << "quieter than the dry chord by " << dryPeak - peak << " dB";
+      if (std::getenv("TALVARA_BANK_TABLE"))
+        std::printf("%-10s %-35s peak %6.1f rise %5.1f\n", c.Name, p.Name.c_str(), peak, peak - dryPeak);
+    }
+  }
+}
+
 // Whether the writer gives blank programs their values or not, a bank it
 // wrote and read back must come out the same the next time.
 TEST_F(FactoryBank, SavedAndLoadedAgainComesOutTheSame) {
@@ -279,9 +356,21 @@ TEST_F(FactoryBank, SavedAndLoadedAgainComesOutTheSame) {
   ASSERT_NE(host.SetChunk(second, false), 0);
   const std::vector<uint8_t> third = host.GetChunk(false);
   EXPECT_EQ(second, third);
+  // The sub-preset library travels with it.
+  ASSERT_TRUE(ReadBankBinary(second.data(), second.size()).HasSubPresets);
   // The designed programs keep their names and every value.
   const TBankDocument again = ReadBankBinary(third.data(), third.size());
   ASSERT_EQ(again.Programs.size(), Bank->Programs.size());
+  EXPECT_TRUE(again.HasSubPresets);
+  ASSERT_EQ(again.SubPresetGroups.size(), Bank->SubPresetGroups.size());
+  for (size_t g = 0; g < again.SubPresetGroups.size(); ++g) {
+    EXPECT_EQ(again.SubPresetGroups[g].Id, Bank->SubPresetGroups[g].Id);
+    ASSERT_EQ(again.SubPresetGroups[g].SubPresets.size(), Bank->SubPresetGroups[g].SubPresets.size());
+    for (size_t k = 0; k < again.SubPresetGroups[g].SubPresets.size(); ++k) {
+      EXPECT_EQ(again.SubPresetGroups[g].SubPresets[k].Name, Bank->SubPresetGroups[g].SubPresets[k].Name);
+      EXPECT_EQ(again.SubPresetGroups[g].SubPresets[k].Values, Bank->SubPresetGroups[g].SubPresets[k].Values);
+    }
+  }
   for (const TSound& s : Sounds) {
     EXPECT_EQ(again.Programs[size_t(s.Program)].Name, s.Name);
     EXPECT_EQ(again.Programs[size_t(s.Program)].Values, Bank->Programs[size_t(s.Program)].Values) << s.Name;

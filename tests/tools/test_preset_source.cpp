@@ -129,3 +129,73 @@ TEST(PresetSource, TheBankHoldsTheProgramsThenBlankOnesWithoutValues) {
     EXPECT_TRUE(doc.Programs[k].Values.empty()) << k;
   }
 }
+
+TEST(PresetSource, SubPresetFaultsAreRefusedNamingFileAndLine) {
+  struct Case {
+    const char* Text;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"subpreset \"A\"\nend\n", "s.txt:1: expected group NAME"},
+      {"group Flanger\n", "s.txt:1: the instrument has no sub-preset group called Flanger"},
+      {"group Reverb\n  RvbOn = On\n", "s.txt:2: expected subpreset \"NAME\""},
+      {"group Reverb\nsubpreset \"A\"\n  ChrsOn = On\nend\n", "s.txt:3: ChrsOn is not a parameter of the Reverb group"},
+      {"group Reverb\nsubpreset \"A\"\n  Voices = 4\nend\n", "s.txt:3: Voices is not a parameter of the Reverb group"},
+      {"group Reverb\nsubpreset \"A\"\n  Nothing = 1\nend\n", "s.txt:3: no parameter is called Nothing"},
+      {"group Reverb\nsubpreset \"A\"\n  RvbMode = Huge\nend\n", "s.txt:3: RvbMode: \"Huge\" is no value"},
+      {"group Reverb\nsubpreset \"A\"\n  RvbOn = On\n  RvbOn = Off\nend\n", "s.txt:4: RvbOn is set twice in A"},
+      {"group Reverb\nsubpreset \"A\"\n  RvbOn = On\n", "s.txt: sub-preset A has no end"},
+      {"group Reverb\nsubpreset A\nend\n", "s.txt:2: a sub-preset's name is quoted"},
+      {"group Reverb\nsubpreset \"\"\nend\n", "s.txt:2: a sub-preset has a name"},
+      {"group Reverb\nsubpreset \"A name of thirty-six characters, long\"\nend\n",
+       "s.txt:2: sub-preset name longer than 35 characters"},
+      {"group Reverb\nsubpreset \"Hall\"\nend\nsubpreset \"HALL\"\nend\n",
+       "s.txt:4: a second Reverb sub-preset named HALL"},
+      {"# nothing\n", "s.txt: no group line"},
+  };
+  for (const Case& c : cases) {
+    TPresetCompiler compiler;
+    try {
+      compiler.AddSubPresetSource(c.Text, "s.txt");
+      ADD_FAILURE() << "accepted: " << c.Text;
+    } catch (const TPresetError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(compiler.SubPresets().empty()) << "a refused file adds nothing";
+  }
+}
+
+// Each sub-preset starts from the registry defaults, whatever the one before
+// it set, and storing them leaves the programs as their sources say.
+TEST(PresetSource, SubPresetsLandInTheirGroupsFromTheDefaults) {
+  TPresetCompiler compiler;
+  compiler.AddSource("program \"BS One\"\n  RvbMix = 50\nend\n", "p.txt");
+  compiler.AddSubPresetSource(
+      "group Reverb\nsubpreset \"Room\"\n  RvbMix = 40\n  RvbMode = Small\nend\n"
+      "subpreset \"Hall\"\n  RvbTime = 600\nend\n",
+      "reverb.txt");
+  compiler.AddSubPresetSource("group Sequencer2\nsubpreset \"Gate\"\n  Seq2Steps = 16\nend\n", "seq2.txt");
+  const std::vector<uint8_t> fxb = compiler.BankFxb();
+  const TBankDocument doc = ReadBankBinary(fxb.data(), fxb.size());
+  ASSERT_TRUE(doc.HasSubPresets);
+  std::map<int, const TBankSubPresetGroup*> groups;
+  for (const TBankSubPresetGroup& g : doc.SubPresetGroups) groups[g.Id] = &g;
+  ASSERT_TRUE(groups.count(10) && groups.count(41) && groups.count(12));
+  EXPECT_TRUE(groups[12]->SubPresets.empty());
+  const TBankSubPresetGroup& reverb = *groups[10];
+  ASSERT_EQ(reverb.SubPresets.size(), 2u);
+  EXPECT_EQ(reverb.SubPresets[0].Name, "Room");
+  EXPECT_EQ(reverb.SubPresets[1].Name, "Hall");
+  // The reverb group is the rack's reverb block, from its switch on.
+  const int on = Index("RvbOn"), mix = Index("RvbMix"), mode = Index("RvbMode"), time = Index("RvbTime");
+  const auto value = [&](int sub, int index) { return reverb.SubPresets[size_t(sub)].Values.at(size_t(index - on)); };
+  EXPECT_EQ(compiler.Display(mix, value(0, mix)), "0.200");
+  EXPECT_EQ(compiler.Display(mode, value(0, mode)), "Small");
+  EXPECT_EQ(compiler.Display(mix, value(1, mix)), "0.500");  // the default again
+  EXPECT_EQ(compiler.Display(mode, value(1, mode)), "Big1");
+  EXPECT_EQ(compiler.Display(time, value(1, time)), compiler.Display(time, 600.0f / 1270));
+  ASSERT_EQ(groups[41]->SubPresets.size(), 1u);
+  const int steps = Index("Seq2Steps");
+  EXPECT_EQ(compiler.Display(steps, groups[41]->SubPresets[0].Values.at(size_t(steps - Index("Seq2")))), "16");
+  EXPECT_EQ(compiler.Display(mix, doc.Programs[0].Values[size_t(mix)]), "0.250");
+}

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "BankText.h"
+#include "plugin/DSPPluginXSubPresets.h"
 #include "plugin/DSPStreams.h"
 #include "synth/Talvara1.h"
 
@@ -76,6 +77,9 @@ bool IsListKind(int kind) {
   static const std::set<int> kinds = {11, 12, 16, 38, 39, 50, 55, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 73, 74};
   return kinds.count(kind) != 0;
 }
+
+// The instrument's sub-preset groups, by id, in the order the bank writes them.
+constexpr int kSubPresetGroupIds[] = {10, 12, 11, 13, 15, 14, 16, 17, 40, 41};
 
 }  // namespace
 
@@ -239,8 +243,92 @@ void TPresetCompiler::AddSource(const std::string& text, const std::string& file
   Parsed.insert(Parsed.end(), found.begin(), found.end());
 }
 
+void TPresetCompiler::AddSubPresetSource(const std::string& text, const std::string& fileName) {
+  TTalvara1& s = Impl->Synth;
+  std::vector<TPresetSubPreset> found;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  const TSubPresetGroup* group = nullptr;
+  TPresetSubPreset* preset = nullptr;
+  std::set<int> members, set;
+  std::set<std::string> names;
+  auto fail = [&](const std::string& what) -> void {
+    throw TPresetError(fileName + ":" + std::to_string(number) + ": " + what);
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t hash = line.find('#');
+    const std::string content = Trim(hash == std::string::npos ? line : line.substr(0, hash));
+    if (content.empty()) continue;
+    if (!group) {
+      if (content.rfind("group", 0) != 0) fail("expected group NAME, not " + content);
+      const std::string wanted = Lower(Trim(content.substr(5)));
+      for (int id : kSubPresetGroupIds) {
+        const TSubPresetGroup* g = s.FindSubPresetGroup(id);
+        if (g && Lower(g->Name) == wanted) group = g;
+      }
+      if (!group) fail("the instrument has no sub-preset group called " + Trim(content.substr(5)));
+      members.clear();
+      for (int16_t index : group->Params) members.insert(index);
+      for (const TPresetSubPreset& p : ParsedSubPresets)
+        if (p.GroupId == group->Id) names.insert(Lower(p.Name));
+      continue;
+    }
+    if (!preset) {
+      if (content.rfind("subpreset", 0) != 0) fail("expected subpreset \"NAME\", not " + content);
+      const std::string rest = Trim(content.substr(9));
+      if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') fail("a sub-preset's name is quoted");
+      const std::string name = rest.substr(1, rest.size() - 2);
+      if (Trim(name).empty()) fail("a sub-preset has a name");
+      if (name != Trim(name)) fail("a sub-preset name neither starts nor ends with a blank");
+      if (name.size() > MaxSubPresetNameLength)
+        fail("sub-preset name longer than " + std::to_string(MaxSubPresetNameLength) + " characters: " + name);
+      if (name.find('"') != std::string::npos) fail("a sub-preset name holds no quote");
+      // The instrument stores names case-insensitively: a second one would overwrite the first.
+      if (!names.insert(Lower(name)).second) fail("a second " + group->Name + " sub-preset named " + name);
+      found.push_back({group->Id, name, {}, fileName + ":" + std::to_string(number)});
+      preset = &found.back();
+      set.clear();
+      continue;
+    }
+    if (content == "end") {
+      preset = nullptr;
+      continue;
+    }
+    const size_t eq = content.find('=');
+    if (eq == std::string::npos) fail("expected NAME = VALUE or end, not " + content);
+    const std::string key = Trim(content.substr(0, eq));
+    const int index = IndexOfKey(key);
+    if (index < 0) fail("no parameter is called " + key);
+    if (!members.count(index)) fail(key + " is not a parameter of the " + group->Name + " group");
+    if (!set.insert(index).second) fail(key + " is set twice in " + preset->Name);
+    try {
+      preset->Set.emplace_back(index, ParseValue(index, content.substr(eq + 1)));
+    } catch (const TPresetError& e) {
+      fail(key + ": " + e.what());
+    }
+  }
+  if (!group) throw TPresetError(fileName + ": no group line");
+  if (preset) throw TPresetError(fileName + ": sub-preset " + preset->Name + " has no end");
+  ParsedSubPresets.insert(ParsedSubPresets.end(), found.begin(), found.end());
+}
+
 std::vector<uint8_t> TPresetCompiler::BankFxb() const {
   TTalvara1& s = Impl->Synth;
+  // Each sub-preset is stored from the registry defaults with its own values
+  // applied, before the programs are put in place (storing goes through the
+  // current program's values).
+  for (int id : kSubPresetGroupIds)
+    if (TSubPresetGroup* g = s.FindSubPresetGroup(id)) s.ClearSubPresets(*g);
+  for (const TPresetSubPreset& p : ParsedSubPresets) {
+    for (int i = 0; i < s.NumParams; ++i)
+      if (!s.ParamsInfo[size_t(i)].IsGlobal) s.SetParamNormalized(i, s.ParamsInfo[size_t(i)].GlobalValue);
+    for (const auto& [index, value] : p.Set) s.SetParamNormalized(index, value);
+    if (s.StoreSubPreset(p.GroupId, p.Name) < 0)
+      throw TPresetError(p.Where + ": the instrument did not store " + p.Name);
+  }
   for (size_t k = 0; k < s.Programs.size(); ++k) {
     if (k < Parsed.size()) {
       s.Programs[k].Name = Parsed[k].Name;

@@ -18,11 +18,26 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TPresetError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// One sub-preset of the source form: its group, name and the values it sets;
+// the group's other parameters take their registered defaults.
+//
+//   group Reverb
+//   subpreset "Small Room"
+//     Rvb:Size = 20
+//   end
+struct TPresetSubPreset {
+  int GroupId = 0;
+  std::string Name;
+  std::vector<std::pair<int, float>> Set;  // parameter index, normalised value
+  std::string Where;
 };
 
 struct TPresetProgram {
@@ -34,6 +49,7 @@ struct TPresetProgram {
 class TPresetCompiler {
  public:
   static constexpr size_t MaxNameLength = 24;
+  static constexpr size_t MaxSubPresetNameLength = 35;
 
   TPresetCompiler();
   ~TPresetCompiler();
@@ -55,6 +71,11 @@ class TPresetCompiler {
   void AddSource(const std::string& text, const std::string& fileName);
   const std::vector<TPresetProgram>& Programs() const { return Parsed; }
 
+  // Parses one sub-preset file (a group line, then sub-preset blocks); a key
+  // outside the group's parameters is refused. Throws like AddSource.
+  void AddSubPresetSource(const std::string& text, const std::string& fileName);
+  const std::vector<TPresetSubPreset>& SubPresets() const { return ParsedSubPresets; }
+
   // The whole bank: the parsed programs in order, then blank-named programs
   // up to the instrument's program count. Blank programs store no values.
   std::vector<uint8_t> BankFxb() const;
@@ -63,4 +84,5 @@ class TPresetCompiler {
   struct TImpl;
   std::unique_ptr<TImpl> Impl;
   std::vector<TPresetProgram> Parsed;
+  std::vector<TPresetSubPreset> ParsedSubPresets;
 };
