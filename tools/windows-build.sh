@@ -70,7 +70,12 @@ runner=()
 if command -v wine >/dev/null; then
   # Make the prefix once, before the tests use it side by side; no .NET or web runtime is needed.
   export WINEPREFIX=$PWD/build-winref/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-  [ -d "$WINEPREFIX" ] || timeout 300 wine build-win64/talvara-check.exe >/dev/null 2>&1 || true
+  if [ ! -d "$WINEPREFIX" ]; then
+    timeout 300 wine build-win64/talvara-check.exe >/dev/null 2>&1 || true
+    # The wine server and desktop of that first run know no display; the
+    # tests' windows need ones started under the test display.
+    timeout 60 wineserver -w || true
+  fi
   command -v xvfb-run >/dev/null && runner=(xvfb-run -a)
 else
   echo "wine is not available: the wine tests were skipped (the cross builds and the table checks ran)"
