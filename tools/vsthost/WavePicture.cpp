@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstdio>
 
+#include "Fft.h"
 #include "PlotFont.h"
 
 namespace WavePicture {
@@ -89,28 +90,6 @@ class TCanvas {
   int W, H;
   std::vector<uint8_t> Rgb;
 };
-
-void Fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w = std::polar(1.0, -2 * Pi / double(len));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> wk = 1;
-      for (size_t k = 0; k < len / 2; ++k) {
-        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        wk *= w;
-      }
-    }
-  }
-}
 
 std::string Number(double v) {
   char buf[32];
