@@ -1,6 +1,8 @@
 // Drawing costs of the editor's canvas and theme: what one value change
 // (a knob frame with its texts) and a full rebuild of a page background
-// (tiled surface, bevels, boxed titles) take.
+// (tiled surface, bevels, boxed titles) take; and what the built-in theme
+// costs to make (every instance's start needs it) against decoding all of
+// its pictures (the first draw of the editor pays that).
 #include <benchmark/benchmark.h>
 
 #include "gui/SPTheme.h"
@@ -51,5 +53,33 @@ void BM_EncodePng(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(dc.EncodePng());
 }
 BENCHMARK(BM_EncodePng);
+
+void BM_BuiltinThemeModel(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(MakeBuiltinTheme());
+}
+BENCHMARK(BM_BuiltinThemeModel)->Unit(benchmark::kMicrosecond);
+
+void BM_BuiltinThemeAllPicturesDecoded(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::unique_ptr<TSPTheme> t = MakeBuiltinTheme();
+    auto make = [](const auto& list) {
+      for (int i = 0; i < list.Count(); ++i)
+        for (const TSPThemeControlStyle* s : {&list[i]->BackStyle, &list[i]->TextStyle})
+          if (s->Picture) benchmark::DoNotOptimize(s->Picture->Pixels().Pixels());
+    };
+    make(t->Switches);
+    make(t->HorizontalFaders);
+    make(t->Knobs);
+    make(t->VerticalFaders);
+    make(t->Labels);
+    make(t->Leds);
+    make(t->HorizontalMeters);
+    make(t->VerticalMeters);
+    make(t->Surfaces);
+    make(t->Buttons);
+    make(t->ValueEdits);
+  }
+}
+BENCHMARK(BM_BuiltinThemeAllPicturesDecoded)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -208,6 +208,10 @@ class TSPCanvas {
   // Decodes PNG, GIF, JPEG or BMP (recognised by content) into a canvas.
   // False, and out left empty, when the bytes do not decode.
   static bool Decode(const uint8_t* data, size_t size, TSPCanvas& out);
+  // The size Decode would give, read from the header alone (no pixels are
+  // decoded); false for bytes Decode refuses at their header, or a size
+  // beyond MaxSide.
+  static bool ProbeSize(const uint8_t* data, size_t size, int& width, int& height);
 
  private:
   int FWidth = 0, FHeight = 0;

@@ -20,13 +20,22 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
 
-bool TSPCanvas::Decode(const uint8_t* data, size_t size, TSPCanvas& out) {
-  out.Resize(0, 0);
+bool TSPCanvas::ProbeSize(const uint8_t* data, size_t size, int& width, int& height) {
+  width = height = 0;
   if (!data || size == 0 || size > size_t(INT_MAX)) return false;
   int w = 0, h = 0, comp = 0;
-  // Refuse pictures larger than a canvas may be before decoding them.
   if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return false;
   if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+bool TSPCanvas::Decode(const uint8_t* data, size_t size, TSPCanvas& out) {
+  out.Resize(0, 0);
+  int w = 0, h = 0, comp = 0;
+  // Refuse pictures larger than a canvas may be before decoding them.
+  if (!ProbeSize(data, size, w, h)) return false;
   stbi_uc* px = stbi_load_from_memory(data, int(size), &w, &h, &comp, 4);
   if (!px) return false;
   out.Resize(w, h, 0);

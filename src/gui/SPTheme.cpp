@@ -1,15 +1,48 @@
 // The theme data model: styles, entries, lists, the theme list, pictures.
 #include "gui/SPTheme.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Platform.h"
 
+// --- Pictures and bitmaps ------------------------------------------------------
+
+TSPThemePicture::TSPThemePicture(TSPCanvas pixels)
+    : FWidth(pixels.Width()), FHeight(pixels.Height()), FPixels(std::move(pixels)) {
+  std::call_once(FOnce, [] {});
+  FMade.store(true, std::memory_order_release);
+}
+
+TSPThemePicture::TSPThemePicture(int width, int height, TMaker make)
+    : FWidth(std::max(0, width)), FHeight(std::max(0, height)), FMake(std::move(make)) {}
+
+const TSPCanvas& TSPThemePicture::Pixels() const {
+  std::call_once(FOnce, [this] {
+    TSPCanvas made = FMake ? FMake() : TSPCanvas();
+    if (made.Width() != FWidth || made.Height() != FHeight) made = TSPCanvas(FWidth, FHeight, 0);
+    FPixels = std::move(made);
+    FMake = nullptr;  // whatever it holds is not needed again
+    FMade.store(true, std::memory_order_release);
+  });
+  return FPixels;
+}
+
+const TSPCanvas& TSPThemeBitmap::Image() const {
+  static const TSPCanvas none;
+  return Picture ? Picture->Pixels() : none;
+}
+
+TSPColor TSPThemeBitmap::TransparentColor() const {
+  const TSPCanvas& image = Image();
+  return image.IsEmpty() ? 0 : SPColorOf(image.PixelAt(0, image.Height() - 1));
+}
+
 void TSPThemeBitmap::Draw(TSPCanvas& dc, const TSPRect& src, int x, int y) const {
   TSPBlitOptions o;
   o.UseColorKey = Transparent;
-  o.ColorKey = TransparentColor;
-  dc.Blit(Image, src, x, y, o);
+  if (Transparent) o.ColorKey = TransparentColor();
+  dc.Blit(Image(), src, x, y, o);
 }
 
 // --- TSPThemeControlStyle ---------------------------------------------------
@@ -30,11 +63,11 @@ void TSPThemeControlStyle::EndUpdate() {
 void TSPThemeControlStyle::Rebuild() {
   if (UpdateDepth > 0 || !NotifyEnabled) return;
   Bitmap.reset();
-  if (!Picture.IsEmpty()) {
+  // The bitmap shares the picture: no pixels are made or copied here.
+  if (Picture && !Picture->IsEmpty()) {
     auto b = std::make_shared<TSPThemeBitmap>();
-    b->Image = Picture;
+    b->Picture = Picture;
     b->Transparent = Transparent != 0;
-    b->TransparentColor = SPColorOf(Picture.PixelAt(0, Picture.Height() - 1));
     Bitmap = std::move(b);
   }
   if (OnChange) OnChange(*this);
@@ -66,6 +99,9 @@ void TSPThemeControlStyle::SetFontColor(TSPColor v) {
   SetFont(f);
 }
 void TSPThemeControlStyle::SetPicture(TSPCanvas picture) {
+  SetPicture(std::make_shared<const TSPThemePicture>(std::move(picture)));
+}
+void TSPThemeControlStyle::SetPicture(std::shared_ptr<const TSPThemePicture> picture) {
   Picture = std::move(picture);
   Rebuild();
 }
@@ -114,7 +150,7 @@ void TSPThemeControl::SetDefaults() {
     s.Frames = 1;
     s.HAlign = 1;
     s.VAlign = 0;
-    s.Picture = TSPCanvas();
+    s.Picture.reset();
     s.SourceName.clear();
   };
   base(BackStyle);
@@ -226,7 +262,7 @@ std::recursive_mutex& SPThemeDrawLock() {
 bool LoadPictureFrom(TSPThemeControlStyle& style, const uint8_t* data, size_t size, const std::string& sourceName) {
   TSPCanvas picture;
   if (!TSPCanvas::Decode(data, size, picture)) return false;
-  style.Picture = std::move(picture);
+  style.Picture = std::make_shared<const TSPThemePicture>(std::move(picture));
   style.SourceName = sourceName;
   style.Rebuild();
   return true;
@@ -237,12 +273,25 @@ bool LoadPicture(TSPThemeControlStyle& style, const std::string& name, const std
   // loads under whatever type its style names.
   const Resources::TResource* r = Resources::Find(name.c_str());
   if (!r) return false;
-  return LoadPictureFrom(style, r->Data, r->Size, name + "." + type);
+  int width = 0, height = 0;
+  if (!TSPCanvas::ProbeSize(r->Data, r->Size, width, height)) return false;
+  // Embedded bytes stay for the life of the process, so the decoder may
+  // keep them until the picture is first drawn.
+  const uint8_t* data = r->Data;
+  const size_t size = r->Size;
+  style.Picture = std::make_shared<const TSPThemePicture>(width, height, [data, size] {
+    TSPCanvas pixels;
+    TSPCanvas::Decode(data, size, pixels);
+    return pixels;
+  });
+  style.SourceName = name + "." + type;
+  style.Rebuild();
+  return true;
 }
 
-void MakeCrossfadeStrip(TSPThemeControlStyle& style, const TSPCanvas& off, const TSPCanvas& on, int count) {
-  if (count <= 0 || off.IsEmpty() || off.Width() != on.Width() || off.Height() != on.Height()) return;
-  if (long(off.Width()) * count > TSPCanvas::MaxSide) return;
+TSPCanvas CrossfadeStrip(const TSPCanvas& off, const TSPCanvas& on, int count) {
+  if (count <= 0 || off.IsEmpty() || off.Width() != on.Width() || off.Height() != on.Height()) return {};
+  if (int64_t{off.Width()} * count > TSPCanvas::MaxSide) return {};
   const int w = off.Width(), h = off.Height();
   TSPCanvas strip(w * count, h, 0);
   for (int i = 0; i < count; ++i) {
@@ -258,7 +307,26 @@ void MakeCrossfadeStrip(TSPThemeControlStyle& style, const TSPCanvas& off, const
         strip.SetPixel(i * w + x, y, p);
       }
   }
-  style.Picture = std::move(strip);
+  return strip;
+}
+
+void MakeCrossfadeStrip(TSPThemeControlStyle& style, const TSPCanvas& off, const TSPCanvas& on, int count) {
+  TSPCanvas strip = CrossfadeStrip(off, on, count);
+  if (strip.IsEmpty()) return;
+  style.Picture = std::make_shared<const TSPThemePicture>(std::move(strip));
+  style.StripFrames = count;
+  style.Rebuild();
+}
+
+void MakeCrossfadeStrip(TSPThemeControlStyle& style, std::shared_ptr<const TSPThemePicture> off,
+                        std::shared_ptr<const TSPThemePicture> on, int count) {
+  // The same refusals as CrossfadeStrip, decided from the sizes alone.
+  if (!off || !on || count <= 0 || off->IsEmpty() || off->Width() != on->Width() || off->Height() != on->Height())
+    return;
+  if (int64_t{off->Width()} * count > TSPCanvas::MaxSide) return;
+  style.Picture = std::make_shared<const TSPThemePicture>(off->Width() * count, off->Height(), [off, on, count] {
+    return CrossfadeStrip(off->Pixels(), on->Pixels(), count);
+  });
   style.StripFrames = count;
   style.Rebuild();
 }

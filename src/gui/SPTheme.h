@@ -11,6 +11,7 @@
 // 1 centre, 2 bottom.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,20 +24,60 @@
 
 class TSPThemeControl;
 
+// A theme picture whose size is known at once and whose pixels are made the
+// first time something draws it. Decoding every picture of the theme when an
+// instance builds its editor tree costs far more than the rest of the start,
+// and a host that never opens the editor should not pay it. Theme pictures
+// are shared by every instance of the process (the theme is), so the pixels
+// are made once, under a once-flag: several instances' window threads may
+// draw the same picture for the first time together.
+class TSPThemePicture {
+ public:
+  using TMaker = std::function<TSPCanvas()>;
+  // A picture whose pixels exist already.
+  explicit TSPThemePicture(TSPCanvas pixels);
+  // A picture of the given size whose pixels make() answers on first use.
+  // Pixels that fail to come (a body that does not decode after a good
+  // header) or come in another size are replaced by fully transparent
+  // pixels of the announced size, so a drawing sized by the picture stays
+  // consistent and draws nothing of it.
+  TSPThemePicture(int width, int height, TMaker make);
+  TSPThemePicture(const TSPThemePicture&) = delete;
+  TSPThemePicture& operator=(const TSPThemePicture&) = delete;
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  bool IsEmpty() const { return FWidth <= 0 || FHeight <= 0; }
+  // The pixels, made on the first call from whichever thread comes first.
+  const TSPCanvas& Pixels() const;
+  // Whether the pixels have been made.
+  bool Made() const { return FMade.load(std::memory_order_acquire); }
+
+ private:
+  int FWidth = 0, FHeight = 0;
+  mutable TMaker FMake;
+  mutable std::once_flag FOnce;
+  mutable TSPCanvas FPixels;
+  mutable std::atomic<bool> FMade{false};
+};
+
 // A picture converted for drawing, with its transparency. A transparent
 // bitmap leaves out the pixels of its transparent colour, which is taken
 // from the bottom-left pixel as Windows bitmaps do; pixels with alpha below
-// 255 (PNG pictures) are blended whether or not it is transparent.
+// 255 (PNG pictures) are blended whether or not it is transparent. Its size
+// needs no pixels; drawing it, or asking for its image or transparent
+// colour, makes the picture's pixels.
 struct TSPThemeBitmap {
-  TSPCanvas Image;
+  std::shared_ptr<const TSPThemePicture> Picture;
   bool Transparent = false;
-  TSPColor TransparentColor = 0;
 
-  int Width() const { return Image.Width(); }
-  int Height() const { return Image.Height(); }
+  int Width() const { return Picture ? Picture->Width() : 0; }
+  int Height() const { return Picture ? Picture->Height() : 0; }
+  const TSPCanvas& Image() const;
+  TSPColor TransparentColor() const;
   // Draws the source rectangle with its top-left corner at (x, y).
   void Draw(TSPCanvas& dc, const TSPRect& src, int x, int y) const;
-  void Draw(TSPCanvas& dc, int x, int y) const { Draw(dc, Image.Bounds(), x, y); }
+  void Draw(TSPCanvas& dc, int x, int y) const { Draw(dc, {0, 0, Width(), Height()}, x, y); }
 };
 
 // One look of a theme control. Fields keep their defined names and order;
@@ -58,8 +99,8 @@ class TSPThemeControlStyle {
   TSPColor LightColor = 0x666666;   // bevel top and left
   TSPColor FillColor = 0x555555;    // background
   TSPFontDesc Font{"Arial", 8, false, false, false, 0xCCCCCC};
-  TSPCanvas Picture;   // the loaded image; empty for none
-  uint8_t HAlign = 0;  // placement of bitmap and text
+  std::shared_ptr<const TSPThemePicture> Picture;  // the loaded image; none for none
+  uint8_t HAlign = 0;                              // placement of bitmap and text
   uint8_t VAlign = 0;
   int32_t Frames = 0;                                   // frames in the image (film strip)
   uint8_t Transparent = 0;                              // draw the bitmap transparently
@@ -68,7 +109,7 @@ class TSPThemeControlStyle {
   std::string SourceName;                               // resource name, a point and the type
   TSPColor AltColor = 0;                                // second text colour (value fields: off-state text)
   int32_t UpdateDepth = 0;                              // nesting of BeginUpdate
-  std::shared_ptr<const TSPThemeBitmap> Bitmap;         // Picture converted, rebuilt on every change
+  std::shared_ptr<const TSPThemeBitmap> Bitmap;         // Picture with the transparency, rebuilt on every change
 
   TSPThemeControl* Owner() const { return FOwner; }
 
@@ -92,6 +133,7 @@ class TSPThemeControlStyle {
   void SetFont(const TSPFontDesc& v);
   void SetFontColor(TSPColor v);
   void SetPicture(TSPCanvas picture);
+  void SetPicture(std::shared_ptr<const TSPThemePicture> picture);
   void SetHAlign(uint8_t v);
   void SetVAlign(uint8_t v);
   void SetFrames(int32_t v);
@@ -268,19 +310,28 @@ std::unique_ptr<TSPTheme> MakeBuiltinTheme();
 // re-entrant, as the critical section it stands for.
 std::recursive_mutex& SPThemeDrawLock();
 
-// Decodes the embedded resource name (PNG, GIF, JPEG or BMP, recognised by
+// Loads the embedded resource name (PNG, GIF, JPEG or BMP, recognised by
 // content; type is recorded in SourceName as "name.type") into the style's
-// Picture and rebuilds. A missing or undecodable resource leaves the style
-// unchanged and answers false.
+// Picture and rebuilds. Only the header is read here: the pixels are decoded
+// when the picture is first drawn. A missing resource, or one whose header
+// does not decode, leaves the style unchanged and answers false.
 bool LoadPicture(TSPThemeControlStyle& style, const std::string& name, const std::string& type);
-// The same from bytes in memory.
+// The same from bytes in memory, decoded at once (the bytes need not outlive
+// the call); bytes that do not decode leave the style unchanged.
 bool LoadPictureFrom(TSPThemeControlStyle& style, const uint8_t* data, size_t size, const std::string& sourceName);
 
 // count frames side by side, frame i the off picture with the pixels that
-// differ in the on picture blended in by i / count. The strip becomes the
-// style's picture and bitmap, StripFrames = count. Nothing when the two
-// pictures differ in size or count is not positive.
+// differ in the on picture blended in by i / count. Empty when the two
+// pictures differ in size, count is not positive or the strip would be
+// wider than a canvas may be.
+TSPCanvas CrossfadeStrip(const TSPCanvas& off, const TSPCanvas& on, int count);
+// The strip of two pictures becomes the style's picture and bitmap,
+// StripFrames = count. Nothing when CrossfadeStrip would be empty.
 void MakeCrossfadeStrip(TSPThemeControlStyle& style, const TSPCanvas& off, const TSPCanvas& on, int count);
+// The same for two theme pictures: the strip is made when first drawn, so
+// neither picture is decoded before that.
+void MakeCrossfadeStrip(TSPThemeControlStyle& style, std::shared_ptr<const TSPThemePicture> off,
+                        std::shared_ptr<const TSPThemePicture> on, int count);
 
 // Film-strip frame of a value 0..1: round((frames - 1) * value), ties to
 // even, clamped to the strip.

@@ -272,11 +272,8 @@ void AddLabels(TSPTheme& t) {
 // its own fades between the two in 24 frames.
 void MakeLedStrip(TSPThemeVUMeter& m) {
   if (!m.IsLed || m.BackStyle.FrameCount() > 1) return;
-  const TSPCanvas& off = m.BackStyle.Picture;
-  const TSPCanvas& on = m.TextStyle.Picture;
-  if (off.IsEmpty() || off.Width() != on.Width() || off.Height() != on.Height()) return;
-  const TSPCanvas offCopy = off, onCopy = on;
-  MakeCrossfadeStrip(m.BackStyle, offCopy, onCopy, 24);
+  // Made when first drawn, like the pictures it comes from.
+  MakeCrossfadeStrip(m.BackStyle, m.BackStyle.Picture, m.TextStyle.Picture, 24);
 }
 
 void AddMeters(TSPTheme& t) {

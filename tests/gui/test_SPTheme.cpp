@@ -155,19 +155,35 @@ TEST(SPTheme, MissingResourceKeepsTheStyleAndDrawsFillAndBevel) {
   EXPECT_EQ(s.BackStyle.FillColor, 0x123456u);
   EXPECT_EQ(s.BackStyle.SourceName, "before");
   EXPECT_EQ(s.BackStyle.Bitmap, nullptr);
-  // An embedded resource that does not decode changes nothing either.
-  static const uint8_t garbage[] = {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3};
+  // An embedded resource whose header does not decode changes nothing either.
+  static const uint8_t garbage[] = {'P', 'I', 'C', 'T', 1, 2, 3, 4, 5, 6, 7, 8};
   Resources::Register("TEST_GARBAGEPICTURE", garbage, sizeof garbage);
   EXPECT_FALSE(LoadPicture(s.BackStyle, "TEST_GARBAGEPICTURE", "gif"));
   Resources::Unregister("TEST_GARBAGEPICTURE");
   EXPECT_EQ(s.BackStyle.Bitmap, nullptr);
   EXPECT_EQ(s.BackStyle.SourceName, "before");
-  TSPCanvas dc(20, 20, SPPixelOf(0));
-  DrawBackground(s.BackStyle, dc, {2, 2, 18, 18});
-  EXPECT_EQ(At(dc, 2, 2), 0xAAAAAAu);
-  EXPECT_EQ(At(dc, 17, 17), 0x222222u);
-  EXPECT_EQ(At(dc, 10, 10), 0x123456u);
-  EXPECT_EQ(At(dc, 1, 1), 0u);
+  auto expectFillAndBevel = [&] {
+    TSPCanvas dc(20, 20, SPPixelOf(0));
+    DrawBackground(s.BackStyle, dc, {2, 2, 18, 18});
+    EXPECT_EQ(At(dc, 2, 2), 0xAAAAAAu);
+    EXPECT_EQ(At(dc, 17, 17), 0x222222u);
+    EXPECT_EQ(At(dc, 10, 10), 0x123456u);
+    EXPECT_EQ(At(dc, 1, 1), 0u);
+  };
+  expectFillAndBevel();
+  // A good header over a body that does not decode: only the header is read
+  // at load, so the picture takes its place with the header's size, and once
+  // drawn it shows nothing of itself (its pixels fully transparent).
+  static const uint8_t headerOnly[] = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0};
+  Resources::Register("TEST_BODYLESSPICTURE", headerOnly, sizeof headerOnly);
+  EXPECT_TRUE(LoadPicture(s.BackStyle, "TEST_BODYLESSPICTURE", "gif"));
+  Resources::Unregister("TEST_BODYLESSPICTURE");
+  ASSERT_NE(s.BackStyle.Bitmap, nullptr);
+  EXPECT_EQ(s.BackStyle.Bitmap->Width(), 4);
+  EXPECT_EQ(s.BackStyle.Bitmap->Height(), 3);
+  expectFillAndBevel();
+  EXPECT_EQ(s.BackStyle.Bitmap->Image().Width(), 4);
+  EXPECT_EQ(SPAlpha(s.BackStyle.Bitmap->Image().PixelAt(0, 0)), 0u);
 }
 
 TEST(SPTheme, LoadedPictureRecordsItsSourceAndRebuildsTheBitmap) {
@@ -183,7 +199,7 @@ TEST(SPTheme, LoadedPictureRecordsItsSourceAndRebuildsTheBitmap) {
   ASSERT_NE(s.Bitmap, nullptr);
   EXPECT_EQ(s.Bitmap->Width(), 6);
   EXPECT_TRUE(s.Bitmap->Transparent);
-  EXPECT_EQ(s.Bitmap->TransparentColor, 0xFF00FFu);
+  EXPECT_EQ(s.Bitmap->TransparentColor(), 0xFF00FFu);
   TSPCanvas dc(6, 4, SPPixelOf(0));
   s.Bitmap->Draw(dc, 0, 0);
   EXPECT_EQ(At(dc, 0, 3), 0u);
@@ -446,8 +462,8 @@ TEST(SPTheme, CrossfadeStripBlendsOnlyTheChangedPixels) {
   ASSERT_EQ(s.Bitmap->Width(), 8);
   const int want[] = {0, 50, 100, 150};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(At(s.Bitmap->Image, i * 2, 0), 0u);
-    EXPECT_EQ(SPRed(At(s.Bitmap->Image, i * 2 + 1, 0)), want[i]);
+    EXPECT_EQ(At(s.Bitmap->Image(), i * 2, 0), 0u);
+    EXPECT_EQ(SPRed(At(s.Bitmap->Image(), i * 2 + 1, 0)), want[i]);
   }
   TSPThemeControlStyle t;
   MakeCrossfadeStrip(t, off, TSPCanvas(3, 1), 4);  // sizes differ

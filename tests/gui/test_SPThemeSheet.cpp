@@ -121,7 +121,7 @@ TEST(SPThemeSheet, WritesThePicturesAndASampleSheet) {
     if (!s.Bitmap || s.SourceName.empty()) return;
     const std::string name = s.SourceName.substr(0, s.SourceName.find('.'));
     const std::string path = OutDir + "/theme/" + name + ".png";
-    ASSERT_TRUE(s.Bitmap->Image.WritePng(path)) << path;
+    ASSERT_TRUE(s.Bitmap->Image().WritePng(path)) << path;
     TSPCanvas back;
     ASSERT_TRUE(ReadBack(path, back)) << path;
     EXPECT_EQ(back.Width(), s.Bitmap->Width());

@@ -1,0 +1,95 @@
+// What an instance's start costs in pictures: the editor tree is built with
+// every instance, but the theme's pictures are decoded only when the editor
+// is first drawn (a window opened, a screenshot taken), and then once for
+// every instance of the process. One test, so it runs in a process whose
+// theme nothing has drawn yet.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "gui/SPThemeGUI.h"
+#include "synth/Talvara1.h"
+
+namespace {
+
+intptr_t QuietHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// The theme's pictures, and how many of them are decoded.
+struct TPictureCount {
+  int Pictures = 0, Made = 0;
+};
+TPictureCount CountPictures() {
+  TPictureCount n;
+  const TSPTheme* t = TSPThemes::Global()[0];
+  if (!t) return n;
+  auto style = [&](const TSPThemeControlStyle& s) {
+    if (!s.Picture) return;
+    ++n.Pictures;
+    if (s.Picture->Made()) ++n.Made;
+  };
+  auto each = [&](const auto& list) {
+    for (int i = 0; i < list.Count(); ++i) {
+      style(list[i]->BackStyle);
+      style(list[i]->TextStyle);
+    }
+  };
+  each(t->Switches);
+  each(t->HorizontalFaders);
+  each(t->Knobs);
+  each(t->VerticalFaders);
+  each(t->Labels);
+  each(t->HorizontalMeters);
+  each(t->Leds);
+  each(t->VerticalMeters);
+  each(t->Surfaces);
+  each(t->Buttons);
+  each(t->Envelopes);
+  each(t->ValueEdits);
+  each(t->Scopes);
+  return n;
+}
+
+std::vector<uint8_t> Screenshot(TTalvara1& synth, int page) {
+  TalvaraEditorPicture r{};
+  r.Magic = kTalvaraPictureMagic;
+  std::vector<uint8_t> pixels(size_t{774} * 414 * 4);
+  r.Pixels = pixels.data();
+  r.Capacity = static_cast<int32_t>(pixels.size());
+  EXPECT_EQ(synth.dispatcher(effVendorSpecific, kTalvaraPictureIndex, page, &r, 0), 1);
+  return pixels;
+}
+
+TEST(EditorStartup, PicturesAreDecodedAtTheFirstDrawAndSharedByEveryInstance) {
+  auto first = std::make_unique<TTalvara1>();
+  first->Initialize(&QuietHost);
+  auto second = std::make_unique<TTalvara1>();
+  second->Initialize(&QuietHost);
+  ASSERT_NE(first->EditorModel(), nullptr) << "the instance built no editor tree";
+  const TPictureCount built = CountPictures();
+  EXPECT_GT(built.Pictures, 20);
+  EXPECT_EQ(built.Made, 0) << "building the editor trees decoded theme pictures";
+  // Processing and parameter texts do not draw either.
+  first->dispatcher(effMainsChanged, 0, 1, nullptr, 0);
+  char text[64];
+  first->dispatcher(effGetParamDisplay, 33, 0, text, 0);
+  EXPECT_EQ(CountPictures().Made, 0);
+
+  const std::vector<uint8_t> page0 = Screenshot(*first, 0);
+  const TPictureCount drawn = CountPictures();
+  EXPECT_GT(drawn.Made, 0) << "a screenshot drew no theme picture";
+  // The second instance draws with the same decoded pictures: nothing new is
+  // decoded and its page looks the same.
+  EXPECT_EQ(Screenshot(*second, 0), page0);
+  EXPECT_EQ(CountPictures().Made, drawn.Made);
+  // Pages that show other controls may decode pictures the first page did not need.
+  for (int page = 1; page < 12; ++page) Screenshot(*first, page);
+  const int allPages = CountPictures().Made;
+  for (int page = 1; page < 12; ++page) Screenshot(*second, page);
+  EXPECT_EQ(CountPictures().Made, allPages);
+}
+
+}  // namespace
