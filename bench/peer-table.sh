@@ -3,7 +3,7 @@
 # 1, 8 and 32 held notes at 44.1 kHz, block 512, "Voices" at 32, for four
 # patches, each the median of RUNS runs that render both libraries block by
 # block in turn (talvara bench).
-#   bench/peer-table.sh [LIB [PEER [RUNS]]]
+#   [TOOL=build/talvara] bench/peer-table.sh [LIB [PEER [RUNS]]]
 # Patches: defaults (the first program with "Voices" at 32), fx (all seven
 # effects on), heavy (both filters on with a 24 dB type, both shapers on,
 # LFO 1 routed to both cutoffs and the pitch, both sequencers on) and heavy
@@ -16,7 +16,7 @@ LIB=${1:-build/Talvara1vst.so}
 PEER=${2:-/usr/lib/vst/amsynth_vst.so}
 RUNS=${3:-5}
 SECONDS_PER_RUN=${SECONDS_PER_RUN:-3}
-TOOL=build/talvara
+TOOL=${TOOL:-build/talvara}
 [ -f "$PEER" ] || { echo "no peer instrument at $PEER"; exit 1; }
 
 FX="338=1,350=1,373=1,412=1,437=1,462=1,491=1,543=1"

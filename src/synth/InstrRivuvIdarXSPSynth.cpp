@@ -357,19 +357,24 @@ void TRivuvIdarXSPSynth::ChainFront(TDSPSynthVoice1& v, float* left, float* righ
 void TRivuvIdarXSPSynth::RenderGroup(TDSPSynthVoice1* const* voices, int count) {
   if (count <= 0) return;
   const int n = RateInfo->ChunkSize;
-  TDSPFilter* filters[TDSPFilter::MaxChunkGroup];
+  TDSPFilter* filters[2][TDSPFilter::MaxChunkGroup];
   float* values[TDSPFilter::MaxChunkGroup];
-  for (int f = 0; f < 2; ++f) {
+  for (int k = 0; k < count; ++k) {
+    TDSPSynthVoice1& v = *voices[k];
+    filters[0][2 * k] = v.Filter1L.Filter.get();
+    filters[0][2 * k + 1] = v.Filter1R.Filter.get();
+    filters[1][2 * k] = v.Filter2L.Filter.get();
+    filters[1][2 * k + 1] = v.Filter2R.Filter.get();
+    values[2 * k] = GroupScratch.data() + static_cast<size_t>(2 * k * n);
+    values[2 * k + 1] = values[2 * k] + n;
+  }
+  // Both filters of a design in one pass where it has one.
+  const bool paired =
+      FilterOn[0] && FilterOn[1] && filters[0][0]->ProcessChunkGroupPair(filters[0], filters[1], values, 2 * count);
+  for (int f = 0; f < 2 && !paired; ++f) {
     if (!FilterOn[f]) continue;
-    for (int k = 0; k < count; ++k) {
-      TDSPSynthVoice1& v = *voices[k];
-      filters[2 * k] = (f == 0 ? v.Filter1L : v.Filter2L).Filter.get();
-      filters[2 * k + 1] = (f == 0 ? v.Filter1R : v.Filter2R).Filter.get();
-      values[2 * k] = GroupScratch.data() + static_cast<size_t>(2 * k * n);
-      values[2 * k + 1] = values[2 * k] + n;
-    }
-    if (!filters[0]->ProcessChunkGroup(filters, values, 2 * count))
-      for (int k = 0; k < 2 * count; ++k) filters[k]->ProcessChunk(values[k]);
+    if (!filters[f][0]->ProcessChunkGroup(filters[f], values, 2 * count))
+      for (int k = 0; k < 2 * count; ++k) filters[f][k]->ProcessChunk(values[k]);
   }
   for (int k = 0; k < count; ++k) {
     TDSPSynthVoice1& v = *voices[k];

@@ -40,6 +40,50 @@ void BM_FilterType(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterType)->DenseRange(0, FilterTypes::Count - 1);
 
+// A voice group's filters: `chains` filters of one type through one group
+// pass (or, with pair set, through two filters of that type each), in
+// nanoseconds per chain and sample (the pair's two filters counted once).
+void BM_FilterGroup(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  const int chains = static_cast<int>(state.range(1));
+  const bool pair = state.range(2) != 0;
+  static TSampleRateInfo rate(44100, 44);
+  const int n = rate.ChunkSize;
+  std::vector<std::unique_ptr<TDSPFilter>> held;
+  std::vector<TDSPFilter*> first, second;
+  for (int k = 0; k < 2 * chains; ++k) {
+    held.push_back(CreateFilter(type));
+    held.back()->SetRateInfo(rate);
+    held.back()->SetCutoff(1500.0f + 200.0f * static_cast<float>(k));
+    held.back()->SetResonance(0.5f);
+    (k < chains ? first : second).push_back(held.back().get());
+  }
+  std::vector<float> buffer(static_cast<size_t>(n) * chains * kChunks);
+  for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = ConstantBuffers::Noise[i % ConstantBuffers::Length] * 0.5f;
+  const std::vector<float> source = buffer;
+  std::vector<float*> values(static_cast<size_t>(chains));
+  for (auto _ : state) {
+    std::copy(source.begin(), source.end(), buffer.begin());
+    for (int c = 0; c < kChunks; ++c) {
+      for (int k = 0; k < chains; ++k) values[k] = buffer.data() + (static_cast<size_t>(c) * chains + k) * n;
+      if (pair && first[0]->ProcessChunkGroupPair(first.data(), second.data(), values.data(), chains)) continue;
+      for (int s = 0; s < (pair ? 2 : 1); ++s) {
+        std::vector<TDSPFilter*>& f = s == 0 ? first : second;
+        if (!f[0]->ProcessChunkGroup(f.data(), values.data(), chains))
+          for (int k = 0; k < chains; ++k) f[k]->ProcessChunk(values[k]);
+      }
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(FilterTypeName(type));
+  const double samples = static_cast<double>(state.iterations()) * n * chains * kChunks;
+  state.counters["ns/chain-sample"] =
+      benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// (type, chains, pair): the four-stage designs, a state-variable and a biquad type.
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{7, 8, 9, 13, 20}, {8, 16}, {0, 1}});
+
 // The holder adds one forwarding call per chunk.
 void BM_MultiFilterRBJLP(benchmark::State& state) {
   static TSampleRateInfo rate(44100, 44);

@@ -7,6 +7,7 @@
 #include "dsp/DSPControl.h"
 #include "dsp/DSPMath.h"
 #include "dsp/filter/BiquadSection.h"
+#include "dsp/filter/FilterLanes.h"
 
 class TDSPFilter : public TDSPControl {
  public:
@@ -47,8 +48,18 @@ class TDSPFilter : public TDSPControl {
   // having done nothing, when the design has no such pass or the group holds
   // a filter of another design or more than MaxChunkGroup filters; the caller
   // then runs each ProcessChunk. Each filter's result is exactly its own.
-  static constexpr int MaxChunkGroup = 8;
+  static constexpr int MaxChunkGroup = 16;
   virtual bool ProcessChunkGroup(TDSPFilter* const* /*filters*/, float* const* /*values*/, int /*count*/) {
+    return false;
+  }
+  // Filters chunk k through first[k] and then second[k] (this one is
+  // first[0]) in one pass, sample by sample, so the second stage of a sample
+  // overlaps the first stage of the next; each chunk ends as the two
+  // ProcessChunk calls leave it, and so do the filters. Answers false,
+  // having done nothing, when the filters are not all of this design or the
+  // design has no such pass.
+  virtual bool ProcessChunkGroupPair(TDSPFilter* const* /*first*/, TDSPFilter* const* /*second*/,
+                                     float* const* /*values*/, int /*count*/) {
     return false;
   }
   // Names the signal path of a filter whose path is one core (the same for
@@ -178,31 +189,47 @@ class TCoreFilter : public TDSPFilter {
     C.ClearState();
   }
   bool ProcessChunkGroup(TDSPFilter* const* filters, float* const* values, int count) override {
-    if (count < 1 || count > MaxChunkGroup) return false;
     TCoreFilter* members[MaxChunkGroup];
-    const void* kind = CoreKind();
-    for (int k = 0; k < count; ++k) {
-      if (filters[k]->CoreKind() != kind) return false;
-      members[k] = static_cast<TCoreFilter*>(filters[k]);
-      if (members[k]->RateInfo->ChunkLastIndex != RateInfo->ChunkLastIndex) return false;
+    if (!Members(filters, count, members)) return false;
+#ifdef TALVARA_FILTER_LANES
+    if constexpr (LaneCore) {
+      RunLanes(members, nullptr, values, count);
+      return true;
     }
-    switch (count) {
-      case 2:
-        RunGroup<2>(members, values);
-        break;
-      case 4:
-        RunGroup<4>(members, values);
-        break;
-      case 6:
-        RunGroup<6>(members, values);
-        break;
-      case 8:
-        RunGroup<8>(members, values);
-        break;
-      default:
-        for (int k = 0; k < count; ++k) members[k]->ProcessChunk(values[k]);
+#endif
+    for (int k = 0; k < count; k += 8) {
+      switch (count - k < 8 ? count - k : 8) {
+        case 2:
+          RunGroup<2>(members + k, values + k);
+          break;
+        case 4:
+          RunGroup<4>(members + k, values + k);
+          break;
+        case 6:
+          RunGroup<6>(members + k, values + k);
+          break;
+        case 8:
+          RunGroup<8>(members + k, values + k);
+          break;
+        default:
+          for (int m = k; m < count; ++m) members[m]->ProcessChunk(values[m]);
+      }
     }
     return true;
+  }
+  bool ProcessChunkGroupPair(TDSPFilter* const* first, TDSPFilter* const* second, float* const* values,
+                             int count) override {
+#ifdef TALVARA_FILTER_LANES
+    if constexpr (LaneCore) {
+      TCoreFilter* a[MaxChunkGroup];
+      TCoreFilter* b[MaxChunkGroup];
+      if (!Members(first, count, a) || !Members(second, count, b)) return false;
+      RunLanes(a, b, values, count);
+      return true;
+    }
+#endif
+    (void)first, (void)second, (void)values, (void)count;
+    return false;
   }
   const void* CoreKind() const override {
     static const char kind = 0;
@@ -213,6 +240,18 @@ class TCoreFilter : public TDSPFilter {
   Core C;
 
  private:
+  // The filters as this class when all are of this core with this chunk length.
+  bool Members(TDSPFilter* const* filters, int count, TCoreFilter** members) const {
+    if (count < 1 || count > MaxChunkGroup) return false;
+    const void* kind = CoreKind();
+    for (int k = 0; k < count; ++k) {
+      if (filters[k]->CoreKind() != kind) return false;
+      members[k] = static_cast<TCoreFilter*>(filters[k]);
+      if (members[k]->RateInfo->ChunkLastIndex != RateInfo->ChunkLastIndex) return false;
+    }
+    return true;
+  }
+
   // CoreChunk for N filters at once: the cores are copied into locals, which
   // no store to the buffers can alias.
   template <int N>
@@ -239,4 +278,142 @@ class TCoreFilter : public TDSPFilter {
       members[k]->Output = out[k][count - 1];
     }
   }
+
+#ifdef TALVARA_FILTER_LANES
+  static constexpr bool LaneCore = requires { typename Core::template Rebind<FilterLanes::Lane4>; };
+
+  // Chains 4j .. 4j+3 in lane core j, `count` chains in all, through the
+  // filters `first` and, unless it is null, `second`.
+  static void RunLanes(TCoreFilter* const* first, TCoreFilter* const* second, float* const* values, int count) {
+    if (second)
+      RunLaneGroups<true>(first, second, values, count);
+    else
+      RunLaneGroups<false>(first, second, values, count);
+  }
+  template <bool Two>
+  static void RunLaneGroups(TCoreFilter* const* first, TCoreFilter* const* second, float* const* values, int count) {
+    switch ((count + 3) / 4) {
+      case 1:
+        RunLaneVectors<1, Two>(first, second, values, count);
+        break;
+      case 2:
+        RunLaneVectors<2, Two>(first, second, values, count);
+        break;
+      case 3:
+        RunLaneVectors<3, Two>(first, second, values, count);
+        break;
+      default:
+        RunLaneVectors<4, Two>(first, second, values, count);
+        break;
+    }
+  }
+
+  template <int V, bool Two>
+  static void RunLaneVectors(TCoreFilter* const* first, TCoreFilter* const* second, float* const* values, int count) {
+    static_assert(4 * V <= MaxChunkGroup);
+    using FilterLanes::Lane4;
+    using Lanes = typename Core::template Rebind<Lane4>;
+    constexpr int Chains = 4 * V;
+    const int n = first[0]->RateInfo->ChunkLastIndex + 1;
+    if (n <= 0) return;
+    // Lanes without a chain run a cleared copy of chain 0's core on silence
+    // and write to a spare; their results go nowhere.
+    alignas(16) const float silence[4] = {};
+    alignas(16) float spare[4];
+    Core idle[2] = {first[0]->C, Two ? second[0]->C : first[0]->C};
+    idle[0].ClearState();
+    idle[1].ClearState();
+    const float* src[Chains];
+    float* dst[Chains];
+    int advance[Chains];
+    float lastInput[Chains];
+    Core* cores[2][Chains];
+    for (int k = 0; k < Chains; ++k) {
+      const bool real = k < count;
+      src[k] = real ? values[k] : silence;
+      dst[k] = real ? values[k] : spare;
+      advance[k] = real ? 1 : 0;
+      lastInput[k] = real ? values[k][n - 1] : 0.0f;
+      cores[0][k] = real ? &first[k]->C : &idle[0];
+      cores[1][k] = real && Two ? &second[k]->C : &idle[1];
+    }
+    constexpr int stages = Two ? 2 : 1;
+    Lanes lanes[2][V];
+    for (int s = 0; s < stages; ++s)
+      for (int j = 0; j < V; ++j) {
+        Core** c = cores[s] + 4 * j;
+        Core::Zip([](auto& l, auto&... v) { Gather(l, v...); }, lanes[s][j], *c[0], *c[1], *c[2], *c[3]);
+      }
+    // The first stage's result of the last sample, which the first filters keep as Output.
+    Lane4 middle[V];
+    auto step = [&](Lane4* x) {
+      for (int j = 0; j < V; ++j) {
+        Lane4 y = FilterLanes::Flushed(lanes[0][j].Step(x[j]));
+        if constexpr (Two) {
+          middle[j] = y;
+          y = FilterLanes::Flushed(lanes[1][j].Step(y));
+        }
+        x[j] = y;
+      }
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      Lane4 x[4][V];
+      for (int j = 0; j < V; ++j) {
+        __m128 r0 = _mm_loadu_ps(src[4 * j] + i * advance[4 * j]);
+        __m128 r1 = _mm_loadu_ps(src[4 * j + 1] + i * advance[4 * j + 1]);
+        __m128 r2 = _mm_loadu_ps(src[4 * j + 2] + i * advance[4 * j + 2]);
+        __m128 r3 = _mm_loadu_ps(src[4 * j + 3] + i * advance[4 * j + 3]);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        x[0][j] = Lane4(r0);
+        x[1][j] = Lane4(r1);
+        x[2][j] = Lane4(r2);
+        x[3][j] = Lane4(r3);
+      }
+      for (auto& sample : x) step(sample);
+      for (int j = 0; j < V; ++j) {
+        __m128 r0 = x[0][j].V, r1 = x[1][j].V, r2 = x[2][j].V, r3 = x[3][j].V;
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(dst[4 * j] + i * advance[4 * j], r0);
+        _mm_storeu_ps(dst[4 * j + 1] + i * advance[4 * j + 1], r1);
+        _mm_storeu_ps(dst[4 * j + 2] + i * advance[4 * j + 2], r2);
+        _mm_storeu_ps(dst[4 * j + 3] + i * advance[4 * j + 3], r3);
+      }
+    }
+    for (; i < n; ++i) {
+      Lane4 x[V];
+      for (int j = 0; j < V; ++j) {
+        const int k = 4 * j;
+        Gather(x[j], src[k][i * advance[k]], src[k + 1][i * advance[k + 1]], src[k + 2][i * advance[k + 2]],
+               src[k + 3][i * advance[k + 3]]);
+      }
+      step(x);
+      for (int j = 0; j < V; ++j) {
+        const int k = 4 * j;
+        Scatter(x[j], dst[k][i * advance[k]], dst[k + 1][i * advance[k + 1]], dst[k + 2][i * advance[k + 2]],
+                dst[k + 3][i * advance[k + 3]]);
+      }
+    }
+    float lastMiddle[Chains];
+    for (int s = 0; s < stages; ++s)
+      for (int j = 0; j < V; ++j) {
+        Core** c = cores[s] + 4 * j;
+        Core::Zip([](const auto& l, auto&... v) { Scatter(l, v...); }, lanes[s][j], *c[0], *c[1], *c[2], *c[3]);
+        if (s == 0 && Two) {
+          float* m = lastMiddle + 4 * j;
+          Scatter(middle[j], m[0], m[1], m[2], m[3]);
+        }
+      }
+    for (int k = 0; k < count; ++k) {
+      first[k]->Input = lastInput[k];
+      if constexpr (Two) {
+        first[k]->Output = lastMiddle[k];
+        second[k]->Input = lastMiddle[k];
+        second[k]->Output = values[k][n - 1];
+      } else {
+        first[k]->Output = values[k][n - 1];
+      }
+    }
+  }
+#endif
 };

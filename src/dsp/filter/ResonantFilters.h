@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/filter/DSPFilter.h"
+#include "dsp/filter/FilterLanes.h"
 
 // The signal paths of the designs below: coefficients, state and one step.
 namespace FilterCores {
@@ -16,13 +17,21 @@ struct OnePoleLP {
   void ClearState() { Y = 0; }
 };
 
-struct FourPoleFeedback {
-  float F = 0, Feedback = 0, Gain = 0;
-  float In1 = 0, In2 = 0, In3 = 0, In4 = 0;
-  float Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0;
-  TALVARA_ALWAYS_INLINE float Step(float x) {
-    const float damp = 1.0f - F;
-    const float in = (x - Y4 * Feedback) * Gain;
+// The four-pole cores are written over their number type: float for one
+// chain, FilterLanes::Lane4 for four chains in one register (the same
+// operations in the same order, so every lane equals the float core). Zip
+// hands fn the same member of each core given, member by member, so chains
+// can move into lanes and back.
+template <typename T>
+struct FourPoleFeedbackT {
+  template <typename U>
+  using Rebind = FourPoleFeedbackT<U>;
+  T F = 0, Feedback = 0, Gain = 0;
+  T In1 = 0, In2 = 0, In3 = 0, In4 = 0;
+  T Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0;
+  TALVARA_ALWAYS_INLINE T Step(T x) {
+    const T damp = 1.0f - F;
+    const T in = (x - Y4 * Feedback) * Gain;
     Y1 = in + 0.3f * In1 + damp * Y1;
     In1 = in;
     Y2 = Y1 + 0.3f * In2 + damp * Y2;
@@ -37,61 +46,112 @@ struct FourPoleFeedback {
     In1 = In2 = In3 = In4 = 0;
     Y1 = Y2 = Y3 = Y4 = 0;
   }
+  template <typename Fn, typename... C>
+  static void Zip(Fn&& fn, C&... c) {
+    fn(c.F...), fn(c.Feedback...), fn(c.Gain...);
+    fn(c.In1...), fn(c.In2...), fn(c.In3...), fn(c.In4...);
+    fn(c.Y1...), fn(c.Y2...), fn(c.Y3...), fn(c.Y4...);
+  }
+};
+using FourPoleFeedback = FourPoleFeedbackT<float>;
+
+// The output tap of FourPoleClipped: one mode per float core, a mask pair per lane core.
+struct ClippedTaps {
+#ifdef TALVARA_FILTER_LANES
+  FilterLanes::Lane4 High, Band;
+#endif
+};
+template <typename T>
+struct ClippedTapOf {
+  using Type = ClippedTaps;
+};
+template <>
+struct ClippedTapOf<float> {
+  using Type = int16_t;
 };
 
-struct FourPoleClipped {
+template <typename T>
+struct FourPoleClippedT {
+  template <typename U>
+  using Rebind = FourPoleClippedT<U>;
   static constexpr int16_t HighPass = 1, BandPass = 2;
   // b - b^3/6 saturates up to b = sqrt(2) and past sqrt(6) grows with
   // alternating sign: held at the top of the curve, loud input clips instead
   // of running away.
   static constexpr float ClipTop = 1.4142135f;
-  int16_t Mode = 0;
-  float P = 0, K = 0, R = 0;
-  float B0 = 0, B1 = 0, B2 = 0, B3 = 0, B4 = 0;
-  float T1 = 0, T2 = 0;
-  TALVARA_ALWAYS_INLINE float Step(float x) {
+  typename ClippedTapOf<T>::Type Mode = {};
+  T P = 0, K = 0, R = 0;
+  T B0 = 0, B1 = 0, B2 = 0, B3 = 0, B4 = 0;
+  T T1 = 0, T2 = 0;
+  TALVARA_ALWAYS_INLINE T Step(T x) {
     // The stages run at a thousandth of the signal level, where the clipper is gentle.
-    const float in = x * 0.001f - R * B4;
+    const T in = x * 0.001f - R * B4;
     T1 = B1;
     B1 = (in + B0) * P - B1 * K;
     T2 = B2;
     B2 = (B1 + T1) * P - B2 * K;
     T1 = B3;
     B3 = (B2 + T2) * P - B3 * K;
-    float b = (B3 + T1) * P - B4 * K;
-    // Held to the clip range without branches (min and max keep a NaN,
-    // which the last select turns into 0): the same values as the tests
-    // above, top, bottom, not-a-number in that order.
-    b = b < -ClipTop ? -ClipTop : b;
-    b = b > ClipTop ? ClipTop : b;
-    b = b == b ? b : 0.0f;
+    T b = (B3 + T1) * P - B4 * K;
+    // Held to the clip range without branches (b < -top ? -top : b, then
+    // b > top ? top : b, both keeping a NaN, which the last step turns into 0).
+    b = FilterLanes::Above(-ClipTop, b);
+    b = FilterLanes::Below(ClipTop, b);
+    b = FilterLanes::Numeric(b);
     B4 = b - b * b * b * 0.166667f;
     B0 = in;
-    float y;
-    switch (Mode) {
-      case HighPass:
-        y = in - B4;
-        break;
-      case BandPass:
-        y = 3.0f * (B3 - B4);
-        break;
-      default:
-        y = B4;
-        break;
-    }
-    return y * 1000.0f;
+    return Tap(Mode, in, B3, B4) * 1000.0f;
   }
   void ClearState() {
     B0 = B1 = B2 = B3 = B4 = 0;
     T1 = T2 = 0;
   }
-};
+  template <typename Fn, typename... C>
+  static void Zip(Fn&& fn, C&... c) {
+    fn(c.Mode...), fn(c.P...), fn(c.K...), fn(c.R...);
+    fn(c.B0...), fn(c.B1...), fn(c.B2...), fn(c.B3...), fn(c.B4...);
+    fn(c.T1...), fn(c.T2...);
+  }
 
-struct FourPoleBilinear {
-  float P = 0, K = 0, R = 0;
-  float X0 = 0, Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0, Z1 = 0, Z2 = 0, Z3 = 0;
-  TALVARA_ALWAYS_INLINE float Step(float x) {
-    const float in = x - R * Y4;
+ private:
+  static TALVARA_ALWAYS_INLINE float Tap(int16_t mode, float in, float b3, float b4) {
+    switch (mode) {
+      case HighPass:
+        return in - b4;
+      case BandPass:
+        return 3.0f * (b3 - b4);
+      default:
+        return b4;
+    }
+  }
+#ifdef TALVARA_FILTER_LANES
+  static TALVARA_ALWAYS_INLINE FilterLanes::Lane4 Tap(const ClippedTaps& m, FilterLanes::Lane4 in,
+                                                      FilterLanes::Lane4 b3, FilterLanes::Lane4 b4) {
+    const FilterLanes::Lane4 band = 3.0f * (b3 - b4);
+    return FilterLanes::Select(m.High, in - b4, FilterLanes::Select(m.Band, band, b4));
+  }
+#endif
+};
+using FourPoleClipped = FourPoleClippedT<float>;
+
+#ifdef TALVARA_FILTER_LANES
+// The tap masks from four modes; a lane core's masks never go back.
+TALVARA_ALWAYS_INLINE void Gather(ClippedTaps& m, int16_t a, int16_t b, int16_t c, int16_t d) {
+  const __m128i modes = _mm_setr_epi32(a, b, c, d);
+  m.High = FilterLanes::Lane4(_mm_castsi128_ps(_mm_cmpeq_epi32(modes, _mm_set1_epi32(FourPoleClipped::HighPass))));
+  m.Band = FilterLanes::Lane4(_mm_castsi128_ps(_mm_cmpeq_epi32(modes, _mm_set1_epi32(FourPoleClipped::BandPass))));
+}
+TALVARA_ALWAYS_INLINE void Scatter(const ClippedTaps&, int16_t&, int16_t&, int16_t&, int16_t&) {}
+#endif
+
+template <typename T>
+struct FourPoleBilinearT {
+  template <typename U>
+  using Rebind = FourPoleBilinearT<U>;
+  T P = 0, K = 0, R = 0;
+  T X0 = 0, Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0, Z1 = 0, Z2 = 0, Z3 = 0;
+  TALVARA_ALWAYS_INLINE T Step(T x) {
+    const T in = x - R * Y4;
     Y1 = P * (in + X0) - K * Y1;
     Y2 = P * (Y1 + Z1) - K * Y2;
     Y3 = P * (Y2 + Z2) - K * Y3;
@@ -103,7 +163,14 @@ struct FourPoleBilinear {
     return Y4;
   }
   void ClearState() { X0 = Y1 = Y2 = Y3 = Y4 = Z1 = Z2 = Z3 = 0; }
+  template <typename Fn, typename... C>
+  static void Zip(Fn&& fn, C&... c) {
+    fn(c.P...), fn(c.K...), fn(c.R...);
+    fn(c.X0...), fn(c.Y1...), fn(c.Y2...), fn(c.Y3...), fn(c.Y4...);
+    fn(c.Z1...), fn(c.Z2...), fn(c.Z3...);
+  }
 };
+using FourPoleBilinear = FourPoleBilinearT<float>;
 
 struct TwoPoleFeedback {
   float F = 0, Feedback = 0;

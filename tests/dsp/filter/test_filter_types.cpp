@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -392,6 +393,118 @@ TEST(FilterResponse, ChunkAndSamplePathsAgree) {
       ASSERT_EQ(chunked->Output, single->Output) << FilterTypeName(t);
     }
   }
+}
+
+namespace {
+
+// Filter types that share one signal path and differ in their tap or settings.
+int SiblingType(int type, int k) {
+  const std::vector<std::vector<int>> families = {{9, 10, 11}, {13, 14, 15, 16, 17}, {36, 37}};
+  for (const auto& f : families)
+    for (size_t m = 0; m < f.size(); ++m)
+      if (f[m] == type) return f[(m + static_cast<size_t>(k)) % f.size()];
+  return type;
+}
+
+std::vector<std::unique_ptr<TDSPFilter>> ChainFilters(int type, int count, TSampleRateInfo& rate, float shift) {
+  std::vector<std::unique_ptr<TDSPFilter>> out;
+  for (int k = 0; k < count; ++k) {
+    auto f = CreateFilter(SiblingType(type, k));
+    f->SetRateInfo(rate);
+    f->SetCutoff(150.0f + 1300.0f * static_cast<float>(k) + shift);
+    f->SetResonance(0.05f + 0.06f * static_cast<float>(k));
+    f->SetBandwidth(0.3f);
+    f->Reset();
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::vector<uint32_t> Bits(const std::vector<std::vector<float>>& chunks) {
+  std::vector<uint32_t> bits;
+  for (const auto& c : chunks)
+    for (float v : c) {
+      uint32_t b;
+      std::memcpy(&b, &v, 4);
+      bits.push_back(b);
+    }
+  return bits;
+}
+
+}  // namespace
+
+TEST(FilterGroups, GroupPassesEqualEachFiltersOwnChunks) {
+  // The group passes (interleaved, or four chains per register) must leave
+  // every chunk and filter exactly as its own ProcessChunk does: for any
+  // number of chains up to the maximum, chunks whose length is no multiple
+  // of the lane width, taps of one design mixed in a group, and input loud
+  // enough to clip. A pass that declines must leave the chunks untouched.
+  static TSampleRateInfo r43(43000, 43), r44(44100, 44);
+  for (TSampleRateInfo* rate : {&r43, &r44})
+    for (int t = 0; t < FilterTypes::Count; ++t)
+      for (int count : {1, 2, 3, 5, 8, 11, TDSPFilter::MaxChunkGroup})
+        for (bool pair : {false, true}) {
+          SCOPED_TRACE(std::string(FilterTypeName(t)) + " chains " + std::to_string(count) + (pair ? " pair" : "") +
+                       " chunk " + std::to_string(rate->ChunkSize));
+          auto first = ChainFilters(t, count, *rate, 0), second = ChainFilters(t, count, *rate, 700);
+          auto ownFirst = ChainFilters(t, count, *rate, 0), ownSecond = ChainFilters(t, count, *rate, 700);
+          std::vector<TDSPFilter*> a, b;
+          for (int k = 0; k < count; ++k) {
+            a.push_back(first[k].get());
+            b.push_back(second[k].get());
+          }
+          const int n = rate->ChunkSize;
+          std::vector<std::vector<float>> chunks(count, std::vector<float>(n)), own = chunks;
+          for (int c = 0; c < 6; ++c) {
+            for (int k = 0; k < count; ++k)
+              for (int i = 0; i < n; ++i) {
+                const float gain = k % 5 == 0 ? 4000.0f : 1.0f + static_cast<float>(k);
+                chunks[k][i] = own[k][i] =
+                    gain * ConstantBuffers::Noise[(c * n + i + 97 * k) % ConstantBuffers::Length];
+              }
+            std::vector<float*> values;
+            for (auto& chunk : chunks) values.push_back(chunk.data());
+            const std::vector<uint32_t> before = Bits(chunks);
+            bool done = pair ? a[0]->ProcessChunkGroupPair(a.data(), b.data(), values.data(), count)
+                             : a[0]->ProcessChunkGroup(a.data(), values.data(), count);
+            if (!done) {
+              ASSERT_EQ(Bits(chunks), before);
+              for (int k = 0; k < count; ++k) a[k]->ProcessChunk(values[k]);
+              done = !pair;
+            }
+            if (!done)
+              if (!b[0]->ProcessChunkGroup(b.data(), values.data(), count))
+                for (int k = 0; k < count; ++k) b[k]->ProcessChunk(values[k]);
+            for (int k = 0; k < count; ++k) {
+              ownFirst[k]->ProcessChunk(own[k].data());
+              if (pair) ownSecond[k]->ProcessChunk(own[k].data());
+            }
+            ASSERT_EQ(Bits(chunks), Bits(own)) << "chunk " << c;
+            for (int k = 0; k < count; ++k) {
+              const float got[4] = {a[k]->Input, a[k]->Output, b[k]->Input, b[k]->Output};
+              const float want[4] = {ownFirst[k]->Input, ownFirst[k]->Output, ownSecond[k]->Input,
+                                     ownSecond[k]->Output};
+              ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << "chain " << k;
+            }
+          }
+        }
+}
+
+TEST(FilterGroups, PairOfTwoDesignsIsDeclined) {
+  static TSampleRateInfo rate(44100, 44);
+  auto first = ChainFilters(9, 4, rate, 0), second = ChainFilters(13, 4, rate, 0);
+  std::vector<TDSPFilter*> a, b;
+  std::vector<std::vector<float>> chunks(4, std::vector<float>(44, 0.25f));
+  std::vector<float*> values;
+  for (int k = 0; k < 4; ++k) {
+    a.push_back(first[k].get());
+    b.push_back(second[k].get());
+    values.push_back(chunks[k].data());
+  }
+  EXPECT_FALSE(a[0]->ProcessChunkGroupPair(a.data(), b.data(), values.data(), 4));
+  EXPECT_FALSE(b[0]->ProcessChunkGroupPair(b.data(), a.data(), values.data(), 4));
+  EXPECT_FALSE(a[0]->ProcessChunkGroupPair(a.data(), a.data(), values.data(), TDSPFilter::MaxChunkGroup + 1));
+  for (const auto& c : chunks) EXPECT_EQ(c, std::vector<float>(44, 0.25f));
 }
 
 // ---- stability ----
