@@ -62,16 +62,73 @@ void TDSPReverbX::SetRateInfo(TSampleRateInfo& info) {
 void TDSPReverbX::RateChanged() {
   TDSPStereoEffect::RateChanged();
   Mono.assign(WetBufferLeft.size(), 0.0f);
+  // Room for the largest size; should the system not have it, for sizes up
+  // to the default, and the lengths are held to what there is.
+  if (!ReserveLines(MaxSizeFactor())) ReserveLines(1.0f);
   SetPreDelay(PreDelaySetting);
   RebuildLines();
 }
 
+bool TDSPReverbX::ReserveLines(float sizeFactor) {
+  const double rate = RateInfo->SampleRate;
+  auto capacity = [&](double base, bool spread) {
+    double c = base * sizeFactor;
+    if (spread) c += StereoSpread;
+    c = rate * c / ReferenceRate;
+    return std::max(TruncToInt(c), MinLineLength) + 1;
+  };
+  size_t total = 0;
+  for (int i = 0; i < CombCount; ++i) {
+    double base = RandomCombBase + RandomCombRange;
+    for (const ModeTable& m : Modes) base = std::max<double>(base, m.Combs[i % CombsPerBank]);
+    LineCapacity[i] = capacity(base, i >= CombsPerBank);
+    total += static_cast<size_t>(LineCapacity[i]);
+  }
+  for (int j = 0; j < AllPassCount; ++j) {
+    double base = RandomAllPassBase + RandomAllPassRange;
+    for (const ModeTable& m : Modes) base = std::max<double>(base, m.AllPasses[j % AllPassesPerBank]);
+    LineCapacity[CombCount + j] = capacity(base, j >= AllPassesPerBank);
+    total += static_cast<size_t>(LineCapacity[CombCount + j]);
+  }
+  // The longest pre-delay: (50 ms)^2 - 1 at the top of the setting.
+  LineCapacity[CombCount + AllPassCount] = TruncToInt(rate * (50.0 * 50.0 - 1) / 1000) + 1;
+  total += static_cast<size_t>(LineCapacity[CombCount + AllPassCount]);
+  const bool ok = Lines.Allocate(total);
+  AttachLines();
+  return ok;
+}
+
+void TDSPReverbX::AttachLines() {
+  float* p = Lines.Data();
+  auto next = [&](int capacity) {
+    float* line = p;
+    if (p) p += capacity;
+    return line;
+  };
+  for (int i = 0; i < CombCount; ++i) Combs[i].Line.Attach(next(LineCapacity[i]), LineCapacity[i]);
+  for (int j = 0; j < AllPassCount; ++j)
+    AllPasses[j].Line.Attach(next(LineCapacity[CombCount + j]), LineCapacity[CombCount + j]);
+  PreDelayLine.Attach(next(LineCapacity[CombCount + AllPassCount]), LineCapacity[CombCount + AllPassCount]);
+}
+
+void TDSPReverbX::ReturnLinePages() {
+  bool written = PreDelayLine.Dirty > 0;
+  for (const auto& c : Combs) written = written || c.Line.Dirty > 0;
+  for (const auto& a : AllPasses) written = written || a.Line.Dirty > 0;
+  if (!written) return;
+  if (!Lines.Allocate(Lines.Size())) std::fill(std::begin(LineCapacity), std::end(LineCapacity), 0);
+  AttachLines();
+  for (auto& c : Combs) c.Length = std::min(c.Length, std::max(c.Line.Capacity, 1));
+  for (auto& a : AllPasses) a.Length = std::min(a.Length, std::max(a.Line.Capacity, 1));
+  SetPreDelay(PreDelaySetting);
+  ClearState();
+}
+
 void TDSPReverbX::ReleaseResources() {
   std::vector<float>().swap(Mono);
-  std::vector<float>().swap(PreDelayLine);
+  Lines.Free();
+  AttachLines();
   PreDelayLength = 0;
-  for (auto& c : Combs) std::vector<float>().swap(c.Line);
-  for (auto& a : AllPasses) std::vector<float>().swap(a.Line);
   TDSPStereoEffect::ReleaseResources();
 }
 
@@ -102,16 +159,13 @@ void TDSPReverbX::SetPreDelay(float p) {
   PreDelaySetting = p;
   const double root = 50.0 * p / MaxSetting;
   PreDelayLength = TruncToInt(RateInfo->SampleRate * (root * root - 1) / 1000);
-  // Like the comb and all-pass lines, the pre-delay line keeps its capacity:
-  // hosts automate these settings from the audio thread, and a length within
-  // what was already reached then neither frees nor allocates.
-  if (PreDelayLength >= 2) {
-    PreDelayPosition = 0;
-    PreDelayLine.assign(static_cast<size_t>(PreDelayLength), 0.0f);
-  } else {
-    PreDelayLine.clear();
-  }
+  // A new length starts from silence; the old samples are zeroed as the
+  // position reaches them.
+  PreDelayPosition = 0;
+  PreDelayLine.ClearLazily();
 }
+
+bool TDSPReverbX::PreDelayOn() const { return PreDelayLength >= 2 && PreDelayLength <= PreDelayLine.Capacity; }
 
 void TDSPReverbX::SetPreDelayFeedback(float x) {
   ClampSingle(x, -MaxPreDelayFeedback, MaxPreDelayFeedback);
@@ -136,6 +190,11 @@ void TDSPReverbX::SetSize(float s) {
   SetMode(Mode);
 }
 
+float TDSPReverbX::MaxSizeFactor() {
+  constexpr float a = (MaxSetting - DefaultSize) / DefaultSize;
+  return Power(10, 2 * a);
+}
+
 int TDSPReverbX::ScaledLength(double base, bool spread) const {
   double c = base * SizeFactor;
   if (spread) c += StereoSpread;
@@ -144,38 +203,46 @@ int TDSPReverbX::ScaledLength(double base, bool spread) const {
   return TruncToInt(c);
 }
 
-// The lines are resized in place (assign keeps the capacity), so a size or
-// mode automated back and forth allocates only on reaching a new longest
-// line, and never frees.
+// The lines hold every mode at every size, so a size or mode automated on
+// the audio thread only sets lengths; the old samples are zeroed lazily.
 void TDSPReverbX::RebuildLines() {
   const ModeTable& table = Modes[Mode];
   for (int i = 0; i < CombCount; ++i) {
     const double base =
         Mode == 0 ? RandomCombBase + TruncToInt(RandomFraction() * RandomCombRange) : table.Combs[i % CombsPerBank];
     Comb& c = Combs[i];
-    c.Length = ScaledLength(base, i > CombsPerBank);
+    c.Length = std::min(ScaledLength(base, i > CombsPerBank), std::max(c.Line.Capacity, 1));
     c.Position = 0;
     c.State = 0;
-    c.Line.assign(static_cast<size_t>(c.Length), 0.0f);
+    c.Line.ClearLazily();
   }
   for (int j = 0; j < AllPassCount; ++j) {
     const double base = Mode == 0 ? RandomAllPassBase + TruncToInt(RandomFraction() * RandomAllPassRange)
                                   : table.AllPasses[j % AllPassesPerBank];
     AllPass& a = AllPasses[j];
-    a.Length = ScaledLength(base, j > AllPassesPerBank);
+    a.Length = std::min(ScaledLength(base, j > AllPassesPerBank), std::max(a.Line.Capacity, 1));
     a.Position = 0;
-    a.Line.assign(static_cast<size_t>(a.Length), 0.0f);
+    a.Line.ClearLazily();
   }
   SetTime(Time);
 }
 
+// Every line restarts at position 0, which on silent lines sounds the same
+// as going on from where it was, and forgets lazily: a clear on the audio
+// thread (a mode change, all sound off) costs at most a chunk per line per
+// chunk, however long the lines were.
 void TDSPReverbX::ClearState() {
   for (auto& c : Combs) {
     c.State = 0;
-    std::fill(c.Line.begin(), c.Line.end(), 0.0f);
+    c.Position = 0;
+    c.Line.ClearLazily();
   }
-  for (auto& a : AllPasses) std::fill(a.Line.begin(), a.Line.end(), 0.0f);
-  std::fill(PreDelayLine.begin(), PreDelayLine.end(), 0.0f);
+  for (auto& a : AllPasses) {
+    a.Position = 0;
+    a.Line.ClearLazily();
+  }
+  PreDelayPosition = 0;
+  PreDelayLine.ClearLazily();
 }
 
 namespace {
@@ -190,7 +257,8 @@ void RunCombs(TDSPReverbX::Comb* const (&combs)[Count], const float* mono, float
   int pos[Count], length[Count];
   float gain[Count], state[Count];
   for (int u = 0; u < Count; ++u) {
-    line[u] = combs[u]->Line.data();
+    combs[u]->Line.Prepare(combs[u]->Position, n, combs[u]->Length);
+    line[u] = combs[u]->Line.Data;
     pos[u] = combs[u]->Position;
     length[u] = combs[u]->Length;
     gain[u] = combs[u]->Gain;
@@ -222,7 +290,8 @@ void TDSPReverbX::RunBank(int bank, float* out, int n) {
   }
   for (int u = bank * AllPassesPerBank; u < (bank + 1) * AllPassesPerBank; ++u) {
     AllPass& a = AllPasses[u];
-    float* line = a.Line.data();
+    a.Line.Prepare(a.Position, n, a.Length);
+    float* line = a.Line.Data;
     const int length = a.Length;
     int pos = a.Position;
     for (int k = 0; k < n; ++k) {
@@ -237,11 +306,13 @@ void TDSPReverbX::RunBank(int bank, float* out, int n) {
 
 void TDSPReverbX::ProcessStereoChunk(float* left, float* right) {
   const int n = ChunkLength();
-  if (n == 0) return;
+  // Without lines (the system had no room for them) the input passes unchanged.
+  if (n == 0 || Combs[0].Line.Empty()) return;
   const float* noise = TakeNoise();
   float* mono = Mono.data();
-  if (!PreDelayLine.empty()) {
-    float* line = PreDelayLine.data();
+  if (PreDelayOn()) {
+    PreDelayLine.Prepare(PreDelayPosition, n, PreDelayLength);
+    float* line = PreDelayLine.Data;
     int pos = PreDelayPosition;
     for (int i = 0; i < n; ++i) {
       const float x = (left[i] + right[i]) * 0.5f + noise[i];

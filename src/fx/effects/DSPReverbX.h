@@ -8,6 +8,7 @@
 
 #include "dsp/filter/DSPMultiFilter.h"
 #include "fx/effects/DSPStereoEffect.h"
+#include "fx/effects/DelayLines.h"
 
 class TDSPReverbX : public TDSPStereoEffect {
  public:
@@ -41,6 +42,7 @@ class TDSPReverbX : public TDSPStereoEffect {
   void ReleaseResources() override;
   void ClearResources() override;
   void SetRateInfo(TSampleRateInfo& info) override;
+  void ReturnLinePages() override;
 
   TDSPMultiFilter& Filter1() { return *Filters[0]; }
   TDSPMultiFilter& Filter2() { return *Filters[1]; }
@@ -57,7 +59,7 @@ class TDSPReverbX : public TDSPStereoEffect {
 
   struct Comb {
     int Length = 0;
-    std::vector<float> Line;
+    TDelayLine Line;
     int Position = 0;
     float Gain = 0;
     float State = 0;
@@ -66,12 +68,17 @@ class TDSPReverbX : public TDSPStereoEffect {
  private:
   struct AllPass {
     int Length = 0;
-    std::vector<float> Line;
+    TDelayLine Line;
     int Position = 0;
   };
 
   void RebuildLines();
   int ScaledLength(double base, bool spread) const;
+  // Lines for every mode up to the size factor given, at the current rate.
+  bool ReserveLines(float sizeFactor);
+  static float MaxSizeFactor();
+  bool PreDelayOn() const;
+  void AttachLines();
   void RunBank(int bank, float* out, int n);
 
   bool Filter1On = false;
@@ -88,7 +95,10 @@ class TDSPReverbX : public TDSPStereoEffect {
   float SizeFactor = 0;
   Comb Combs[CombCount];
   AllPass AllPasses[AllPassCount];
-  std::vector<float> PreDelayLine;
+  TDelayLine PreDelayLine;
+  TLineBlock Lines;
+  // Capacity of each comb, each all-pass and the pre-delay, in that order.
+  int LineCapacity[CombCount + AllPassCount + 1] = {};
   std::vector<float> Mono;
   std::unique_ptr<TDSPMultiFilter> Filters[2];
 };

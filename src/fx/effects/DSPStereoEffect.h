@@ -38,6 +38,9 @@ class TDSPStereoEffect : public TDSPControl {
   virtual void RecalcTickLength();
   // Empties delay lines and filter states.
   virtual void ClearState() {}
+  // Gives the pages of lines that were written back to the system, leaving
+  // the lines silent; for an effect that is off, off the audio thread.
+  virtual void ReturnLinePages() {}
   // No stereo effect answers this query.
   virtual float Query(float) { return 0; }
   virtual void SetTempo(float bpm);

@@ -52,28 +52,44 @@ void TDSPXChorus::SetRateInfo(TSampleRateInfo& info) {
 void TDSPXChorus::RateChanged() {
   TDSPStereoEffect::RateChanged();
   Capacity = RateInfo->SamplesPerMs * CapacityMs;
-  LineLeft.assign(static_cast<size_t>(std::max(Capacity, 1)), 0.0f);
-  LineRight.assign(static_cast<size_t>(std::max(Capacity, 1)), 0.0f);
+  if (!Lines.Allocate(2 * static_cast<size_t>(std::max(Capacity, 1)))) Capacity = 0;
+  AttachLines();
   UpdateLengths();
   ClearState();
 }
 
+void TDSPXChorus::AttachLines() {
+  float* p = Lines.Data();
+  const int each = p ? std::max(Capacity, 1) : 0;
+  LineLeft.Attach(p, each);
+  LineRight.Attach(p ? p + each : nullptr, each);
+}
+
+void TDSPXChorus::ReturnLinePages() {
+  if (LineLeft.Dirty == 0 && LineRight.Dirty == 0) return;
+  if (!Lines.Allocate(Lines.Size())) Capacity = 0;
+  AttachLines();
+  UpdateLengths();
+}
+
 void TDSPXChorus::ReleaseResources() {
-  std::vector<float>().swap(LineLeft);
-  std::vector<float>().swap(LineRight);
+  Lines.Free();
+  AttachLines();
   TDSPStereoEffect::ReleaseResources();
 }
 
 void TDSPXChorus::ClearResources() {
-  LineLeft.clear();
-  LineRight.clear();
+  LineLeft.Attach(nullptr, 0);
+  LineRight.Attach(nullptr, 0);
   TDSPStereoEffect::ClearResources();
 }
 
+// The taps read anywhere behind the write position, so the clear is done at
+// once; it zeroes only the longest stretch written since the last clear.
 void TDSPXChorus::ClearState() {
   TDSPStereoEffect::ClearState();
-  std::fill(LineLeft.begin(), LineLeft.end(), 0.0f);
-  std::fill(LineRight.begin(), LineRight.end(), 0.0f);
+  LineLeft.Clear();
+  LineRight.Clear();
 }
 
 void TDSPXChorus::Recalculate() {
@@ -144,7 +160,7 @@ void TDSPXChorus::TickLfos() {
 
 void TDSPXChorus::ProcessStereoChunk(float* left, float* right) {
   const int n = ChunkLength();
-  if (n == 0 || LineLeft.empty()) return;
+  if (n == 0 || LineLeft.Empty()) return;
   if (FirstChunk) {
     TickLfos();
     FirstChunk = false;
@@ -154,10 +170,12 @@ void TDSPXChorus::ProcessStereoChunk(float* left, float* right) {
   const float* noise = TakeNoise();
 
   const float spm = static_cast<float>(RateInfo->SamplesPerMs);
-  float* lineL = LineLeft.data();
-  float* lineR = LineRight.data();
+  float* lineL = LineLeft.Data;
+  float* lineR = LineRight.Data;
   const int lenL = LineLengthLeft;
   const int lenR = LineLengthRight;
+  LineLeft.Uses(lenL);
+  LineRight.Uses(lenR);
   float delta[LfoCount];
   for (int k = 0; k < LfoCount; ++k) delta[k] = Current[k] - Previous[k];
   const float invN = 1.0f / n;

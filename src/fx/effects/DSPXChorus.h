@@ -7,6 +7,7 @@
 
 #include "dsp/osc/DSPOscillator.h"
 #include "fx/effects/DSPStereoEffect.h"
+#include "fx/effects/DelayLines.h"
 
 class TDSPXChorus : public TDSPStereoEffect {
  public:
@@ -32,6 +33,7 @@ class TDSPXChorus : public TDSPStereoEffect {
   void ReleaseResources() override;
   void ClearResources() override;
   void ClearState() override;
+  void ReturnLinePages() override;
   void SetRateInfo(TSampleRateInfo& info) override;
 
   TDSPOscillator& Lfo(LfoSlot slot) { return *Lfos[slot]; }
@@ -64,8 +66,10 @@ class TDSPXChorus : public TDSPStereoEffect {
   int PositionLeft = 0;
   int PositionRight = 0;
   int Capacity = 0;
-  std::vector<float> LineLeft;
-  std::vector<float> LineRight;
+  TLineBlock Lines;
+  TDelayLine LineLeft;
+  TDelayLine LineRight;
+  void AttachLines();
   float SizeOffsetLeft = 0;
   float SizeOffsetRight = 0;
   float SizeLeft = 0;

@@ -24,30 +24,48 @@ void TDSPXDelay::SetRateInfo(TSampleRateInfo& info) {
 void TDSPXDelay::RateChanged() {
   TDSPStereoEffect::RateChanged();
   Capacity = RateInfo->SamplesPerMs * CapacityMs;
-  LineLeft.assign(static_cast<size_t>(std::max(Capacity, 1)), 0.0f);
-  LineRight.assign(static_cast<size_t>(std::max(Capacity, 1)), 0.0f);
+  if (!Lines.Allocate(2 * static_cast<size_t>(std::max(Capacity, 1)))) Capacity = 0;
+  AttachLines();
   if (PositionLeft >= Capacity) PositionLeft = 0;
   if (PositionRight >= Capacity) PositionRight = 0;
   Recalculate();
   ClearState();
 }
 
+void TDSPXDelay::AttachLines() {
+  float* p = Lines.Data();
+  const int each = p ? std::max(Capacity, 1) : 0;
+  LineLeft.Attach(p, each);
+  LineRight.Attach(p ? p + each : nullptr, each);
+}
+
+void TDSPXDelay::ReturnLinePages() {
+  if (LineLeft.Dirty == 0 && LineRight.Dirty == 0) return;
+  if (!Lines.Allocate(Lines.Size())) Capacity = 0;
+  AttachLines();
+  Recalculate();
+  ClearState();
+}
+
 void TDSPXDelay::ReleaseResources() {
-  std::vector<float>().swap(LineLeft);
-  std::vector<float>().swap(LineRight);
+  Lines.Free();
+  AttachLines();
   TDSPStereoEffect::ReleaseResources();
 }
 
 void TDSPXDelay::ClearResources() {
-  LineLeft.clear();
-  LineRight.clear();
+  LineLeft.Attach(nullptr, 0);
+  LineRight.Attach(nullptr, 0);
   TDSPStereoEffect::ClearResources();
 }
 
+// The positions go on where they were (the lengths may change before a line
+// has come round once, and what they then read depends on it), so the clear
+// is done at once, over the longest stretch written since the last one.
 void TDSPXDelay::ClearState() {
   TDSPStereoEffect::ClearState();
-  std::fill(LineLeft.begin(), LineLeft.end(), 0.0f);
-  std::fill(LineRight.begin(), LineRight.end(), 0.0f);
+  LineLeft.Clear();
+  LineRight.Clear();
 }
 
 void TDSPXDelay::RecalcTickLength() {
@@ -99,10 +117,12 @@ void TDSPXDelay::SetRightToLeft(float x) {
 
 void TDSPXDelay::ProcessStereoChunk(float* left, float* right) {
   const int n = ChunkLength();
-  if (n == 0 || LineLeft.empty()) return;
+  if (n == 0 || LineLeft.Empty()) return;
   const float* noise = TakeNoise();
-  float* lineL = LineLeft.data();
-  float* lineR = LineRight.data();
+  LineLeft.Uses(LineLengthLeft);
+  LineRight.Uses(LineLengthRight);
+  float* lineL = LineLeft.Data;
+  float* lineR = LineRight.Data;
   // The loop's gain is the feedback and cross-feed matrix times what each
   // filter passes; a filter's gain is the one it showed lately, so a
   // resonance the loop has narrowed onto counts in full. It is held just

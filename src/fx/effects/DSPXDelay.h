@@ -8,6 +8,7 @@
 
 #include "dsp/filter/DSPMultiFilter.h"
 #include "fx/effects/DSPStereoEffect.h"
+#include "fx/effects/DelayLines.h"
 
 class TDSPXDelay : public TDSPStereoEffect {
  public:
@@ -33,6 +34,7 @@ class TDSPXDelay : public TDSPStereoEffect {
   void ReleaseResources() override;
   void ClearResources() override;
   void ClearState() override;
+  void ReturnLinePages() override;
   void SetRateInfo(TSampleRateInfo& info) override;
 
   TDSPMultiFilter& LeftFilter() { return *Filters[0]; }
@@ -54,8 +56,10 @@ class TDSPXDelay : public TDSPStereoEffect {
   int LineLengthRight = 1;
   int LengthLeft = DefaultLength;
   int LengthRight = DefaultLength;
-  std::vector<float> LineLeft;
-  std::vector<float> LineRight;
+  TLineBlock Lines;
+  TDelayLine LineLeft;
+  TDelayLine LineRight;
+  void AttachLines();
   int PositionLeft = 0;
   int PositionRight = 0;
   float FeedbackLeft = 0.1f;

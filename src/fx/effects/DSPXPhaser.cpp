@@ -61,21 +61,35 @@ void TDSPXPhaser::SetRateInfo(TSampleRateInfo& info) {
 void TDSPXPhaser::RateChanged() {
   TDSPStereoEffect::RateChanged();
   Capacity = RoundToInt(static_cast<double>(RateInfo->SamplesPerMs) * CapacityMs);
-  LineLeft.assign(static_cast<size_t>(Capacity + LineSlack), 0.0f);
-  LineRight.assign(static_cast<size_t>(Capacity + LineSlack), 0.0f);
+  if (!Lines.Allocate(2 * static_cast<size_t>(Capacity + LineSlack))) Capacity = 0;
+  AttachLines();
   Recalculate();
   ClearState();
 }
 
+void TDSPXPhaser::AttachLines() {
+  float* p = Lines.Data();
+  const int each = p ? Capacity + LineSlack : 0;
+  LineLeft.Attach(p, each);
+  LineRight.Attach(p ? p + each : nullptr, each);
+}
+
+void TDSPXPhaser::ReturnLinePages() {
+  if (LineLeft.Dirty == 0 && LineRight.Dirty == 0) return;
+  if (!Lines.Allocate(Lines.Size())) Capacity = 0;
+  AttachLines();
+  Recalculate();
+}
+
 void TDSPXPhaser::ReleaseResources() {
-  std::vector<float>().swap(LineLeft);
-  std::vector<float>().swap(LineRight);
+  Lines.Free();
+  AttachLines();
   TDSPStereoEffect::ReleaseResources();
 }
 
 void TDSPXPhaser::ClearResources() {
-  LineLeft.clear();
-  LineRight.clear();
+  LineLeft.Attach(nullptr, 0);
+  LineRight.Attach(nullptr, 0);
   TDSPStereoEffect::ClearResources();
 }
 
@@ -84,8 +98,10 @@ void TDSPXPhaser::ClearState() {
   std::fill(std::begin(StageStateRight), std::end(StageStateRight), 0.0f);
   FeedbackStateLeft = FeedbackStateRight = 0;
   PreviousLeft = PreviousRight = 0;
-  std::fill(LineLeft.begin(), LineLeft.end(), 0.0f);
-  std::fill(LineRight.begin(), LineRight.end(), 0.0f);
+  // Only the stretch written since the last clear: the longest shift used,
+  // at most 255 ms a line.
+  LineLeft.Clear();
+  LineRight.Clear();
 }
 
 void TDSPXPhaser::Recalculate() {
@@ -149,7 +165,7 @@ float TDSPXPhaser::Coefficient(float phase, float depth, float m) const {
 
 void TDSPXPhaser::ProcessStereoChunk(float* left, float* right) {
   const int n = ChunkLength();
-  if (n == 0 || LineLeft.empty()) return;
+  if (n == 0 || LineLeft.Empty()) return;
   if (FirstChunk) {
     TickLfos();
     FirstChunk = false;
@@ -159,8 +175,10 @@ void TDSPXPhaser::ProcessStereoChunk(float* left, float* right) {
   const float ar = Coefficient(PhaseRight, DepthRight, Modulation[1]);
   const float* noise = TakeNoise();
   const float invN = 1.0f / n;
-  float* lineL = LineLeft.data();
-  float* lineR = LineRight.data();
+  LineLeft.Uses(LineLengthLeft);
+  LineRight.Uses(LineLengthRight);
+  float* lineL = LineLeft.Data;
+  float* lineR = LineRight.Data;
   // The stages pass unit gain, so the loop's gain is that of the feedback
   // and cross-feed matrix; it is held just below 1.
   const float limit = FeedbackLoop::LoopGainFactor(FeedbackLeft, FeedbackLeft * RightToLeft,

@@ -8,6 +8,7 @@
 
 #include "dsp/osc/DSPOscillator.h"
 #include "fx/effects/DSPStereoEffect.h"
+#include "fx/effects/DelayLines.h"
 
 class TDSPXPhaser : public TDSPStereoEffect {
  public:
@@ -39,6 +40,7 @@ class TDSPXPhaser : public TDSPStereoEffect {
   void ClearResources() override;
   void ClearState() override;
   void SetRateInfo(TSampleRateInfo& info) override;
+  void ReturnLinePages() override;
 
   TDSPOscillator& LfoLeft() { return *Lfos[0]; }
   TDSPOscillator& LfoRight() { return *Lfos[1]; }
@@ -75,8 +77,10 @@ class TDSPXPhaser : public TDSPStereoEffect {
   float StageStateLeft[StageStateSize] = {};
   float StageStateRight[StageStateSize] = {};
   float Shift = 0;
-  std::vector<float> LineRight;
-  std::vector<float> LineLeft;
+  TLineBlock Lines;
+  TDelayLine LineRight;
+  TDelayLine LineLeft;
+  void AttachLines();
   int PositionRight = 0;
   int LineLengthRight = 100;
   int PositionLeft = 0;

@@ -64,19 +64,33 @@ void TDSPXXFilter::SetRateInfo(TSampleRateInfo& info) {
 void TDSPXXFilter::RateChanged() {
   TDSPStereoEffect::RateChanged();
   Capacity = RateInfo->SamplesPerMs * CapacityMs;
-  LineLeft.assign(static_cast<size_t>(Capacity + LineSlack), 0.0f);
-  LineRight.assign(static_cast<size_t>(Capacity + LineSlack), 0.0f);
+  if (!Lines.Allocate(2 * static_cast<size_t>(Capacity + LineSlack))) Capacity = 0;
+  AttachLines();
+}
+
+void TDSPXXFilter::AttachLines() {
+  float* p = Lines.Data();
+  const int each = p ? Capacity + LineSlack : 0;
+  LineLeft.Attach(p, each);
+  LineRight.Attach(p ? p + each : nullptr, each);
+}
+
+void TDSPXXFilter::ReturnLinePages() {
+  if (LineLeft.Dirty == 0 && LineRight.Dirty == 0) return;
+  if (!Lines.Allocate(Lines.Size())) Capacity = 0;
+  AttachLines();
+  Recalculate();
 }
 
 void TDSPXXFilter::ReleaseResources() {
-  std::vector<float>().swap(LineLeft);
-  std::vector<float>().swap(LineRight);
+  Lines.Free();
+  AttachLines();
   TDSPStereoEffect::ReleaseResources();
 }
 
 void TDSPXXFilter::ClearResources() {
-  LineLeft.clear();
-  LineRight.clear();
+  LineLeft.Attach(nullptr, 0);
+  LineRight.Attach(nullptr, 0);
   TDSPStereoEffect::ClearResources();
 }
 
@@ -171,10 +185,12 @@ float TDSPXXFilter::RunChannel(Channel& c, float x) {
 
 void TDSPXXFilter::ProcessStereoChunk(float* left, float* right) {
   const int n = ChunkLength();
-  if (n == 0 || LineLeft.empty()) return;
+  if (n == 0 || LineLeft.Empty()) return;
   const float* noise = TakeNoise();
-  float* lineL = LineLeft.data();
-  float* lineR = LineRight.data();
+  LineLeft.Uses(LineLengthLeft);
+  LineRight.Uses(LineLengthRight);
+  float* lineL = LineLeft.Data;
+  float* lineR = LineRight.Data;
   for (int i = 0; i < n; ++i) {
     const float e = left[i] + noise[i];
     const float f = right[i] + noise[i];

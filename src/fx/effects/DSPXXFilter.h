@@ -8,6 +8,7 @@
 
 #include "dsp/filter/DSPMultiFilter.h"
 #include "fx/effects/DSPStereoEffect.h"
+#include "fx/effects/DelayLines.h"
 
 class TDSPXXFilter : public TDSPStereoEffect {
  public:
@@ -42,6 +43,7 @@ class TDSPXXFilter : public TDSPStereoEffect {
   void ReleaseResources() override;
   void ClearResources() override;
   void SetRateInfo(TSampleRateInfo& info) override;
+  void ReturnLinePages() override;
 
   TDSPMultiFilter& StageFilter(int channel, int stage) { return *Channels[channel].Stages[stage].Filter; }
 
@@ -83,6 +85,8 @@ class TDSPXXFilter : public TDSPStereoEffect {
   int LineLengthRight = 1;
   int PositionLeft = 0;
   int LineLengthLeft = 1;
-  std::vector<float> LineRight;
-  std::vector<float> LineLeft;
+  TLineBlock Lines;
+  TDelayLine LineRight;
+  TDelayLine LineLeft;
+  void AttachLines();
 };

@@ -32,9 +32,10 @@ constexpr int DistClipTypeParam = 71;
 
 // Exchanges each sample with the line's oldest one: a line of length L delays by L samples.
 void ShiftThrough(float* x, TRivuvidarGFXSynth::TShiftLine& line, int n) {
-  float* s = line.Samples.data();
   int pos = line.Position;
   const int length = line.Length;
+  line.Samples.Uses(length);
+  float* s = line.Samples.Data;
   for (int i = 0; i < n; ++i) {
     std::swap(x[i], s[pos]);
     if (++pos >= length) pos = 0;
@@ -105,8 +106,14 @@ void TRivuvidarGFXSynth::RateChanged() {
   MixR = MixL + padded;
   VoiceScratchL = MixR + padded;
   VoiceScratchR = VoiceScratchL + padded;
-  const size_t capacity = static_cast<size_t>(spm) * ShiftCapacityMs + ShiftSlack;
-  for (TShiftLine* line : {&PreLeft, &PreRight, &PostLeft, &PostRight}) line->Samples.assign(capacity, 0.0f);
+  // Zeroed pages: a shift that is never used costs no memory and no fill.
+  const int capacity = spm * ShiftCapacityMs + ShiftSlack;
+  const bool room = ShiftStore.Allocate(4 * static_cast<size_t>(capacity));
+  float* p = ShiftStore.Data();
+  for (TShiftLine* line : {&PreLeft, &PreRight, &PostLeft, &PostRight}) {
+    line->Samples.Attach(room ? p : nullptr, capacity);
+    if (room) p += capacity;
+  }
   // Lengths follow the stored shifts at the new rate, so they stay inside the new lines.
   ShiftLengths(PreShiftMs, PreLeft, PreRight);
   ShiftLengths(PostShiftMs, PostLeft, PostRight);
@@ -114,13 +121,23 @@ void TRivuvidarGFXSynth::RateChanged() {
 
 void TRivuvidarGFXSynth::ReleaseResources() {
   std::vector<float>().swap(MixStore);
-  for (TShiftLine* line : {&PreLeft, &PreRight, &PostLeft, &PostRight}) std::vector<float>().swap(line->Samples);
+  ShiftStore.Free();
+  for (TShiftLine* line : {&PreLeft, &PreRight, &PostLeft, &PostRight}) line->Samples.Attach(nullptr, 0);
   ClearResources();
 }
 
 void TRivuvidarGFXSynth::ClearResources() {
   TDSPPluginX::ClearResources();
   MixL = MixR = VoiceScratchL = VoiceScratchR = nullptr;
+}
+
+// Resuming runs off the audio thread, with processing held off: the place to
+// let an effect that is off (or the whole rack) give back what its lines took
+// while it was on. It starts from silence when it is switched on again.
+void TRivuvidarGFXSynth::resume() {
+  TDSPPluginX::resume();
+  for (TDSPStereoEffect* e : Effects)
+    if (e && (!e->Enabled || !FxEnabled)) e->ReturnLinePages();
 }
 
 void TRivuvidarGFXSynth::TempoChanged() {
@@ -184,8 +201,8 @@ void TRivuvidarGFXSynth::ApplyAllParameters() {
 }
 
 void TRivuvidarGFXSynth::ShiftLengths(float ms, TShiftLine& left, TShiftLine& right) const {
-  const int capacity = static_cast<int>(left.Samples.size()) - ShiftSlack;
-  if (capacity < 2 || right.Samples.size() != left.Samples.size()) {
+  const int capacity = left.Samples.Capacity - ShiftSlack;
+  if (capacity < 2 || right.Samples.Capacity != left.Samples.Capacity) {
     left.Length = right.Length = 0;
     left.Position = right.Position = 0;
     return;

@@ -59,7 +59,7 @@ class TRivuvidarGFXSynth : public TDSPPluginX {
     TModSetter Setter;
   };
   struct TShiftLine {
-    std::vector<float> Samples;
+    TDelayLine Samples;
     int Length = 0;
     int Position = 0;
   };
@@ -72,6 +72,8 @@ class TRivuvidarGFXSynth : public TDSPPluginX {
   void RateChanged() override;
   void ReleaseResources() override;
   void ClearResources() override;
+  // Gives the pages of effects that are off back to the system.
+  void resume() override;
   void TempoChanged() override;
   void ParameterChanged(int hostIndex) override;
   void GetParamDisplay(int mode, int index, std::string& text, float value) override;
@@ -159,6 +161,7 @@ class TRivuvidarGFXSynth : public TDSPPluginX {
   std::array<FxRack::TEffectKind, FxRack::EffectCount> EffectSlots{};
   std::array<std::unique_ptr<TDSPOscillator>, FxRack::LfoCount> FxLfo;
   std::vector<float> MixStore;
+  TLineBlock ShiftStore;
   float PreShiftMs = 0;
   float PostShiftMs = 0;
   bool Moving = false;

@@ -163,7 +163,7 @@ TEST(RackShift, LengthsStayInsideTheLinesAtEveryRate) {
   p.setSampleRate(22050);
   EXPECT_EQ(p.PreRight.Length, 22 * ShiftCapacityMs - 1);
   EXPECT_EQ(p.PostLeft.Length, 220);
-  EXPECT_LE(p.PostLeft.Length, static_cast<int>(p.PostLeft.Samples.size()));
+  EXPECT_LE(p.PostLeft.Length, p.PostLeft.Samples.Capacity);
   p.Signal = RackSignals::Sine;
   p.Run(4096);  // runs over the resized lines
   EXPECT_TRUE(std::all_of(p.Left.begin(), p.Left.end(), [](float x) { return std::isfinite(x); }));

@@ -1,0 +1,129 @@
+// Hosts send automation on the audio thread, between or inside processing
+// calls. Every FX parameter, moved over its whole range while all seven
+// effects run, must leave the heap alone: no line may be allocated or freed
+// because a size, mode, pre-delay, length or stage count moved.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "RackFixture.h"
+#include "fx/rack/RivuvIdarGFXSynthParams.h"
+#include "support/CountingAllocator.h"
+
+using namespace FxRack;
+
+namespace {
+
+constexpr int RackOn = 0;
+constexpr int EffectOn[] = {12, 35, 74, 99, 124, 153, 205};
+
+// Evenly spaced raw values from min to max, both ends included.
+std::vector<float> Sweep(const TParamRow& row, int steps) {
+  std::vector<float> v;
+  for (int s = 0; s <= steps; ++s) v.push_back(row.Min + (row.Max - row.Min) * static_cast<float>(s) / steps);
+  return v;
+}
+
+struct TAllocationFinding {
+  int Fx;
+  float Value;
+  int Count;
+};
+
+class RackRealTime : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    p = std::make_unique<TRackPlugin>(GetParam());
+    p->Signal = RackSignals::Sine;
+    p->VoiceSounding = true;
+    p->Changed.reserve(1 << 20);
+    p->SetFx(RackOn, 1);
+    for (int fx : EffectOn) p->SetFx(fx, 1);
+    p->Run(4096);  // the first processing call applies the program
+  }
+
+  // Sets fx to value as a host does and renders an engine block; answers the
+  // allocations made by both.
+  int SetAndRender(int fx, float value) {
+    return TestSupport::AllocationsDuring([&] {
+      p->SetFx(fx, value);
+      p->RenderBlock();
+    });
+  }
+
+  std::unique_ptr<TRackPlugin> p;
+};
+
+std::string Describe(const std::vector<TAllocationFinding>& found) {
+  std::string s;
+  for (const auto& f : found)
+    s += "fx " + std::to_string(f.Fx) + " (" + Param(f.Fx).Name + ") = " + std::to_string(f.Value) + ": " +
+         std::to_string(f.Count) + " allocations\n";
+  return s;
+}
+
+}  // namespace
+
+TEST_P(RackRealTime, EveryParameterSweptOverItsRangeAllocatesNothing) {
+  std::vector<TAllocationFinding> found;
+  for (int fx = 0; fx < ParamCount; ++fx) {
+    const TParamRow& row = Param(fx);
+    if (fx == RackOn) continue;  // the sweep runs with the rack on; it is swept at the end
+    // A filter type or an LFO waveform is a new filter or oscillator object of
+    // those units, built by them; what is checked here is the rack and the
+    // effects' own storage.
+    if (row.Kind == DisplayKinds::FilterType || row.Kind == DisplayKinds::Waveform) continue;
+    bool isOnSwitch = false;
+    for (int on : EffectOn) isOnSwitch = isOnSwitch || fx == on;
+    std::vector<float> values = Sweep(row, 16);
+    // Back down, so lengths shrink and grow again, then home to the default.
+    for (int s = 15; s >= 0; s -= 3) values.push_back(values[s]);
+    values.push_back(static_cast<float>(row.Default));
+    if (isOnSwitch) values.push_back(1);
+    for (float v : values)
+      if (const int n = SetAndRender(fx, v)) found.push_back({fx, v, n});
+  }
+  for (float v : {0.0f, 1.0f})
+    if (const int n = SetAndRender(RackOn, v)) found.push_back({RackOn, v, n});
+  EXPECT_TRUE(found.empty()) << Describe(found);
+}
+
+// The settings that size lines, combined: every reverb mode at the extremes
+// of size and pre-delay, the phaser's stage counts against its shift, the
+// delay and chorus lengths in both units at every tempo the host may send.
+TEST_P(RackRealTime, LineSizingCombinationsAllocateNothing) {
+  constexpr int RvbDly = 15, RvbMode = 17, RvbSize = 18;
+  constexpr int PhsStgL = 94, PhsStgR = 95, PhsShift = 96;
+  constexpr int DlyUnit = 100, DlyL = 103, DlyR = 104, ChrsUnit = 130, ChrsLenL = 131, ChrsLenR = 132;
+  std::vector<TAllocationFinding> found;
+  auto check = [&](int fx, float v) {
+    if (const int n = SetAndRender(fx, v)) found.push_back({fx, v, n});
+  };
+  for (float size : {0.0f, 1270.0f, 10.0f, 1270.0f})
+    for (int mode = 0; mode <= 7; ++mode)
+      for (float dly : {0.0f, 1270.0f}) {
+        check(RvbSize, size);
+        check(RvbMode, static_cast<float>(mode));
+        check(RvbDly, dly);
+      }
+  for (float shift : {-2550.0f, 0.0f, 2550.0f})
+    for (float stages : {0.0f, 64.0f, 1.0f, 33.0f}) {
+      check(PhsShift, shift);
+      check(PhsStgL, stages);
+      check(PhsStgR, 64 - stages);
+    }
+  for (float unit : {0.0f, 1.0f})
+    for (float len : {1.0f, 2048.0f, 1024.0f}) {
+      check(DlyUnit, unit);
+      check(ChrsUnit, unit);
+      check(DlyL, len);
+      check(DlyR, 2049 - len);
+      check(ChrsLenL, std::min(len, 1024.0f));
+      check(ChrsLenR, std::min(2049 - len, 1024.0f));
+    }
+  EXPECT_TRUE(found.empty()) << Describe(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RackRealTime, ::testing::Values(44100, 192000));
