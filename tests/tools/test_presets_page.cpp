@@ -2,6 +2,7 @@
 // real headless browser (Debian's chromium): every program has its row, a
 // picture the browser decoded and a player for its WAV; a screenshot of the
 // page is kept in the build folder. Skips when chromium is not installed.
+// The table written beside it names what each program uses.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "VstHost.h"
 #include "support/ToolRunner.h"
@@ -45,6 +48,40 @@ std::set<std::string> NamedPrograms() {
   return names;
 }
 
+// What the table's "Uses" cell must hold for each named program: its waveform
+// first and, when its first filter is on, that filter's type.
+struct TExpectedUses {
+  std::string Waveform, Filter;
+};
+std::map<std::string, TExpectedUses> ExpectedUses() {
+  constexpr int Waveform = 27, Filter1 = 31, Filter1Type = 32;
+  TVstHost host(TALVARA_PLUGIN_PATH);
+  host.Start(44100, 512);
+  std::map<std::string, TExpectedUses> uses;
+  for (int k = 0; k < host.Effect()->numPrograms; ++k) {
+    char name[256] = {};
+    host.Dispatch(effGetProgramNameIndexed, k, -1, name);
+    if (std::string(name).find_first_not_of(' ') == std::string::npos) continue;
+    host.Dispatch(effSetProgram, 0, k);
+    uses[name] = {host.DispatchString(effGetParamDisplay, Waveform),
+                  host.GetParameter(Filter1) > 0.5f ? host.DispatchString(effGetParamDisplay, Filter1Type) : ""};
+  }
+  return uses;
+}
+
+// The cells of a Markdown table row, trimmed.
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  std::string cell;
+  std::getline(in, cell, '|');
+  while (std::getline(in, cell, '|')) {
+    const size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
+    cells.push_back(a == std::string::npos ? "" : cell.substr(a, b - a + 1));
+  }
+  return cells;
+}
+
 // The quoted value after `key="` in a piece of HTML, empty when it is not there.
 std::string Attribute(const std::string& html, const std::string& key) {
   const std::string start = key + "=\"";
@@ -72,10 +109,30 @@ TEST(PresetsPage, EveryProgramHasItsRowPictureAndPlayerInABrowser) {
   fs::remove_all(out);
   int code = -1;
   const std::string printed =
-      TestSupport::RunToolOutput("presets \"" TALVARA_PLUGIN_PATH "\" \"" + out.string() + "\" --seed 1", code);
+      TestSupport::RunToolOutput("presets \"" TALVARA_PLUGIN_PATH "\" \"" + out.string() + "\" --seed 1 --table \"" +
+                                     (out / "table.md").string() + "\"",
+                                 code);
   ASSERT_EQ(code, 0) << printed;
   const std::set<std::string> names = NamedPrograms();
   ASSERT_FALSE(names.empty());
+
+  // The table: a row per program, each naming that program's own sound.
+  const std::map<std::string, TExpectedUses> expected = ExpectedUses();
+  std::istringstream table(ReadText(out / "table.md"));
+  std::string line;
+  std::set<std::string> tabled;
+  while (std::getline(table, line)) {
+    const std::vector<std::string> cells = Cells(line);
+    if (cells.size() != 7 || !expected.count(cells[1])) continue;
+    SCOPED_TRACE(line);
+    tabled.insert(cells[1]);
+    const TExpectedUses& e = expected.at(cells[1]);
+    EXPECT_EQ(cells[3].substr(0, cells[3].find(',')), e.Waveform);
+    if (!e.Filter.empty()) {
+      EXPECT_NE(cells[3].find(", " + e.Filter), std::string::npos);
+    }
+  }
+  EXPECT_EQ(tabled, names);
 
   // The page as written: one row per program, whose picture and sound exist.
   const std::string page = ReadText(out / "index.html");

@@ -1,5 +1,6 @@
 #include "Presets.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -102,6 +103,93 @@ double VoicesCost(const std::string& library, int program) {
   return r.CpuSeconds / CostSeconds;
 }
 
+// What a program of this instrument uses, read back from its parameters as
+// the editor shows them: waveform, filter types, shapes, sequencers, effects
+// and the modulation matrix. Another library (whose parameters have other
+// names at these places) gets an empty text.
+struct TUsesParam {
+  int Index;
+  const char* Name;
+};
+// clang-format off
+constexpr TUsesParam
+    kWaveform{27, "OSC1 Waveform"},
+    kFilterOn[2] = {{31, "Filter1"}, {41, "Filter2"}},
+    kFilterType[2][2] = {{{32, "Filter Type"}, {109, "Filter Type"}}, {{42, "Filter Type"}, {119, "Filter Type"}}},
+    kFilterChn[2] = {{118, "Chn"}, {128, "Chn"}},
+    kShapeOn{63, "Shape"}, kShapeType[2] = {{65, "Shape Type"}, {130, "Shape Type"}}, kShapeChn{132, "ShpChnMode"},
+    kSeq[2] = {{200, "Seq1"}, {269, "Seq2"}},
+    kFxOn{338, "FxOn"},
+    kMatrixOn{133, "MOn"}, kMatrixFirst{134, "MSrc1"};
+constexpr int kMatrixSlots = 22;
+// The rack's effects in the order the page names them.
+constexpr struct { TUsesParam Switch; const char* Label; } kEffects[] = {
+    {{350, "RvbOn"}, "reverb"}, {{462, "ChrsOn"}, "chorus"}, {{373, "DistOn"}, "distortion"},
+    {{491, "On"}, "x-filter"},  {{412, "PhsOn"}, "phaser"},  {{437, "DlyOn"}, "delay"},  {{543, "EQOn"}, "eq"},
+};
+// clang-format on
+
+class TUses {
+ public:
+  explicit TUses(TVstHost& host) : Host(host) {
+    const int count = host.Effect()->numParams;
+    auto fits = [&](const TUsesParam& p) {
+      return p.Index < count && host.DispatchString(effGetParamName, p.Index) == p.Name;
+    };
+    Known = fits(kWaveform) && fits(kShapeOn) && fits(kShapeType[0]) && fits(kShapeType[1]) && fits(kShapeChn) &&
+            fits(kFxOn) && fits(kMatrixOn) && fits(kMatrixFirst) && kMatrixFirst.Index + 3 * kMatrixSlots <= count;
+    for (int f = 0; f < 2; ++f)
+      Known = Known && fits(kFilterOn[f]) && fits(kFilterType[f][0]) && fits(kFilterType[f][1]) &&
+              fits(kFilterChn[f]) && fits(kSeq[f]);
+    for (const auto& e : kEffects) Known = Known && fits(e.Switch);
+  }
+  // For the program the host has selected.
+  std::string Describe() {
+    if (!Known) return {};
+    std::vector<std::string> parts = {Display(kWaveform)};
+    std::vector<std::string> filters;
+    for (int f = 0; f < 2; ++f) {
+      if (!On(kFilterOn[f])) continue;
+      AddOnce(filters, Display(kFilterType[f][0]));
+      if (Display(kFilterChn[f]) != "Left") AddOnce(filters, Display(kFilterType[f][1]));
+    }
+    for (const std::string& f : filters) parts.push_back(f);
+    if (On(kShapeOn)) {
+      std::vector<std::string> shapes;
+      for (int side = 0; side < 2; ++side) {
+        if (side == 1 && Display(kShapeChn) == "Left") break;
+        const std::string shape = Display(kShapeType[side]);
+        if (shape != "Shape Off") AddOnce(shapes, shape);
+      }
+      for (const std::string& shape : shapes) parts.push_back("shaper " + shape);
+    }
+    for (int q = 0; q < 2; ++q)
+      if (On(kSeq[q])) parts.push_back(q == 0 ? "seq1" : "seq2");
+    if (On(kFxOn))
+      for (const auto& e : kEffects)
+        if (On(e.Switch)) parts.push_back(e.Label);
+    if (On(kMatrixOn)) {
+      int slots = 0;
+      for (int k = 0; k < kMatrixSlots; ++k)
+        slots +=
+            Host.GetParameter(kMatrixFirst.Index + 3 * k) > 0 && Host.GetParameter(kMatrixFirst.Index + 3 * k + 1) > 0;
+      if (slots > 0) parts.push_back("matrix " + std::to_string(slots));
+    }
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+  }
+
+ private:
+  bool On(const TUsesParam& p) { return Host.GetParameter(p.Index) > 0.5f; }
+  std::string Display(const TUsesParam& p) { return Host.DispatchString(effGetParamDisplay, p.Index); }
+  static void AddOnce(std::vector<std::string>& to, const std::string& s) {
+    if (std::find(to.begin(), to.end(), s) == to.end()) to.push_back(s);
+  }
+  TVstHost& Host;
+  bool Known = false;
+};
+
 std::string Html(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -127,7 +215,7 @@ std::string Html(const std::string& s) {
 
 struct TRow {
   int Program;
-  std::string Name, Category, File;
+  std::string Name, Category, File, Uses;
   double Peak, Loudness, Cost;
 };
 
@@ -138,11 +226,13 @@ void WritePage(const std::string& path, const std::string& library, const std::v
        "table { border-collapse: collapse; }\ntd, th { border-bottom: 1px solid #333; padding: 4px 8px; text-align: "
        "left; "
        "vertical-align: middle; }\nth { position: sticky; top: 0; background: #22252c; }\n"
-       "td.n { text-align: right; font-variant-numeric: tabular-nums; }\nimg { width: 480px; display: block; }\n"
+       "td.n { text-align: right; font-variant-numeric: tabular-nums; }\ntd.uses { max-width: 16em; }\nimg { width: "
+       "480px; display: block; }\n"
        "</style>\n</head>\n<body>\n<h1>Programs of "
     << Html(library) << "</h1>\n"
     << "<p>" << rows.size()
-    << " programs. Peak and loudness (the loudest 0.4 s, RMS) in dBFS of the preview phrase; cost: CPU time of "
+    << " programs. Uses: waveform, filter types, shapes, sequencers, effects and matrix slots. Peak and loudness (the "
+       "loudest 0.4 s, RMS) in dBFS of the preview phrase; cost: CPU time of "
     << CostVoices << " held voices against a program on the registry defaults.</p>\n"
     << "<table id=\"programs\">\n<tr><th>#</th><th>Name</th><th>Category</th><th>Picture</th><th>Peak</th>"
        "<th>Loudness</th><th>Cost</th><th>Listen</th></tr>\n";
@@ -150,6 +240,7 @@ void WritePage(const std::string& path, const std::string& library, const std::v
   for (const TRow& r : rows) {
     h << "<tr class=\"program\" data-program=\"" << r.Program << "\" data-name=\"" << Html(r.Name) << "\">";
     h << "<td class=\"n\">" << r.Program << "</td><td>" << Html(r.Name) << "</td><td>" << Html(r.Category) << "</td>";
+    h << "<td class=\"uses\">" << Html(r.Uses) << "</td>";
     h << "<td><img src=\"" << r.File << ".png\" alt=\"" << Html(r.Name) << "\" loading=\"eager\"></td>";
     std::snprintf(buf, sizeof buf, "%.1f dB", r.Peak);
     h << "<td class=\"n\">" << buf << "</td>";
@@ -172,11 +263,27 @@ void WritePage(const std::string& path, const std::string& library, const std::v
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// The same rows as a Markdown table, for notes and reviews of the bank.
+void WriteTable(const std::string& path, const std::vector<TRow>& rows) {
+  std::ostringstream t;
+  t << "| # | Program | Category | Uses | Peak (dBFS) | Loudness (dBFS) | Cost (" << CostVoices << " voices) |\n"
+    << "|---:|---|---|---|---:|---:|---:|\n";
+  char buf[96];
+  for (const TRow& r : rows) {
+    std::snprintf(buf, sizeof buf, " | %.1f | %.1f | %.2fx |\n", r.Peak, r.Loudness, r.Cost);
+    t << "| " << r.Program << " | " << r.Name << " | " << r.Category << " | " << r.Uses << buf;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << t.str();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 }  // namespace
 
 int Presets(int argc, char** argv) {
   try {
     std::vector<std::string> positional;
+    std::string table;
     for (int i = 0; i < argc; ++i) {
       const std::string a = argv[i];
       if (a == "--seed") {
@@ -187,12 +294,15 @@ int Presets(int argc, char** argv) {
 #else
         setenv("TALVARA_SEED", argv[++i], 1);
 #endif
+      } else if (a == "--table") {
+        if (i + 1 >= argc) throw std::runtime_error("--table needs a file");
+        table = argv[++i];
       } else {
         positional.push_back(a);
       }
     }
     if (positional.size() != 2) {
-      std::fprintf(stderr, "usage: talvara presets LIB OUTDIR [--seed N]\n");
+      std::fprintf(stderr, "usage: talvara presets LIB OUTDIR [--seed N] [--table FILE.md]\n");
       return 2;
     }
     const std::string library = positional[0], dir = positional[1];
@@ -237,6 +347,7 @@ int Presets(int argc, char** argv) {
       TVstHost host(library);
       host.Start(Rate, Block);
       host.Dispatch(effSetProgram, 0, program);
+      const std::string uses = TUses(host).Describe();
       const std::string category = SoundCheck::Category(name);
       const std::vector<THostNote> notes = PhraseFor(category);
       const TRenderResult r = host.Render(notes, PhraseSeconds(notes));
@@ -246,11 +357,12 @@ int Presets(int argc, char** argv) {
       const WavePicture::TPicture picture = WavePicture::Draw(r.Left, r.Right, Rate, name);
       Png::Write(dir + "/" + file + ".png", picture.Width, picture.Height, picture.Rgb);
       const double cost = baseCost > 0 ? VoicesCost(library, program) / baseCost : 0.0;
-      rows.push_back({program, name, category, file, SoundCheck::PeakDb(r.Left, r.Right),
+      rows.push_back({program, name, category, file, uses, SoundCheck::PeakDb(r.Left, r.Right),
                       SoundCheck::LoudnessDb(r.Left, r.Right, Rate), cost});
     }
     if (terminal) std::fprintf(stderr, "\n");
     WritePage(dir + "/index.html", library, rows);
+    if (!table.empty()) WriteTable(table, rows);
     double worst = 0;
     std::string worstName;
     for (const TRow& r : rows)

@@ -36,7 +36,7 @@ int Usage() {
                "  talvara bank LIB IN OUT\n"
                "  talvara save-bank LIB OUT.fxb\n"
                "  talvara demo LIB OUT.wav [--program N] [--seed N]\n"
-               "  talvara presets LIB OUTDIR [--seed N]\n"
+               "  talvara presets LIB OUTDIR [--seed N] [--table FILE.md]\n"
                "  talvara bench LIB [--vs OTHER_LIB] [--program N] [--voices N [--seconds S]]\n"
                "                [--set I=V,...] [--vs-set I=V,...]\n"
                "  talvara bench LIB --startup N\n"
