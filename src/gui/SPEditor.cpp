@@ -161,9 +161,8 @@ void TSPEditor::Detach() {
   b.WindowHandleSource = nullptr;
   b.RepaintCallback = nullptr;
   // A drag of this tree ends with the window, its edit closed.
-  if (CapturedControl && CapturedControl->Body == &b) {
-    TSPThemeGUIControl* c = CapturedControl;
-    CapturedControl = nullptr;
+  if (TSPThemeGUIControl* c = b.CapturedControl) {
+    b.CapturedControl = nullptr;
     c->CancelMouse();
   }
   Impl->Host = nullptr;
@@ -206,7 +205,7 @@ bool TSPEditor::Press(TSPMouseButton button, TSPShiftState shift, int32_t x, int
     m.Body.DoubleClick(button, shift, x, y, handled);
   } else {
     m.Body.MouseDown(button, shift, x, y, handled);
-    if (!handled) CapturedControl = nullptr;
+    if (!handled) m.Body.CapturedControl = nullptr;
   }
   m.AfterEvent();
   return handled;
@@ -281,8 +280,8 @@ void TSPEditor::CancelMouse() {
   TImpl& m = *Impl;
   m.OverlayGesture = false;
   if (!m.Overlays.empty()) m.Overlays.back()->CancelMouse();
-  if (TSPThemeGUIControl* c = CapturedControl) {
-    CapturedControl = nullptr;
+  if (TSPThemeGUIControl* c = m.Body.CapturedControl) {
+    m.Body.CapturedControl = nullptr;
     c->CancelMouse();
   }
   m.AfterEvent();

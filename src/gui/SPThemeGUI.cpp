@@ -7,8 +7,6 @@
 #include "dsp/DSPMath.h"
 #include "gui/SPPopupMenu.h"
 
-TSPThemeGUIControl* CapturedControl = nullptr;
-
 std::recursive_mutex& GuiLock() {
   static std::recursive_mutex lock;
   return lock;
@@ -37,6 +35,22 @@ class TStyleBracket {
 
  private:
   TSPThemeControl* Entry;
+};
+
+// The same for one style: a panel's caption box placement.
+class TAlignBracket {
+ public:
+  TAlignBracket(TSPThemeControlStyle& style, uint8_t hAlign, uint8_t vAlign) : Style(style) {
+    Style.BeginUpdate();
+    if (hAlign != 3) Style.SetHAlign(hAlign);
+    if (vAlign != 3) Style.SetVAlign(vAlign);
+  }
+  ~TAlignBracket() { Style.EndUpdate(); }
+  TAlignBracket(const TAlignBracket&) = delete;
+  TAlignBracket& operator=(const TAlignBracket&) = delete;
+
+ private:
+  TSPThemeControlStyle& Style;
 };
 
 // "0.00", the value text of a fader without a source.
@@ -72,7 +86,7 @@ TSPThemeGUIControl::TSPThemeGUIControl(TSPThemeGUIPanel* parent) : Parent(parent
 }
 
 TSPThemeGUIControl::~TSPThemeGUIControl() {
-  if (CapturedControl == this) CapturedControl = nullptr;
+  if (Captured() == this) SetCaptured(nullptr);
   if (Body && Body != this && Body->PostbackSink) Body->PostbackSink->Cancel(this);
   if (Parent) Parent->RemoveChild(this);
 }
@@ -91,6 +105,12 @@ void TSPThemeGUIControl::Click(TSPMouseButton, TSPShiftState) {}
 void TSPThemeGUIControl::SetStyle(int32_t index) { StyleIndex = index; }
 
 TSPTheme* TSPThemeGUIControl::Theme() const { return TSPThemes::Global()[ThemeIndex]; }
+
+TSPThemeGUIControl* TSPThemeGUIControl::Captured() const { return Body ? Body->CapturedControl : nullptr; }
+
+void TSPThemeGUIControl::SetCaptured(TSPThemeGUIControl* control) {
+  if (Body) Body->CapturedControl = control;
+}
 
 void TSPThemeGUIControl::ComputePosition() {
   Top = Parent ? Parent->Top + RelTop : RelTop;
@@ -186,10 +206,10 @@ void TSPThemeGUIControl::Repaint(bool full) {
 
 void TSPThemeGUIControl::MouseDown(TSPMouseButton, TSPShiftState, int32_t x, int32_t y, bool& handled) {
   if (!IsVisible()) return;
-  if (CapturedControl == this) {
+  if (Captured() == this) {
     handled = true;
   } else if (HitTest(x, y)) {
-    CapturedControl = this;
+    SetCaptured(this);
     handled = true;
     Pressed = 1;
     Dragged = 0;
@@ -209,13 +229,13 @@ void TSPThemeGUIControl::MouseUp(TSPMouseButton button, TSPShiftState shift, int
   Pressed = 0;
   Click(button, shift);
   Dragged = 0;
-  if (CapturedControl == this) CapturedControl = nullptr;
+  if (Captured() == this) SetCaptured(nullptr);
 }
 
 void TSPThemeGUIControl::CancelMouse() {
   Pressed = 0;
   Dragged = 0;
-  if (CapturedControl == this) CapturedControl = nullptr;
+  if (Captured() == this) SetCaptured(nullptr);
 }
 
 void TSPThemeGUIControl::MouseWheel(TSPShiftState, int32_t, int32_t, int32_t, bool&) {}
@@ -279,7 +299,13 @@ void TSPThemeGUIPanel::PaintBackground(TSPCanvas& dc) {
   TSPRect rect = BoundsRect();
   if (ThemeEntry) {
     DrawPanelText(*ThemeEntry, dc, rect, "");
-    if (Parent && ShowCaption && !Caption.empty()) DrawBoxedText(*ThemeEntry, dc, rect, Caption);
+    if (Parent && ShowCaption && !Caption.empty()) {
+      // A panel's caption box goes where the theme aligns its title unless
+      // the layout names a corner that its controls leave free, as a
+      // control's caption alignment override works for its caption.
+      TAlignBracket bracket(ThemeEntry->TextStyle, CaptionHAlign, CaptionVAlign);
+      DrawBoxedText(*ThemeEntry, dc, rect, Caption);
+    }
   }
   for (int32_t layer : {0, 1})
     for (TSPThemeGUIControl* c : Children)
@@ -313,12 +339,12 @@ void TSPThemeGUIPanel::PaintForegroundIn(TSPCanvas& dc, const TSPRect& area) {
 void TSPThemeGUIPanel::SelectPage(int32_t group, int32_t page) {
   for (TSPThemeGUIControl* c : Children)
     if (c->PageGroup == group) c->SelectedPage = page;
-  CapturedControl = nullptr;
+  SetCaptured(nullptr);
   if (Body) Body->Invalidate(true, true, true);
 }
 
 void TSPThemeGUIPanel::MouseDown(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) {
-  if (CapturedControl) {
+  if (Captured()) {
     handled = true;
     return;
   }
@@ -333,8 +359,8 @@ void TSPThemeGUIPanel::MouseDown(TSPMouseButton button, TSPShiftState shift, int
 }
 
 void TSPThemeGUIPanel::MouseMove(TSPShiftState shift, int32_t x, int32_t y, bool& handled) {
-  if (CapturedControl) {
-    CapturedControl->MouseMove(shift, x, y, handled);
+  if (Captured()) {
+    Captured()->MouseMove(shift, x, y, handled);
     if (handled) return;
   }
   std::vector<TSPThemeGUIControl*> children = Children;
@@ -346,12 +372,12 @@ void TSPThemeGUIPanel::MouseMove(TSPShiftState shift, int32_t x, int32_t y, bool
 }
 
 void TSPThemeGUIPanel::MouseUp(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) {
-  if (CapturedControl) CapturedControl->MouseUp(button, shift, x, y, handled);
+  if (Captured()) Captured()->MouseUp(button, shift, x, y, handled);
   handled = true;
 }
 
 void TSPThemeGUIPanel::MouseWheel(TSPShiftState shift, int32_t x, int32_t y, int32_t notches, bool& handled) {
-  if (CapturedControl) {
+  if (Captured()) {
     handled = true;
     return;
   }
@@ -364,7 +390,7 @@ void TSPThemeGUIPanel::MouseWheel(TSPShiftState shift, int32_t x, int32_t y, int
 }
 
 void TSPThemeGUIPanel::DoubleClick(TSPMouseButton button, TSPShiftState shift, int32_t x, int32_t y, bool& handled) {
-  if (CapturedControl) {
+  if (Captured()) {
     handled = true;
     return;
   }
@@ -390,7 +416,7 @@ TSPThemeGUIBody::~TSPThemeGUIBody() {
   // body's own fields still exist.
   DestroyChildren();
   if (PostbackSink) PostbackSink->Cancel(this);
-  if (CapturedControl == this) CapturedControl = nullptr;
+  if (Captured() == this) SetCaptured(nullptr);
   Body = nullptr;
 }
 
@@ -499,16 +525,16 @@ void TSPThemeGUIController::ReportedSetValue(float v) {
 
 void TSPThemeGUIController::MouseDown(TSPMouseButton, TSPShiftState, int32_t x, int32_t y, bool& handled) {
   if (!IsVisible()) return;
-  if (CapturedControl == this) {
+  if (Captured() == this) {
     handled = true;
     return;
   }
   if (!HitTest(x, y)) return;
-  CapturedControl = this;
+  SetCaptured(this);
   handled = true;
   if (PopupList) {
     BuildChoiceMenu();
-    CapturedControl = nullptr;
+    SetCaptured(nullptr);
     if (Body) Body->ShowPopupMenu(Left, Top);
     return;
   }
@@ -524,7 +550,7 @@ void TSPThemeGUIController::MouseDown(TSPMouseButton, TSPShiftState, int32_t x, 
 void TSPThemeGUIController::MouseMove(TSPShiftState shift, int32_t x, int32_t y, bool& handled) {
   if (!IsVisible()) return;
   if (!Pressed) {
-    if (!CapturedControl && HitTest(x, y)) handled = true;
+    if (!Captured() && HitTest(x, y)) handled = true;
     return;
   }
   handled = true;
@@ -548,7 +574,7 @@ void TSPThemeGUIController::MouseMove(TSPShiftState shift, int32_t x, int32_t y,
 }
 
 void TSPThemeGUIController::MouseUp(TSPMouseButton button, TSPShiftState, int32_t, int32_t, bool& handled) {
-  if (CapturedControl == this) CapturedControl = nullptr;
+  if (Captured() == this) SetCaptured(nullptr);
   handled = true;
   bool wasPressed = Pressed;
   if (Pressed) {
@@ -572,7 +598,7 @@ void TSPThemeGUIController::MouseUp(TSPMouseButton button, TSPShiftState, int32_
 }
 
 void TSPThemeGUIController::CancelMouse() {
-  if (CapturedControl == this) CapturedControl = nullptr;
+  if (Captured() == this) SetCaptured(nullptr);
   if (Pressed) {
     EndEdit();
     if (HideCursor && Body) {
@@ -647,7 +673,7 @@ void TSPThemeGUIController::BuildChoiceMenu() {
 }
 
 void TSPThemeGUIController::ChoiceClicked(const TSPMenuItem& item, const TSPPopupMenu& menu) {
-  CapturedControl = nullptr;
+  SetCaptured(nullptr);
   if (IsEditing()) EditDepth = 0;
   BeginEdit();
   struct TClose {

@@ -49,9 +49,6 @@ class TStrValueList {
   std::vector<TStrValueListItem> Items;
 };
 
-// The control that holds the mouse between press and release, or none.
-// Touched only on the window thread; destroying that control clears it.
-extern TSPThemeGUIControl* CapturedControl;
 // Guards the two pictures of every body (rebuilds, partial updates, copies).
 // Recursive: a repaint inside a rebuild's handler takes it again.
 std::recursive_mutex& GuiLock();
@@ -93,6 +90,10 @@ class TSPThemeGUIControl : public TSPPostbackClient {
   bool IsEditing() const { return EditDepth > 0; }
   bool HitTest(int32_t x, int32_t y) const;
   TSPRect BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
+
+  // The control of this tree that holds the mouse, or none.
+  TSPThemeGUIControl* Captured() const;
+  void SetCaptured(TSPThemeGUIControl* control);
 
   void RequestRepaint(bool full);
   void PostbackArrived(int32_t code, int32_t value, int32_t integer, float f) override;
@@ -200,6 +201,11 @@ class TSPThemeGUIBody : public TSPThemeGUIPanel {
 
   TSPCanvas BackgroundBitmap;
   TSPCanvas CompositionBitmap;
+  // The control that holds the mouse between press and release, or none.
+  // One per tree, so two editors open in one host never take each other's
+  // drag. Touched only on the window thread; destroying that control
+  // clears it.
+  TSPThemeGUIControl* CapturedControl = nullptr;
   uint8_t Dirty = 1;
   uint8_t Shown = 0;
   std::function<void*()> WindowHandleSource;

@@ -183,7 +183,6 @@ struct Pictures : ::testing::Test {
   TNullHost Host;
   TSPEditor Editor{774, 414};
   void SetUp() override {
-    CapturedControl = nullptr;
     BuildSample(Editor);
     Editor.Attach(&Host);
   }

@@ -29,7 +29,6 @@ struct Overlays : ::testing::Test {
   uint32_t Time = 0;
 
   void SetUp() override {
-    CapturedControl = nullptr;
     Editor.Body().Loaded();
     Editor.Attach(&Host);
   }
@@ -117,7 +116,7 @@ TEST_F(Overlays, EscapeOrAClickOutsideClosesAMenuWithoutAnswerAndTheClickStopsTh
   EXPECT_FALSE(Editor.OverlayOpen());
   EXPECT_TRUE(picked.empty());
   EXPECT_FLOAT_EQ(knob->Value, v) << "the closing click does not reach the knob";
-  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_EQ(Editor.Body().CapturedControl, nullptr);
   // Without an overlay keys belong to the host.
   EXPECT_FALSE(Editor.KeyDown(TSPKey::Escape, 0));
   EXPECT_FALSE(Editor.TextInput("a"));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/SPEditor.h"
@@ -37,7 +38,6 @@ struct Fixture : ::testing::Test {
   uint32_t Time = 1000;
 
   void SetUp() override {
-    CapturedControl = nullptr;
     Editor.SetPostbackSink(&Queue);
     Editor.Body().Loaded();
     Panel = new TSPThemeGUIPanel(&Editor.Body(), "Panel");
@@ -50,7 +50,6 @@ struct Fixture : ::testing::Test {
     Panel->Loaded();
     Editor.Attach(&Host);
   }
-  void TearDown() override { CapturedControl = nullptr; }
 
   template <class T>
   T* Make(int relLeft, int relTop, TSPThemeGUIPanel* parent = nullptr) {
@@ -197,6 +196,47 @@ TEST_F(Drag, VerticalMovesFollowTheStepGrid) {
     EXPECT_EQ(c->ReportChanges, 1);
     delete c;
   }
+}
+
+TEST_F(Drag, TwoEditorsInOneHostDragTheirOwnKnobsAtOnce) {
+  // A second instance's editor, open at the same time (hosts run them on
+  // one window thread): each tree holds its own captured control.
+  TFakeHost otherHost;
+  TSPEditor other{400, 260};
+  other.SetPostbackSink(&Queue);
+  other.Body().Loaded();
+  auto* mine = Make<TSPThemeGUIFader>(20, 20);
+  auto* theirs = new TSPThemeGUIFader(&other.Body());
+  theirs->RelLeft = 30;
+  theirs->RelTop = 30;
+  for (TSPThemeGUIFader* k : {mine, theirs}) k->Step = 0.01f;
+  mine->Loaded();
+  theirs->Loaded();
+  other.Attach(&otherHost);
+  Show();
+  other.Picture();
+  const float mineStart = mine->Value, theirsStart = theirs->Value;
+
+  Press(CX(mine), CY(mine));
+  ASSERT_EQ(Editor.Body().CapturedControl, mine);
+  EXPECT_TRUE(other.MouseDown(TSPMouseButton::Left, 0, CX(theirs), CY(theirs), 5));
+  EXPECT_EQ(other.Body().CapturedControl, theirs) << "the press in the other editor takes its own knob";
+  EXPECT_EQ(Editor.Body().CapturedControl, mine);
+  other.MouseMove(0, CX(theirs), CY(theirs) - 10);
+  EXPECT_GT(theirs->Value, theirsStart);
+  EXPECT_FLOAT_EQ(mine->Value, mineStart) << "the other editor's drag moves only its own knob";
+  Editor.MouseMove(0, CX(mine), CY(mine) + 10);
+  EXPECT_LT(mine->Value, mineStart);
+
+  // Closing the other editor ends its drag alone.
+  other.Detach();
+  EXPECT_EQ(other.Body().CapturedControl, nullptr);
+  EXPECT_EQ(theirs->EditDepth, 0);
+  EXPECT_EQ(Editor.Body().CapturedControl, mine);
+  EXPECT_EQ(mine->EditDepth, 1);
+  Release(CX(mine), CY(mine) + 10);
+  EXPECT_EQ(Editor.Body().CapturedControl, nullptr);
+  EXPECT_EQ(mine->EditDepth, 0);
 }
 
 TEST_F(Drag, EveryMoveEventMovesAtLeastOneStep) {
@@ -348,14 +388,14 @@ TEST_F(Reporting, ALostReleaseIsRepairedByTheNextPress) {
   int x = CX(c), y = CY(c);
   // The host swallowed the release: the control keeps the mouse and the edit.
   Press(x, y);
-  EXPECT_EQ(CapturedControl, c);
+  EXPECT_EQ(Editor.Body().CapturedControl, c);
   EXPECT_EQ(c->EditDepth, 1);
   // The next press goes to the captured control only; its release ends the
   // old edit as the lost one would have, with the click's step.
   Press(x, y);
   EXPECT_EQ(c->EditDepth, 1);
   Release(x, y);
-  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_EQ(Editor.Body().CapturedControl, nullptr);
   EXPECT_EQ(c->EditDepth, 0);
   EXPECT_NEAR(c->Value, 0.6f, 1e-6);
 
@@ -363,7 +403,7 @@ TEST_F(Reporting, ALostReleaseIsRepairedByTheNextPress) {
   // edit at depth 1 instead of nesting it.
   Press(x, y);
   Panel->SelectPage(99, 0);
-  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_EQ(Editor.Body().CapturedControl, nullptr);
   EXPECT_EQ(c->EditDepth, 1);
   Press(x, y);
   EXPECT_EQ(c->EditDepth, 1);
@@ -427,7 +467,7 @@ TEST_F(Choices, FiveChoicesCheckTheCurrentOneAndPickNormalisedValues) {
   c->Loaded();
   Show();
   Press(CX(c), CY(c));
-  EXPECT_EQ(CapturedControl, nullptr) << "a list opens instead of a drag";
+  EXPECT_EQ(Editor.Body().CapturedControl, nullptr) << "a list opens instead of a drag";
   EXPECT_EQ(c->Pressed, 0);
   auto* menu = dynamic_cast<TSPMenuOverlay*>(Editor.TopOverlay());
   ASSERT_NE(menu, nullptr);
@@ -617,7 +657,7 @@ TEST_F(Pages, SelectingAPageShowsItsPanelsAndTurnsItsTabOn) {
   // Hidden pages take no mouse: the knob of page 0 lies under the one of page 3.
   float v0 = knobs[0]->Value;
   Press(CX(knobs[0]), CY(knobs[0]));
-  EXPECT_EQ(CapturedControl, knobs[3]);
+  EXPECT_EQ(Editor.Body().CapturedControl, knobs[3]);
   Release(CX(knobs[0]), CY(knobs[0]));
   EXPECT_FLOAT_EQ(knobs[0]->Value, v0);
   EXPECT_NE(knobs[3]->Value, v0);
@@ -645,9 +685,9 @@ TEST_F(Pages, AClosedEditorTakesNoMouseAndPaintsNothing) {
   Editor.Detach();
   EXPECT_EQ(knob->EditDepth, 0);
   EXPECT_EQ(knob->Pressed, 0);
-  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_EQ(Editor.Body().CapturedControl, nullptr);
   EXPECT_FALSE(Editor.MouseDown(TSPMouseButton::Left, 0, CX(knob), CY(knob), 5));
-  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_EQ(Editor.Body().CapturedControl, nullptr);
   knob->SetValue(0.9f);
   EXPECT_EQ(Queue.PendingCount(), 1);
   TSPCanvas closed = Editor.Body().GetCompositionBitmap();
@@ -764,6 +804,44 @@ TEST_F(Drawing, CaptionOverridesLastOnlyWhileTheControlPaints) {
   EXPECT_LT(knob->PaintedRect.Left, knob->Left);
 }
 
+TEST_F(Drawing, APanelsCaptionBoxGoesToTheCornerItsLayoutNames) {
+  auto* sub = new TSPThemeGUIPanel(Panel, "Box");
+  sub->RelLeft = 20, sub->RelTop = 20, sub->Width = 200, sub->Height = 60, sub->StyleIndex = 1;
+  sub->ComputePosition();
+  sub->Loaded();
+  TSPThemeControl* entry = sub->ThemeEntry;
+  ASSERT_NE(entry, nullptr);
+  const uint8_t h = entry->TextStyle.HAlign, v = entry->TextStyle.VAlign;
+  // The columns where the box changes the panel's surface.
+  auto boxColumns = [&](uint8_t hAlign) {
+    sub->CaptionHAlign = hAlign;
+    TSPCanvas with(400, 260), without(400, 260);
+    sub->PaintBackground(with);
+    sub->ShowCaption = 0;
+    sub->PaintBackground(without);
+    sub->ShowCaption = 1;
+    int left = -1, right = -1;
+    for (int x = 0; x < 400; ++x)
+      for (int y = 0; y < 260; ++y)
+        if (with.PixelAt(x, y) != without.PixelAt(x, y)) {
+          if (left < 0) left = x;
+          right = x + 1;
+        }
+    return std::pair{left, right};
+  };
+  const auto [leftA, leftB] = boxColumns(0);
+  EXPECT_EQ(leftA, sub->Left + 1) << "left: inside the panel's bevel";
+  const auto [rightA, rightB] = boxColumns(2);
+  EXPECT_EQ(rightB, sub->Left + sub->Width - 1);
+  EXPECT_EQ(rightB - rightA, leftB - leftA) << "the same box";
+  const auto [themeA, themeB] = boxColumns(3);
+  EXPECT_NEAR(themeA + themeB, 2 * sub->Left + sub->Width, 1) << "the theme's alignment: centred";
+  // The theme's own alignment is back after each paint.
+  EXPECT_EQ(entry->TextStyle.HAlign, h);
+  EXPECT_EQ(entry->TextStyle.VAlign, v);
+  EXPECT_EQ(entry->TextStyle.UpdateDepth, 0);
+}
+
 TEST_F(Drawing, FadersTakeTheSizeOfTheirPictureAndReportTheirTextArea) {
   auto* knob = Make<TSPThemeGUIFader>(60, 60);
   knob->StyleIndex = 1;
@@ -808,7 +886,6 @@ TEST_F(Drawing, DegenerateSizesDrawNothingOrSomethingSmall) {
     e.ShowMessage("Small", TSPMessageButtons::Ok, {});
     e.Picture();
     e.KeyDown(TSPKey::Enter, 0);
-    CapturedControl = nullptr;
   }
 }
 
@@ -859,12 +936,12 @@ TEST_F(Buttons, LabelsAndButtonsTakeThePressButChangeNothing) {
   meter->Loaded();
   Show();
   Press(CX(label), CY(label));
-  EXPECT_EQ(CapturedControl, label);
+  EXPECT_EQ(Editor.Body().CapturedControl, label);
   EXPECT_EQ(label->Pressed, 1);
   Editor.MouseMove(0, CX(label) + 5, CY(label));
   EXPECT_EQ(label->Dragged, 1);
   Release(CX(label), CY(label));
-  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_EQ(Editor.Body().CapturedControl, nullptr);
   EXPECT_EQ(label->Pressed, 0);
   // A meter paints nothing at all.
   TSPCanvas c(400, 260, 0xFF123456u);
@@ -942,7 +1019,7 @@ TEST_F(Cancel, ALostMouseEndsTheDragWithoutItsClick) {
   EXPECT_NEAR(knob->Value, 0.51f, 1e-6);
   EXPECT_EQ(knob->EditDepth, 0);
   EXPECT_EQ(knob->Pressed, 0);
-  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_EQ(Editor.Body().CapturedControl, nullptr);
   EXPECT_FALSE(Host.Hidden);
   EXPECT_EQ(Host.CursorY, CY(knob));
   // A switch pressed and cancelled keeps its value.
