@@ -19,19 +19,28 @@ constexpr int kSubPanelOffset = 184, kSubPanelHeight = 76;
 constexpr int kPageGap = 21, kPageHeight = 150;
 constexpr int kTabGap = 2, kTabPitch = 64, kTabStyle = 1;
 
+// Where a panel's caption box stands: the theme's top centre is taken by
+// controls on most panels, so the box goes to a top corner they leave free.
+// The master panel's rows fill it from edge to edge: it shows no box.
+constexpr int kThemeCaption = 3, kCaptionLeft = 0, kCaptionRight = 2, kNoCaption = -1;
+
 struct TSynthPanel {
   const char* Caption;
   int Parent;  // panel index
   int Style;
+  int CaptionAt;
 };
 // In creation order; their indices follow the sequencer panels.
 constexpr TSynthPanel kPanels[] = {
     // clang-format off
-    {"Master", 0, 1}, {"Env1", 0, 1}, {"Env2", 0, 1},          {"LFO1", 0, 1},
-    {"LFO2", 0, 1},   {"LFO3", 0, 1}, {"Osc1", 0, 1},          {"PMod", Osc1, 1},
-    {"AMod", Osc1, 1}, {"Pitch Attack", Osc1, 1}, {"Pitch Release", Osc1, 1}, {"", 0, 4},
+    {"Master", 0, 1, kNoCaption},            {"Env1", 0, 1, kCaptionLeft},
+    {"Env2", 0, 1, kCaptionLeft},            {"LFO1", 0, 1, kCaptionLeft},
+    {"LFO2", 0, 1, kCaptionLeft},            {"LFO3", 0, 1, kCaptionLeft},
+    {"Osc1", 0, 1, kCaptionRight},           {"PMod", Osc1, 1, kCaptionLeft},
+    {"AMod", Osc1, 1, kCaptionLeft},         {"Pitch Attack", Osc1, 1, kThemeCaption},
+    {"Pitch Release", Osc1, 1, kThemeCaption}, {"", 0, 4, kThemeCaption},
+    {"VMod", 0, 4, kThemeCaption},
     // clang-format on
-    {"VMod", 0, 4},
 };
 static_assert(std::size(kPanels) == SynthPanels::PanelCount - Master);
 
@@ -76,17 +85,19 @@ constexpr TPlaced kRoleControls[] = {
     {8, Knob, "D", 1, 0, 18, 90, Env1},
     {9, Knob, "S", 1, 0, 18, 129, Env1},
     {10, Knob, "R", 1, 0, 18, 168, Env1},
-    {12, Selector, "", 0, 0, 19, 2, Env1},
-    {13, Selector, "", 0, 0, 33, 2, Env1},
-    {14, Field, "", 0, 0, 47, 2, Env1},
+    // The envelope's curve fields stand 2 pixels below 19, 33 and 47, under
+    // the panel's caption box in the top-left corner.
+    {12, Selector, "", 0, 0, 21, 2, Env1},
+    {13, Selector, "", 0, 0, 35, 2, Env1},
+    {14, Field, "", 0, 0, 49, 2, Env1},
     {23, Knob, "Dly", 1, 0, 18, 51, Env2},
     {15, Knob, "A", 1, 0, 18, 90, Env2},
     {16, Knob, "D", 1, 0, 18, 129, Env2},
     {17, Knob, "S", 1, 0, 18, 168, Env2},
     {18, Knob, "R", 1, 0, 18, 207, Env2},
-    {20, Selector, "", 0, 0, 19, 2, Env2},
-    {21, Selector, "", 0, 0, 33, 2, Env2},
-    {22, Field, "", 0, 0, 47, 2, Env2},
+    {20, Selector, "", 0, 0, 21, 2, Env2},
+    {21, Selector, "", 0, 0, 35, 2, Env2},
+    {22, Field, "", 0, 0, 49, 2, Env2},
     {76, Switch, "Shape", 0, Right, 2, 682, FiltersPage},
     {83, Selector, "", 1, Right, 22, 682, FiltersPage},
     {78, Selector, "L", 1, Right, 39, 682, FiltersPage},
@@ -99,6 +110,8 @@ constexpr TPlaced kRoleControls[] = {
 };
 
 // One LFO panel's row, by the roles of LFO 1; LFO 2 and 3 add their offsets.
+// "AMP" and "Dly" stand 4 pixels right of 104 and 138, so a frequency such as
+// "1.02 Hz" under "FRQ" stays apart from the amplitude under "AMP".
 struct TLfoControl {
   int Role, Kind;
   const char* Caption;
@@ -107,7 +120,7 @@ struct TLfoControl {
 constexpr TLfoControl kLfoControls[] = {
     // clang-format off
     {65, Selector, "", 1, 0, 22, 4},    {67, Switch, "RST", 0, Right, 38, 4}, {64, Knob, "FRQ", 1, 0, 18, 70},
-    {66, Knob, "AMP", 1, 0, 18, 104},   {85, Knob, "Dly", 1, 0, 18, 138},     {86, Field, "Atck", 0, Left, 4, 202},
+    {66, Knob, "AMP", 1, 0, 18, 108},   {85, Knob, "Dly", 1, 0, 18, 142},     {86, Field, "Atck", 0, Left, 4, 202},
     // clang-format on
     {87, Field, "Time", 0, Left, 18, 202},
     {88, Field, "Rels", 0, Left, 32, 202},
@@ -117,6 +130,12 @@ constexpr TLfoControl kLfoControls[] = {
 constexpr int LfoRoleOffset(int role, int lfo) { return role < 85 ? role + 4 * lfo : role + 5 * lfo; }
 
 const char* const kFilterKnobs[] = {"Cutoff", "Q", "BW", "Env1", "Env2", "LFO1", "LFO2", "LFO3"};
+// The filter knob columns: 39 pixels apart, but 42 from the envelope to the
+// LFO amounts, where "Env2-R", "LFO1-R", "LFO2-R" and "LFO3-R" would run into
+// each other; the first column at 11, so a cutoff such as "16.38 khz" stays
+// on the page. Filter 2 starts at 344.
+constexpr int kFilterKnobColumns[8] = {0, 39, 78, 117, 156, 198, 240, 282};
+constexpr int kFilterKnobLeft[2] = {11, 344};
 const char* const kFilterKnobsR[] = {"C-R", "Q-R", "B-R", "Env1-R", "Env2-R", "LFO1-R", "LFO2-R", "LFO3-R"};
 
 // The oscillator section, by parameter index.
@@ -153,13 +172,15 @@ void TRivuvIdarXSPSynth::PlaceSynthControls() {
   for (int f = 0; f < 2; ++f) {
     const int first = SynthParams::FilterFirstRole(f);
     const int left = f == 0 ? 0 : 340;
-    place(first, Switch, f == 0 ? "FLT1" : "FLT2", 0, Left, 2, 24 + left, FiltersPage);
+    // "FLT1" at 30 rather than 24: its caption would start left of the page.
+    place(first, Switch, f == 0 ? "FLT1" : "FLT2", 0, Left, 2, f == 0 ? 30 : 24 + left, FiltersPage);
     place(first + 1, Selector, "L", 1, Left, 2, 60 + left, FiltersPage);
     place(first + 10, Selector, "R", 1, Left, 2, 140 + left, FiltersPage);
     place(first + 19, Selector, "Chn", 1, Left, 2, 226 + left, FiltersPage);
     for (int k = 0; k < 8; ++k) {
-      place(first + 2 + k, Knob, kFilterKnobs[k], 1, 0, 36, 8 + left + 39 * k, FiltersPage);
-      place(first + 11 + k, Knob, kFilterKnobsR[k], 1, 0, 98, 8 + left + 39 * k, FiltersPage);
+      const int knobLeft = kFilterKnobLeft[f] + kFilterKnobColumns[k];
+      place(first + 2 + k, Knob, kFilterKnobs[k], 1, 0, 36, knobLeft, FiltersPage);
+      place(first + 11 + k, Knob, kFilterKnobsR[k], 1, 0, 98, knobLeft, FiltersPage);
     }
   }
   for (int n = 1; n <= SynthParams::ModSlotCount; ++n) {
@@ -182,7 +203,14 @@ void TRivuvIdarXSPSynth::PlaceOscillatorControls() {
 void TRivuvIdarXSPSynth::CreateEditorBody() {
   TRivuvIdarArpSynth::CreateEditorBody();
   if (!HasEditor || !Editor) return;
-  for (const TSynthPanel& p : kPanels) NewPanel(p.Caption, p.Parent, 0, 0, 0, 0, p.Style);
+  for (const TSynthPanel& p : kPanels) {
+    TSPThemeGUIPanel* panel = NewPanel(p.Caption, p.Parent, 0, 0, 0, 0, p.Style);
+    if (!panel) continue;
+    if (p.CaptionAt == kNoCaption)
+      panel->ShowCaption = 0;
+    else
+      panel->CaptionHAlign = static_cast<uint8_t>(p.CaptionAt);
+  }
 }
 
 void TRivuvIdarXSPSynth::LayoutPanels() {

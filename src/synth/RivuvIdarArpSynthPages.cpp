@@ -33,8 +33,10 @@ struct TSeqControl {
   int Top, Left;
 };
 
-// Field rows: value boxes with their caption at the left, 88 pixels apart.
-constexpr int kFieldLeft = 92, kFieldPitch = 88;
+// Field rows: value boxes with their caption at the left, 91 pixels apart,
+// so the widest captions ("GateOff", "Release") keep clear of the box before
+// them; the first column leaves room for "StpAtk" beside the "Preset" button.
+constexpr int kFieldLeft = 84, kFieldPitch = 91;
 constexpr int FieldLeft(int column) { return kFieldLeft + kFieldPitch * column; }
 constexpr int kRowTiming = 4, kRowGate = 20, kRowTrigger = 36, kRowEnv = 112, kRowStepEnv = 128;
 constexpr int kStepTop = 62, kStepLeft = 22, kStepPitch = 23;

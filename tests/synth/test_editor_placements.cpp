@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -128,10 +129,11 @@ const TColumn kColumns[] = {
     {"Distortion", "Flt2-L", 48, 49, 50, 51, 52, 494},
     {"Distortion", "Flt1-R", 53, 54, 55, 56, 57, 574},
     {"Distortion", "Flt2-R", 58, 59, 60, 61, 62, 654},
-    {"XFilter", "Flt1L", 157, 156, 158, 159, 160, 94},
-    {"XFilter", "Flt2L", 162, 161, 163, 164, 165, 172},
-    {"XFilter", "Flt3L", 167, 166, 168, 169, 170, 250},
-    {"XFilter", "Flt4L", 172, 171, 173, 174, 175, 328},
+    // The left channel's stages 4 pixels right of 94, 172, 250, 328: clear of "Interp".
+    {"XFilter", "Flt1L", 157, 156, 158, 159, 160, 98},
+    {"XFilter", "Flt2L", 162, 161, 163, 164, 165, 176},
+    {"XFilter", "Flt3L", 167, 166, 168, 169, 170, 254},
+    {"XFilter", "Flt4L", 172, 171, 173, 174, 175, 332},
     {"XFilter", "Flt1R", 177, 176, 178, 179, 180, 434},
     {"XFilter", "Flt2R", 182, 181, 183, 184, 185, 512},
     {"XFilter", "Flt3R", 187, 186, 188, 189, 190, 590},
@@ -235,7 +237,7 @@ const TSpot kFxSingles[] = {
     {"EQ", 218, Knob, "Hi-R", 2, 0, 46, 654},
     // FX Out: the switches and the shift fields.
     {"FX Out", 223, Switch, "FX Mod On", 0, 36, 2, 76},
-    {"FX Out", 0, Switch, "FX Out Enabled", 0, 36, 2, 148},
+    {"FX Out", 0, Switch, "FX Out Enabled", 0, 36, 2, 156},  // 148 sits under "FX Mod On"
     {"FX Out", 1, Field, "PreShift", 1, 36, 84, 2},
     {"FX Out", 2, Field, "PostShift", 1, 36, 105, 2},
 };
@@ -294,17 +296,18 @@ const TSpot kRoleSingles[] = {
     {"Env1", 8, Knob, "D", 1, 0, 18, 90},
     {"Env1", 9, Knob, "S", 1, 0, 18, 129},
     {"Env1", 10, Knob, "R", 1, 0, 18, 168},
-    {"Env1", 12, Selector, "", 0, 0, 19, 2},
-    {"Env1", 13, Selector, "", 0, 0, 33, 2},
-    {"Env1", 14, Field, "", 0, 0, 47, 2},
+    // The curve fields 2 pixels below 19, 33, 47: under the caption box.
+    {"Env1", 12, Selector, "", 0, 0, 21, 2},
+    {"Env1", 13, Selector, "", 0, 0, 35, 2},
+    {"Env1", 14, Field, "", 0, 0, 49, 2},
     {"Env2", 23, Knob, "Dly", 1, 0, 18, 51},
     {"Env2", 15, Knob, "A", 1, 0, 18, 90},
     {"Env2", 16, Knob, "D", 1, 0, 18, 129},
     {"Env2", 17, Knob, "S", 1, 0, 18, 168},
     {"Env2", 18, Knob, "R", 1, 0, 18, 207},
-    {"Env2", 20, Selector, "", 0, 0, 19, 2},
-    {"Env2", 21, Selector, "", 0, 0, 33, 2},
-    {"Env2", 22, Field, "", 0, 0, 47, 2},
+    {"Env2", 20, Selector, "", 0, 0, 21, 2},
+    {"Env2", 21, Selector, "", 0, 0, 35, 2},
+    {"Env2", 22, Field, "", 0, 0, 49, 2},
     // The shaping column of the filters page.
     {"", 76, Switch, "Shape", 0, 36, 2, 682},
     {"", 83, Selector, "", 1, 36, 22, 682},
@@ -327,8 +330,9 @@ struct TLfoRow {
 const TLfoRow kLfoRows[] = {
     // clang-format off
     {{65, 69, 73}, Selector, "", 1, 0, 22, 4},  {{67, 71, 75}, Switch, "RST", 0, 36, 38, 4},
-    {{64, 68, 72}, Knob, "FRQ", 1, 0, 18, 70},  {{66, 70, 74}, Knob, "AMP", 1, 0, 18, 104},
-    {{85, 90, 95}, Knob, "Dly", 1, 0, 18, 138}, {{86, 91, 96}, Field, "Atck", 0, 34, 4, 202},
+    // "AMP" and "Dly" 4 pixels right of 104 and 138: the frequency's value needs the room.
+    {{64, 68, 72}, Knob, "FRQ", 1, 0, 18, 70},  {{66, 70, 74}, Knob, "AMP", 1, 0, 18, 108},
+    {{85, 90, 95}, Knob, "Dly", 1, 0, 18, 142}, {{86, 91, 96}, Field, "Atck", 0, 34, 4, 202},
     // clang-format on
     {{87, 92, 97}, Field, "Time", 0, 34, 18, 202},
     {{88, 93, 98}, Field, "Rels", 0, 34, 32, 202},
@@ -341,18 +345,22 @@ std::vector<TSpot> RoleSpots() {
   for (const TLfoRow& row : kLfoRows)
     for (int l = 0; l < 3; ++l)
       v.push_back({lfoPanels[l], row.Roles[l], row.Kind, row.Caption, row.Style, row.Options, row.Top, row.Left});
-  // Filters: header row at top 2, the knob rows at 36 and 98 (pitch 39).
+  // Filters: header row at top 2, the knob rows at 36 and 98 (pitch 39, but
+  // 42 before each LFO amount, whose captions would run together; filter 1
+  // from 11 so that a long cutoff stays on the page, filter 2 from 344).
+  // "FLT1" at 30, so its caption starts on the page.
+  const int knobColumns[8] = {0, 39, 78, 117, 156, 198, 240, 282}, knobLefts[2] = {11, 344};
   const char* knobs[8] = {"Cutoff", "Q", "BW", "Env1", "Env2", "LFO1", "LFO2", "LFO3"};
   const char* knobsR[8] = {"C-R", "Q-R", "B-R", "Env1-R", "Env2-R", "LFO1-R", "LFO2-R", "LFO3-R"};
   for (int f = 0; f < 2; ++f) {
     const int role = 24 + 20 * f, dx = 340 * f;
-    v.push_back({"", role, Switch, f == 0 ? "FLT1" : "FLT2", 0, 34, 2, 24 + dx});
+    v.push_back({"", role, Switch, f == 0 ? "FLT1" : "FLT2", 0, 34, 2, f == 0 ? 30 : 24 + dx});
     v.push_back({"", role + 1, Selector, "L", 1, 34, 2, 60 + dx});
     v.push_back({"", role + 10, Selector, "R", 1, 34, 2, 140 + dx});
     v.push_back({"", role + 19, Selector, "Chn", 1, 34, 2, 226 + dx});
     for (int k = 0; k < 8; ++k) {
-      v.push_back({"", role + 2 + k, Knob, knobs[k], 1, 0, 36, 8 + dx + 39 * k});
-      v.push_back({"", role + 11 + k, Knob, knobsR[k], 1, 0, 98, 8 + dx + 39 * k});
+      v.push_back({"", role + 2 + k, Knob, knobs[k], 1, 0, 36, knobLefts[f] + knobColumns[k]});
+      v.push_back({"", role + 11 + k, Knob, knobsR[k], 1, 0, 98, knobLefts[f] + knobColumns[k]});
     }
   }
   // The voice modulation matrix: two rows of eleven slots.
@@ -693,6 +701,208 @@ TEST_F(EditorPlacements, SequencerControlsLieInsideTheirPageAndClearThePresetCor
             << "\"" << a->Caption << "\" (texts " << t.Left << " to " << t.Right << ") runs into \"" << b->Caption
             << "\" (" << r.Left << " to " << r.Right << ")";
       }
+  }
+}
+
+// ---- Nothing on a page covers anything else ----
+//
+// What a musician reads on a page: each control's picture, its caption and
+// its value text, each panel's caption box and the page tabs. The texts are
+// found by their ink: a control is painted onto a plain canvas with and
+// without its caption (and its value), and the pixels that differ visibly
+// are the text. So the check sees what is drawn, in whichever font and
+// placement the theme gives it.
+
+// A pixel is ink when one of its channels moved this far from the
+// unpainted picture: a quarter of full coverage, so the faint fringe of
+// anti-aliased glyphs does not count.
+constexpr int kInkThreshold = 64;
+constexpr TSPPixel kBlank = 0xFFFF00FFu;  // magenta: no theme colour is near it
+constexpr int kTextReach = 100;
+// Clear pixels between two texts (a word space: closer, "1.02 Hz" and
+// "1.000" read as one), and between a text and another control: more than
+// the two pixels that part a caption from its own control, or the caption
+// reads as the neighbour's.
+constexpr int kTextGap = 4, kTextControlGap = 3;
+
+// The box around every pixel of area where a and b differ visibly; empty if none.
+TSPRect InkBetween(const TSPCanvas& a, const TSPCanvas& b, const TSPRect& area) {
+  const TSPRect scan = area.Intersect(a.Bounds());
+  TSPRect box{0, 0, 0, 0};
+  bool any = false;
+  for (int y = scan.Top; y < scan.Bottom; ++y)
+    for (int x = scan.Left; x < scan.Right; ++x) {
+      const TSPPixel p = a.PixelAt(x, y), q = b.PixelAt(x, y);
+      if (p == q) continue;
+      const int d =
+          std::max({std::abs(SPRed(p) - SPRed(q)), std::abs(SPGreen(p) - SPGreen(q)), std::abs(SPBlue(p) - SPBlue(q))});
+      if (d < kInkThreshold) continue;
+      const TSPRect px{x, y, x + 1, y + 1};
+      box = any ? box.Union(px) : px;
+      any = true;
+    }
+  return box;
+}
+
+bool Meets(const TSPRect& a, const TSPRect& b) {
+  return !a.IsEmpty() && !b.IsEmpty() && a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+bool Inside(const TSPRect& r, const TSPRect& area) {
+  return r.Left >= area.Left && r.Top >= area.Top && r.Right <= area.Right && r.Bottom <= area.Bottom;
+}
+std::string Show(const TSPRect& r) {
+  return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + "," +
+         std::to_string(r.Bottom) + ")";
+}
+
+struct TInk {
+  const TSPThemeGUIControl* Owner;
+  std::string What;
+  TSPRect Box;
+  bool Picture = false;  // the control itself, not one of its texts
+  bool Free = false;     // a text outside its control's picture
+  TSPRect Reach{};       // where the text goes over its whole range (empty: Box)
+};
+
+class EditorPagesReadable : public EditorPlacements {
+ protected:
+  // Knob values are drawn at this many steps over their range, ends included.
+  static constexpr int kSweepSteps = 16;
+  TSPCanvas blank, bare, with;
+
+  void SetUp() override {
+    EditorPlacements::SetUp();
+    for (TSPCanvas* c : {&blank, &bare, &with}) c->Resize(editor->Width(), editor->Height(), kBlank);
+  }
+
+  // The control's picture, caption and value text as separate boxes. A
+  // knob's value text is not cut to any box and grows with the value: its
+  // reach covers the value texts of the whole range.
+  void InksOf(TSPThemeGUIControl* c, std::vector<TInk>& out) {
+    const std::string name = "\"" + c->Caption + "\" (parameter " + std::to_string(c->ParamIndex) + ")";
+    const bool texts = dynamic_cast<TSPThemeGUIFader*>(c) || dynamic_cast<TSPThemeGUISwitch*>(c);
+    if (!texts) {
+      // Buttons and labels draw their caption inside themselves.
+      out.push_back({c, name, c->PaintedRect, true});
+      return;
+    }
+    const uint8_t caption = c->ShowCaption, value = c->ShowValue;
+    const float current = c->Value;
+    auto paint = [&](TSPCanvas& canvas, uint8_t withCaption, uint8_t withValue) {
+      c->ShowCaption = withCaption;
+      c->ShowValue = withValue;
+      canvas.Clear(kBlank);
+      c->Paint(canvas);
+    };
+    // Texts stand beside their control; none reaches this far.
+    const TSPRect near = c->BoundsRect().Inflated(kTextReach);
+    paint(bare, 0, 0);
+    const TSPRect picture = InkBetween(bare, blank, near);
+    out.push_back({c, name, picture, true});
+    auto text = [&](const std::string& what, const TSPRect& box) {
+      out.push_back({c, name + " " + what, box, false, !Inside(box, picture)});
+    };
+    if (caption && !c->Caption.empty()) {
+      paint(with, 1, 0);
+      text("caption", InkBetween(with, bare, near));
+      // A caption the check cannot see would pass it unseen.
+      EXPECT_FALSE(out.back().Box.IsEmpty()) << out.back().What << " shows no ink";
+    }
+    if (value) {
+      auto valueInk = [&](float v) {
+        c->Value = v;
+        paint(bare, 0, 0);
+        paint(with, 0, 1);
+        return InkBetween(with, bare, near);
+      };
+      text("value", valueInk(current));
+      if (!c->ValueBox) {
+        TSPRect reach = out.back().Box;
+        for (int k = 0; k <= kSweepSteps; ++k)
+          reach = reach.Union(valueInk(c->Minimum + (c->Maximum - c->Minimum) * static_cast<float>(k) / kSweepSteps));
+        out.back().Reach = reach;
+      }
+    }
+    c->Value = current;
+    c->ShowCaption = caption;
+    c->ShowValue = value;
+    paint(with, caption, value);  // back to the texts it shows
+  }
+
+  // The caption box a panel draws over its surface, with its children
+  // left out so that a sub-panel painted over the box does not hide it.
+  TSPRect CaptionBoxOf(TSPThemeGUIPanel* p) {
+    const uint8_t shown = p->ShowCaption;
+    std::vector<TSPThemeGUIControl*> children;
+    children.swap(p->Children);
+    auto paint = [&](uint8_t withCaption) {
+      p->ShowCaption = withCaption;
+      TSPCanvas canvas(editor->Width(), editor->Height(), kBlank);
+      p->PaintBackground(canvas);
+      return canvas;
+    };
+    const TSPRect box = shown && !p->Caption.empty() ? InkBetween(paint(1), paint(0), p->BoundsRect()) : TSPRect{};
+    p->ShowCaption = shown;
+    children.swap(p->Children);
+    return box;
+  }
+
+  // Every ink of a visible panel stays on the panel, off its sub-panels, and
+  // clear of every other ink of the panel. Panels shown on every page are
+  // checked with the first page only.
+  void CheckPanel(TSPThemeGUIPanel* p, bool withFixedPanels) {
+    const std::string name = p == &editor->Body() ? "the body" : "panel \"" + p->Caption + "\"";
+    SCOPED_TRACE(name);
+    std::vector<TInk> inks;
+    std::vector<TSPThemeGUIPanel*> subPanels;
+    if (const TSPRect box = CaptionBoxOf(p); !box.IsEmpty()) inks.push_back({p, "caption box", box});
+    for (TSPThemeGUIControl* c : p->Children) {
+      if (!c->IsVisible()) continue;
+      if (c->IsPanel()) {
+        if (withFixedPanels || c->PageGroup != 0) subPanels.push_back(static_cast<TSPThemeGUIPanel*>(c));
+      } else {
+        InksOf(c, inks);
+      }
+    }
+    // Inside the bevel with a pixel to spare: a text that touches the
+    // panel's edge reads as cut off by it.
+    const TSPRect surface = p->Parent ? p->BoundsRect().Inflated(-2) : p->BoundsRect();
+    std::erase_if(inks, [](const TInk& ink) { return ink.Box.IsEmpty(); });
+    for (const TInk& ink : inks) {
+      // The edge cuts a value at any setting; two neighbours meet only when
+      // both show their widest texts, so they are compared as they stand.
+      const TSPRect reach = ink.Reach.IsEmpty() ? ink.Box : ink.Reach;
+      // A caption box may span its panel as a title bar; a control's
+      // picture stays inside the bevel, its texts a pixel further in.
+      const TSPRect area = ink.Owner == p ? p->BoundsRect() : ink.Picture ? surface.Inflated(1) : surface;
+      EXPECT_TRUE(Inside(reach, area)) << ink.What << " at " << Show(reach) << " leaves " << Show(area);
+      for (const TSPThemeGUIPanel* s : subPanels)
+        EXPECT_FALSE(Meets(ink.Box, s->BoundsRect()))
+            << ink.What << " at " << Show(ink.Box) << " lies under panel \"" << s->Caption << "\"";
+    }
+    for (size_t i = 0; i < inks.size(); ++i)
+      for (size_t j = i + 1; j < inks.size(); ++j) {
+        const TInk &a = inks[i], &b = inks[j];
+        // A control's caption and value stand beside its own picture.
+        const bool own = a.Owner == b.Owner && (a.Picture || b.Picture);
+        if (own) continue;
+        const int gap = a.Free && b.Free ? kTextGap : a.Free || b.Free ? kTextControlGap : 0;
+        EXPECT_FALSE(Meets(a.Box.Inflated(gap), b.Box))
+            << a.What << " at " << Show(a.Box) << " runs into " << b.What << " at " << Show(b.Box);
+      }
+    for (size_t i = 0; i < subPanels.size(); ++i)
+      for (size_t j = i + 1; j < subPanels.size(); ++j)
+        EXPECT_FALSE(Meets(subPanels[i]->BoundsRect(), subPanels[j]->BoundsRect()))
+            << "panels \"" << subPanels[i]->Caption << "\" and \"" << subPanels[j]->Caption << "\" overlap";
+    for (TSPThemeGUIPanel* s : subPanels) CheckPanel(s, true);
+  }
+};
+
+TEST_F(EditorPagesReadable, NoTextOrControlCoversAnotherOrLeavesItsPanelOnAnyPage) {
+  for (int page = 0; page < 12; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page) + " (" + kTabs[page] + ")");
+    ShowPage(page);
+    CheckPanel(&editor->Body(), page == 0);
   }
 }
 

@@ -122,7 +122,9 @@ void XFilterPage(TLayout& l) {
                              {"Wet", 200, Field}, {"Dry", 204, Field}, {"Pan", 201, Field}, {"Chn", 203, Selector}});
   // clang-format on
   static constexpr const char* captions[8] = {"Flt1L", "Flt2L", "Flt3L", "Flt4L", "Flt1R", "Flt2R", "Flt3R", "Flt4R"};
-  static constexpr int lefts[8] = {94, 172, 250, 328, 434, 512, 590, 668};
+  // The left channel's columns stand 4 pixels right of 94, 172, 250 and 328,
+  // so the caption "Interp" of the stack at the left edge stays clear of them.
+  static constexpr int lefts[8] = {98, 176, 254, 332, 434, 512, 590, 668};
   for (int n = 0; n < 8; ++n) {
     const int first = 156 + 5 * n;  // length, type, cutoff, Q, bandwidth
     l.FilterColumn(p, lefts[n], captions[n], first + 1, first, "L", Field, first + 2);
@@ -174,7 +176,8 @@ void EqPage(TLayout& l) {
 void FxOutPage(TLayout& l) {
   const int8_t p = FxOutPanel;
   l.Add(ModOnParam, Switch, p, StackOptions, "FX Mod On", 2, 76);
-  l.Add(0, Switch, p, StackOptions, "FX Out Enabled", 2, 148);
+  // At 156 rather than 148: the caption "FX Mod On" ends under 148.
+  l.Add(0, Switch, p, StackOptions, "FX Out Enabled", 2, 156);
   static constexpr const char* names[LfoCount] = {"FXLFO1", "FXLFO2", "FXLFO3", "FXLFO4", "FXLFO5", "FXLFO6"};
   static constexpr int lefts[LfoCount] = {2, 65, 128, 193, 128, 193};
   for (int n = 0; n < LfoCount; ++n) {

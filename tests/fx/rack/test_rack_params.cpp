@@ -118,7 +118,7 @@ TEST(RackParams, EditorPlacements) {
     int Style, Top, Left;
   };
   const Spot spots[] = {
-      {0, 22, FxOutPanel, 36, "FX Out Enabled", 0, 2, 148},
+      {0, 22, FxOutPanel, 36, "FX Out Enabled", 0, 2, 156},  // clear of the caption "FX Mod On"
       {3, 25, ReverbPanel, 0, "Order", 1, 110, 2},
       {12, 22, ReverbPanel, 0, "", 0, 2, 76},
       {17, 25, ReverbPanel, 34, "Type", 1, 2, 132},
