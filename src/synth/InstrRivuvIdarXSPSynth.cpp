@@ -338,6 +338,7 @@ void TRivuvIdarXSPSynth::ChainSources(TDSPSynthVoice1& v) {
   else
     v.Envelope2.ProcessChunk(e2);
   v.Oscillator.ProcessChunk(v.Oscillator.OutputBuffer);
+  v.FinishSources(n);
 }
 
 void TRivuvIdarXSPSynth::ChainFront(TDSPSynthVoice1& v, float* left, float* right) {

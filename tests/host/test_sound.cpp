@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,54 +153,135 @@ TEST(Sound, FeedbackEffectsAtTheirWorstStayBoundedAndDecay) {
   }
 }
 
-// One voice, a held note, and a second note that must steal it. Reference:
-// the same two notes on two voices, where the second is an ordinary note-on.
-// A steal used to restart the oscillator's phase while the old note was
-// still loud, a jump of up to the old note's whole level; now the reset
-// waits for the 2 ms declick. What remains at the steal is the declick's own
-// fade, which through the default "DB Log" envelope curve drops the old note
-// by about 6 % in its first sample: above the ordinary note-on's largest
-// step when the old note is low (its own steps are small), below it from
-// note 72 up.
+// One voice, a sounding note, and a second note that must steal it: the
+// largest sample step from 10 ms before the steal to 30 ms after, against
+// the same notes as ordinary note-ons: the two on two voices, and each note
+// alone (on one pitch two voices can cancel). The first note is
+// held, or released at the very moment of the second, as a sequenced line
+// plays. A steal used to restart the oscillator's phase and the envelope
+// while the old note was loud, and its declick fell along the envelope
+// curve at the new note's velocity: steps of up to some hundred times the
+// reference, thousands when a quiet note was stolen by a loud one.
+// Glide is off: a glide makes each note's largest step depend on where its
+// cycle happens to stand when the window ends.
 TEST(Sound, AStolenVoiceDoesNotClick) {
-  constexpr int VoicesParam = 14;  // 1 ... 32
-  constexpr double StealAt = 0.5;
-  constexpr double DeclickFirstStep = 0.1;  // of the old note's level, with room
+  constexpr int VoicesParam = 14;     // 1 ... 32
+  constexpr int GlideTimeParam = 15;  // timecents; 0 is the shortest glide
+  constexpr double StealAt = 0.25;
+  // The filters still hold a trace of the old note (about 60 dB below it)
+  // when the new one starts, which moves its steps by about 0.01 %.
+  constexpr double Trace = 1.001;
   auto largestStep = [](const std::vector<float>& x, size_t from, size_t to) {
     double step = 0;
     for (size_t i = from + 1; i < to && i < x.size(); ++i) step = std::max(step, double(std::fabs(x[i] - x[i - 1])));
     return step;
   };
-  struct Case {
-    int First, Second;
+  struct Sound {
+    const char* Name;
+    bool Blank;  // the factory bank's last program (the defaults), else its first ("BS Round Sub")
+    bool Filter;
   };
-  const Case cases[] = {{36, 38}, {48, 50}, {48, 72}, {60, 67}, {72, 48}, {84, 60}};
-  for (double rate : {44100.0, 48000.0, 96000.0}) {
-    for (const Case& c : cases) {
+  const Sound sounds[] = {
+      {"defaults (sine, \"DB Log\" curve)", true, false},
+      {"defaults through a resonant 24 dB low-pass at 2 kHz", true, true},
+      {"\"BS Round Sub\" (table bass, resonant low-pass, fixed level)", false, false},
+  };
+  struct Velocities {
+    int Old, New;
+  };
+  const Velocities velocities[] = {{100, 100}, {127, 30}, {30, 127}};
+  const int oldNotes[] = {24, 36, 48, 60, 72, 84, 96};
+  const int newNotes[] = {24, 60, 96};
+  auto render = [&](const Sound& sound, double rate, int voices, const std::vector<THostNote>& notes) {
+    TVstHost host(kLibrary);
+    host.Start(rate, 512);
+    if (sound.Blank) host.Dispatch(effSetProgram, 0, host.Effect()->numPrograms - 1);
+    host.SetParameter(VoicesParam, static_cast<float>((voices - 1) / 31.0));
+    host.SetParameter(GlideTimeParam, 0.0f);
+    if (sound.Filter) {
+      host.SetParameter(Filter1Param, 1.0f);
+      host.SetParameter(Filter1TypeParam, 7 / 50.0f);  // "24DB LP"
+      host.SetParameter(Filter1CutoffParam, static_cast<float>(Normalised(2000, 10, 16384)));
+      host.SetParameter(Filter1QParam, static_cast<float>(Normalised(300, 1, 1000)));
+    }
+    return host.Render(notes, Lead + StealAt + 0.04).Left;
+  };
+  int cases = 0;
+  for (const Sound& sound : sounds) {
+    for (double rate : {44100.0, 48000.0, 96000.0}) {
       const size_t from = static_cast<size_t>((Lead + StealAt - 0.01) * rate);
       const size_t to = static_cast<size_t>((Lead + StealAt + 0.03) * rate);
-      const std::vector<THostNote> notes = {{c.First, Lead, 1.0, 100, 0}, {c.Second, Lead + StealAt, 0.5, 100, 0}};
-      TVstHost stolen(kLibrary);
-      stolen.Start(rate, 512);
-      stolen.SetParameter(VoicesParam, 0.0f);
-      const TRenderResult s = stolen.Render(notes, 1.0);
-      TVstHost plain(kLibrary);
-      plain.Start(rate, 512);
-      plain.SetParameter(VoicesParam, 1.0f / 31);
-      const TRenderResult p = plain.Render(notes, 1.0);
-      const double steal = largestStep(s.Left, from, to), onset = largestStep(p.Left, from, to);
-      double oldLevel = 0;
-      for (size_t i = from - static_cast<size_t>(0.1 * rate); i < from; ++i)
-        oldLevel = std::max(oldLevel, double(std::fabs(s.Left[i])));
-      const std::string where = std::to_string(c.First) + " stolen by " + std::to_string(c.Second) + " @ " +
-                                std::to_string(int(rate)) + ": step " + std::to_string(steal) + ", ordinary " +
-                                std::to_string(onset) + ", old level " + std::to_string(oldLevel);
-      ASSERT_GT(onset, 0) << where;
-      EXPECT_LE(steal, std::max(onset, DeclickFirstStep * oldLevel)) << where;
-      if (c.First >= 72) {
-        EXPECT_LE(steal, onset) << where;
+      for (const Velocities& v : velocities) {
+        // The other rates on the first sound's equal velocities.
+        if (rate != 44100 && (&sound != sounds || &v != velocities)) continue;
+        std::map<std::pair<int, bool>, double> firstAlone;
+        for (int second : newNotes) {
+          const THostNote next = {second, Lead + StealAt, 0.5, v.New, 0};
+          const double secondAlone = largestStep(render(sound, rate, 2, {next}), from, to);
+          for (int first : oldNotes) {
+            for (bool released : {false, true}) {
+              if (released && (&v != velocities || rate != 44100)) continue;
+              const THostNote before = {first, Lead, released ? StealAt : 1.0, v.Old, 0};
+              const std::vector<THostNote> notes = {before, next};
+              const std::vector<float> stolen = render(sound, rate, 1, notes);
+              const double steal = largestStep(stolen, from, to);
+              auto known = firstAlone.find({first, released});
+              if (known == firstAlone.end())
+                known =
+                    firstAlone
+                        .emplace(std::pair(first, released), largestStep(render(sound, rate, 2, {before}), from, to))
+                        .first;
+              const double plain =
+                  std::max({largestStep(render(sound, rate, 2, notes), from, to), known->second, secondAlone});
+              double oldLevel = 0;
+              for (size_t i = from - static_cast<size_t>(0.1 * rate); i < from; ++i)
+                oldLevel = std::max(oldLevel, double(std::fabs(stolen[i])));
+              const std::string where = std::string(sound.Name) + ", " + std::to_string(first) + " (velocity " +
+                                        std::to_string(v.Old) + (released ? ", released" : "") + ") stolen by " +
+                                        std::to_string(second) + " (velocity " + std::to_string(v.New) + ") @ " +
+                                        std::to_string(int(rate)) + ": step " + std::to_string(steal) + ", ordinary " +
+                                        std::to_string(plain);
+              ASSERT_GT(oldLevel, 1e-5) << where;
+              ASSERT_GT(plain, 0) << where;
+              EXPECT_LE(steal, Trace * plain) << where;
+              ++cases;
+            }
+          }
+        }
       }
     }
+  }
+  EXPECT_EQ(cases, 3 * (3 * 3 * 7 + 3 * 7) + 2 * 3 * 7);
+}
+
+// A note shorter than a stolen voice's fade (a drum machine's trigger of a
+// few milliseconds, stealing a low note whose fade takes 12 ms) still sounds
+// as it does on a free voice: its release waits until it has been heard for
+// as long as it was held.
+TEST(Sound, AShortNoteOnAStolenVoiceSoundsInFull) {
+  constexpr int VoicesParam = 14;
+  constexpr int GlideTimeParam = 15;
+  constexpr double Rate = 44100, StealAt = 0.25;
+  auto energy = [](const std::vector<float>& x, size_t from) {
+    double sum = 0;
+    for (size_t i = from; i < x.size(); ++i) sum += double(x[i]) * x[i];
+    return sum;
+  };
+  for (double length : {0.003, 0.02}) {
+    const THostNote trigger = {60, Lead + StealAt, length, 127, 0};
+    auto render = [&](int voices, const std::vector<THostNote>& notes) {
+      TVstHost host(kLibrary);
+      host.Start(Rate, 512);
+      host.Dispatch(effSetProgram, 0, 0);  // "BS Round Sub": a 2 ms attack
+      host.SetParameter(VoicesParam, static_cast<float>((voices - 1) / 31.0));
+      host.SetParameter(GlideTimeParam, 0.0f);
+      return host.Render(notes, 0.7).Left;
+    };
+    const std::vector<float> s = render(1, {{24, Lead, 1.0, 20, 0}, trigger});
+    const std::vector<float> p = render(2, {trigger});
+    // The quiet old note's fade adds a few parts in ten thousand.
+    const size_t from = static_cast<size_t>((Lead + StealAt) * Rate);
+    EXPECT_NEAR(energy(s, from) / energy(p, from), 1.0, 0.05) << length * 1000 << " ms";
   }
 }
 

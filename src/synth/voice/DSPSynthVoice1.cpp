@@ -1,6 +1,6 @@
 #include "synth/voice/DSPSynthVoice1.h"
 
-#include <algorithm>
+#include <cmath>
 
 // ---- TDSPXVoice -------------------------------------------------------------
 
@@ -166,30 +166,148 @@ void TDSPSynthVoice1::SetRateInfo(TSampleRateInfo& info) {
   TDSPSynthVoice::SetRateInfo(info);
   Oscillator.SetRateInfo(*RateInfo);
   Tuning.SetRateInfo(*RateInfo);
+  // The oscillator was rebuilt: there is no old sound left to fade.
+  Fading = false;
+  ReleasePending = false;
+  ReleaseDelay = 0;
+  Audible = false;
 }
 
-// A voice that was still sounding (a stolen one) fades its old sound over
-// the envelopes' declick before the new note's attack. Restarting the
-// oscillator's phase at once would cut the old waveform mid-cycle while it
-// is still loud, a click five times the largest step before it; the reset
-// waits until the fade has brought the level to zero, so the new note starts
-// exactly as it would on a silent voice. A silent voice resets at once.
+void TDSPSynthVoice1::ResetVoice() {
+  TDSPSynthVoice::ResetVoice();
+  Fading = false;
+  ReleasePending = false;
+  ReleaseDelay = 0;
+  Audible = false;
+}
+
+// A note that takes a voice which can still be heard (a stolen one) fades
+// the old sound out before the new note starts, and the oscillator's phase
+// restarts only then: restarting it at once would cut the old waveform
+// mid-cycle while it is loud.
+//
+// During the fade the old sound keeps everything it had (envelope levels,
+// gain with its velocity, pitch, amplitude). First the voice's output falls
+// along a quarter cosine over at least 0.3 of the old note's period: on a
+// sine the faded wave then never changes faster from one sample to the next
+// than the unfaded one did, so the steal adds no step larger than the old
+// note's own, whatever the envelope curves, filters and shapers make of the
+// sound. Then, with the output silent, the oscillator itself fades out over
+// 2 ms, so the filters and shapers see their input end smoothly instead of
+// jumping to the new note, and hardly ring into it. The envelopes' declick
+// spans both, so the new note's attack begins with the phase reset: 3 ms
+// after the steal for high notes, up to 12 ms for the lowest.
 void TDSPSynthVoice1::StartNote() {
   TDSPSynthVoice::StartNote();
-  int32_t fade = 0;
-  for (const TDSPADSR* e : {&Envelope1, &Envelope2})
-    if (e->Declicking && e->Held != 0) fade = std::max(fade, e->DeclickLength);
-  PhaseResetPending = fade > 0;
-  PhaseResetIn = fade;
-  if (!PhaseResetPending) Oscillator.ResetPhase();
+  ReleasePending = false;
+  ReleaseDelay = 0;
+  if (!Audible && !Fading) {
+    Oscillator.ResetPhase();
+    return;
+  }
+  const int32_t spm = RateInfo->SamplesPerMs;
+  const int32_t chunk = RateInfo->ChunkSize;
+  if (!Fading) {
+    const int32_t shortest = MinStealFadeMs * spm;
+    const int32_t longest = (MaxStealFadeMs - StealQuietMs) * spm;
+    const double span = HeldFrequency > 0 ? StealFadePeriods * RateInfo->SampleRate / HeldFrequency : longest;
+    int32_t length = shortest;
+    if (span > length) length = span >= longest ? longest : static_cast<int32_t>(std::ceil(span));
+    // Whole chunks: the fade and the phase reset happen at chunk starts.
+    if (chunk > 0) length = (length + chunk - 1) / chunk * chunk;
+    FadeOutLength = length;
+    FadeLength = length + StealQuietMs * spm;
+    FadeAt = 0;
+    Fading = true;
+  }
+  ReleaseDelay = FadeLength - FadeAt;
+  // The declick holds each envelope until the fade is over. A delayed
+  // envelope 2 is not running yet and keeps its own declick.
+  for (TDSPADSR* e : {&Envelope1, &Envelope2}) {
+    if (e->Gate <= 0 || (e == &Envelope2 && e->DelayLength > 0)) continue;
+    e->Declicking = true;
+    e->DeclickCount = 0;
+    e->DeclickLength = FadeLength - FadeAt;
+    e->Held = e->Current;
+    e->Counter = 0;
+  }
+}
+
+// A note that waited for a fade is heard that much later, and so is its
+// release: a short note (a drum machine's trigger) sounds as long as it
+// would have on a free voice.
+void TDSPSynthVoice1::ReleaseNote() {
+  if (ReleaseDelay <= 0) {
+    TDSPSynthVoice::ReleaseNote();
+    return;
+  }
+  TDSPXVoice::ReleaseNote();
+  ReleasePending = true;
+  ReleaseIn = ReleaseDelay;
+}
+
+void TDSPSynthVoice1::TakeOver(TDSPXVoice& other, bool fresh) {
+  TDSPSynthVoice::TakeOver(other, fresh);
+  ReleaseDelay = 0;
+  ReleasePending = false;
 }
 
 void TDSPSynthVoice1::BeginChunk(int samples) {
-  if (!PhaseResetPending) return;
-  if (PhaseResetIn <= 0) {
-    Oscillator.ResetPhase();
-    PhaseResetPending = false;
+  if (ReleasePending) {
+    if (ReleaseIn <= 0) {
+      ReleasePending = false;
+      for (TDSPADSR* e : {&Envelope1, &Envelope2}) {
+        e->SetGate(0);
+        e->SetElapsed(0);
+      }
+    } else {
+      ReleaseIn -= samples;
+    }
+  }
+  if (!Fading) return;
+  if (FadeAt < FadeLength) {
+    // The control tick has set the new note's pitch and amplitude; the old
+    // sound keeps its own until it is gone.
+    Oscillator.SetPitch(HeldPitch);
+    Oscillator.SetFrequency(HeldFrequency);
+    Oscillator.SetAmplitude(HeldAmplitude);
     return;
   }
-  PhaseResetIn -= samples;
+  Fading = false;
+  Oscillator.ResetPhase();
+}
+
+void TDSPSynthVoice1::FinishSources(int samples) {
+  float* e1 = Envelope1.OutputBuffer;
+  float* e2 = Envelope2.OutputBuffer;
+  float* o = Oscillator.OutputBuffer;
+  float* g = Sequencer1.OutputBuffer;
+  if (!e1 || !e2 || !o || !g || samples <= 0) return;
+  const size_t last = static_cast<size_t>(samples - 1);
+  if (!Fading) {
+    HeldEnv1 = e1[last];
+    HeldEnv2 = e2[last];
+    HeldGain = g[last];
+    const TDSPBaseOscillator& osc = Oscillator.Current();
+    HeldPitch = osc.Pitch;
+    HeldFrequency = osc.Frequency;
+    HeldAmplitude = osc.Amplitude;
+    Audible = (HeldEnv1 != 0 || HeldEnv2 != 0) && HeldGain != 0;
+    return;
+  }
+  constexpr double QuarterTurn = 1.5707963267948966;
+  const double out = QuarterTurn / FadeOutLength;
+  const double quiet = 2 * QuarterTurn / (FadeLength - FadeOutLength);
+  for (int j = 0; j < samples; ++j) {
+    e1[j] = HeldEnv1;
+    e2[j] = HeldEnv2;
+    const int32_t k = FadeAt + j;
+    if (k < FadeOutLength) {
+      g[j] = static_cast<float>(HeldGain * std::cos(out * k));
+    } else {
+      g[j] = 0;
+      o[j] *= k < FadeLength ? static_cast<float>(0.5 + 0.5 * std::cos(quiet * (k - FadeOutLength))) : 0.0f;
+    }
+  }
+  FadeAt += samples;
 }

@@ -111,18 +111,42 @@ class TDSPSynthVoice : public TDSPEnvVoice {
 
 class TDSPSynthVoice1 : public TDSPSynthVoice {
  public:
+  // A stolen voice's old sound fades out over StealFadePeriods of its pitch,
+  // at least MinStealFadeMs; then StealQuietMs of silence, in which the
+  // oscillator fades out of the filters; MaxStealFadeMs in all at most.
+  static constexpr double StealFadePeriods = 0.3;
+  static constexpr int MinStealFadeMs = 1;
+  static constexpr int StealQuietMs = 2;
+  static constexpr int MaxStealFadeMs = 12;
+
   TDSPSynthVoice1();
 
   void StartNote() override;
+  void ReleaseNote() override;
+  void TakeOver(TDSPXVoice& other, bool fresh) override;
+  void ResetVoice() override;
   void SetRateInfo(TSampleRateInfo& info) override;
+  bool SoundFinished() const override { return !Fading && !ReleasePending && TDSPSynthVoice::SoundFinished(); }
   // Called before each chunk of the voice is rendered, with its length.
   void BeginChunk(int samples);
+  // Called once the envelopes, the oscillator and the gain have filled their
+  // buffers for the chunk, before anything reads them.
+  void FinishSources(int samples);
 
   TDSPOscillator Oscillator;
   TDSPDiatonicTune1 Tuning;
 
  private:
-  // Samples until a deferred phase reset (see StartNote); 0 when none waits.
-  int32_t PhaseResetIn = 0;
-  bool PhaseResetPending = false;
+  // What the last chunk of the old sound used, for the fade of a stolen voice.
+  float HeldEnv1 = 0, HeldEnv2 = 0, HeldGain = 0;
+  float HeldPitch = 0, HeldFrequency = 0, HeldAmplitude = 0;
+  // The last chunk could be heard; cleared when the voice is reset.
+  bool Audible = false;
+  bool Fading = false;
+  int32_t FadeAt = 0, FadeOutLength = 0, FadeLength = 0;
+  // The current note waited ReleaseDelay samples for a fade, and its
+  // release waits as long: ReleaseIn more samples while ReleasePending.
+  int32_t ReleaseDelay = 0;
+  bool ReleasePending = false;
+  int32_t ReleaseIn = 0;
 };
