@@ -7,7 +7,7 @@
 #include "dsp/DSPControl.h"
 #include "dsp/DSPMath.h"
 #include "dsp/filter/BiquadSection.h"
-#include "dsp/filter/FilterLanes.h"
+#include "dsp/filter/FilterLaneKernel.h"
 
 class TDSPFilter : public TDSPControl {
  public:
@@ -282,137 +282,84 @@ class TCoreFilter : public TDSPFilter {
 #ifdef TALVARA_FILTER_LANES
   static constexpr bool LaneCore = requires { typename Core::template Rebind<FilterLanes::Lane4>; };
 
-  // Chains 4j .. 4j+3 in lane core j, `count` chains in all, through the
-  // filters `first` and, unless it is null, `second`.
+  // `count` chains through the filters `first` and, unless it is null,
+  // `second`, in lane cores of four chains, or of eight where the processor
+  // has the wider registers.
   static void RunLanes(TCoreFilter* const* first, TCoreFilter* const* second, float* const* values, int count) {
-    if (second)
-      RunLaneGroups<true>(first, second, values, count);
-    else
-      RunLaneGroups<false>(first, second, values, count);
-  }
-  template <bool Two>
-  static void RunLaneGroups(TCoreFilter* const* first, TCoreFilter* const* second, float* const* values, int count) {
-    switch ((count + 3) / 4) {
-      case 1:
-        RunLaneVectors<1, Two>(first, second, values, count);
-        break;
-      case 2:
-        RunLaneVectors<2, Two>(first, second, values, count);
-        break;
-      case 3:
-        RunLaneVectors<3, Two>(first, second, values, count);
-        break;
-      default:
-        RunLaneVectors<4, Two>(first, second, values, count);
-        break;
-    }
-  }
-
-  template <int V, bool Two>
-  static void RunLaneVectors(TCoreFilter* const* first, TCoreFilter* const* second, float* const* values, int count) {
-    static_assert(4 * V <= MaxChunkGroup);
-    using FilterLanes::Lane4;
-    using Lanes = typename Core::template Rebind<Lane4>;
-    constexpr int Chains = 4 * V;
     const int n = first[0]->RateInfo->ChunkLastIndex + 1;
     if (n <= 0) return;
+    int width = 4;
+#ifdef TALVARA_WIDE_LANES
+    if (FilterLanes::WideAllowed()) width = FilterLanes::WideWidth;
+#endif
+    const int vectors = (count + width - 1) / width;
+    const int chains = vectors * width;
     // Lanes without a chain run a cleared copy of chain 0's core on silence
     // and write to a spare; their results go nowhere.
-    alignas(16) const float silence[4] = {};
+    alignas(16) static constexpr float silence[4] = {};
     alignas(16) float spare[4];
-    Core idle[2] = {first[0]->C, Two ? second[0]->C : first[0]->C};
+    Core idle[2] = {first[0]->C, second ? second[0]->C : first[0]->C};
     idle[0].ClearState();
     idle[1].ClearState();
-    const float* src[Chains];
-    float* dst[Chains];
-    int advance[Chains];
-    float lastInput[Chains];
-    Core* cores[2][Chains];
-    for (int k = 0; k < Chains; ++k) {
+    const float* src[MaxChunkGroup];
+    float* dst[MaxChunkGroup];
+    int advance[MaxChunkGroup];
+    float lastInput[MaxChunkGroup];
+    float lastMiddle[MaxChunkGroup];
+    Core* cores[2][MaxChunkGroup];
+    for (int k = 0; k < chains; ++k) {
       const bool real = k < count;
       src[k] = real ? values[k] : silence;
       dst[k] = real ? values[k] : spare;
       advance[k] = real ? 1 : 0;
       lastInput[k] = real ? values[k][n - 1] : 0.0f;
       cores[0][k] = real ? &first[k]->C : &idle[0];
-      cores[1][k] = real && Two ? &second[k]->C : &idle[1];
+      cores[1][k] = real && second ? &second[k]->C : &idle[1];
     }
-    constexpr int stages = Two ? 2 : 1;
-    Lanes lanes[2][V];
-    for (int s = 0; s < stages; ++s)
-      for (int j = 0; j < V; ++j) {
-        Core** c = cores[s] + 4 * j;
-        Core::Zip([](auto& l, auto&... v) { Gather(l, v...); }, lanes[s][j], *c[0], *c[1], *c[2], *c[3]);
-      }
-    // The first stage's result of the last sample, which the first filters keep as Output.
-    Lane4 middle[V];
-    auto step = [&](Lane4* x) {
-      for (int j = 0; j < V; ++j) {
-        Lane4 y = FilterLanes::Flushed(lanes[0][j].Step(x[j]));
-        if constexpr (Two) {
-          middle[j] = y;
-          y = FilterLanes::Flushed(lanes[1][j].Step(y));
-        }
-        x[j] = y;
-      }
-    };
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-      Lane4 x[4][V];
-      for (int j = 0; j < V; ++j) {
-        __m128 r0 = _mm_loadu_ps(src[4 * j] + i * advance[4 * j]);
-        __m128 r1 = _mm_loadu_ps(src[4 * j + 1] + i * advance[4 * j + 1]);
-        __m128 r2 = _mm_loadu_ps(src[4 * j + 2] + i * advance[4 * j + 2]);
-        __m128 r3 = _mm_loadu_ps(src[4 * j + 3] + i * advance[4 * j + 3]);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        x[0][j] = Lane4(r0);
-        x[1][j] = Lane4(r1);
-        x[2][j] = Lane4(r2);
-        x[3][j] = Lane4(r3);
-      }
-      for (auto& sample : x) step(sample);
-      for (int j = 0; j < V; ++j) {
-        __m128 r0 = x[0][j].V, r1 = x[1][j].V, r2 = x[2][j].V, r3 = x[3][j].V;
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _mm_storeu_ps(dst[4 * j] + i * advance[4 * j], r0);
-        _mm_storeu_ps(dst[4 * j + 1] + i * advance[4 * j + 1], r1);
-        _mm_storeu_ps(dst[4 * j + 2] + i * advance[4 * j + 2], r2);
-        _mm_storeu_ps(dst[4 * j + 3] + i * advance[4 * j + 3], r3);
-      }
-    }
-    for (; i < n; ++i) {
-      Lane4 x[V];
-      for (int j = 0; j < V; ++j) {
-        const int k = 4 * j;
-        Gather(x[j], src[k][i * advance[k]], src[k + 1][i * advance[k + 1]], src[k + 2][i * advance[k + 2]],
-               src[k + 3][i * advance[k + 3]]);
-      }
-      step(x);
-      for (int j = 0; j < V; ++j) {
-        const int k = 4 * j;
-        Scatter(x[j], dst[k][i * advance[k]], dst[k + 1][i * advance[k + 1]], dst[k + 2][i * advance[k + 2]],
-                dst[k + 3][i * advance[k + 3]]);
-      }
-    }
-    float lastMiddle[Chains];
-    for (int s = 0; s < stages; ++s)
-      for (int j = 0; j < V; ++j) {
-        Core** c = cores[s] + 4 * j;
-        Core::Zip([](const auto& l, auto&... v) { Scatter(l, v...); }, lanes[s][j], *c[0], *c[1], *c[2], *c[3]);
-        if (s == 0 && Two) {
-          float* m = lastMiddle + 4 * j;
-          Scatter(middle[j], m[0], m[1], m[2], m[3]);
-        }
-      }
+    const FilterLanes::GroupIo io{src, dst, advance, n, lastMiddle};
+    Core* const* later = second ? cores[1] : nullptr;
+#ifdef TALVARA_WIDE_LANES
+    if (width == FilterLanes::WideWidth)
+      FilterLanes::RunWide<Core>(cores[0], later, io, vectors);
+    else
+#endif
+      RunQuads(cores[0], later, io, vectors);
     for (int k = 0; k < count; ++k) {
       first[k]->Input = lastInput[k];
-      if constexpr (Two) {
+      if (second) {
         first[k]->Output = lastMiddle[k];
         second[k]->Input = lastMiddle[k];
         second[k]->Output = values[k][n - 1];
       } else {
         first[k]->Output = values[k][n - 1];
       }
+    }
+  }
+
+  static void RunQuads(Core* const* first, Core* const* second, const FilterLanes::GroupIo& io, int vectors) {
+    using FilterLanes::Lane4;
+    using FilterLanes::RunLaneKernel;
+    if (second) {
+      switch (vectors) {
+        case 1:
+          return RunLaneKernel<Lane4, 1, true>(first, second, io);
+        case 2:
+          return RunLaneKernel<Lane4, 2, true>(first, second, io);
+        case 3:
+          return RunLaneKernel<Lane4, 3, true>(first, second, io);
+        default:
+          return RunLaneKernel<Lane4, 4, true>(first, second, io);
+      }
+    }
+    switch (vectors) {
+      case 1:
+        return RunLaneKernel<Lane4, 1, false>(first, second, io);
+      case 2:
+        return RunLaneKernel<Lane4, 2, false>(first, second, io);
+      case 3:
+        return RunLaneKernel<Lane4, 3, false>(first, second, io);
+      default:
+        return RunLaneKernel<Lane4, 4, false>(first, second, io);
     }
   }
 #endif

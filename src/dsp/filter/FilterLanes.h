@@ -5,6 +5,7 @@
 // serial cost little more in four lanes than one.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "dsp/DSPMath.h"
@@ -15,11 +16,15 @@
 namespace FilterLanes {
 
 struct Lane4 {
+  static constexpr int Width = 4;
   __m128 V;
   Lane4() = default;
   // Implicit, so the cores' float constants read the same in both versions.
   TALVARA_ALWAYS_INLINE Lane4(float x) : V(_mm_set1_ps(x)) {}
   TALVARA_ALWAYS_INLINE explicit Lane4(__m128 v) : V(v) {}
+  // From and to registers of four chains each, lowest chains first.
+  static TALVARA_ALWAYS_INLINE Lane4 FromQuads(const __m128* q) { return Lane4(q[0]); }
+  static TALVARA_ALWAYS_INLINE void ToQuads(Lane4 l, __m128* q) { q[0] = l.V; }
 };
 
 TALVARA_ALWAYS_INLINE Lane4 operator+(Lane4 a, Lane4 b) { return Lane4(_mm_add_ps(a.V, b.V)); }
@@ -55,6 +60,9 @@ TALVARA_ALWAYS_INLINE void Scatter(const Lane4& l, float& a, float& b, float& c,
 #endif
 
 namespace FilterLanes {
+
+// A lane mask's true, as a float.
+inline constexpr float AllOnes = std::bit_cast<float>(0xFFFFFFFFu);
 
 // a > b ? a : b and a < b ? a : b, for floats and lanes alike: with a NaN
 // both give b, as the maximum and minimum instructions do.

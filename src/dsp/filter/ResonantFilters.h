@@ -7,6 +7,11 @@
 // The signal paths of the designs below: coefficients, state and one step.
 namespace FilterCores {
 
+// Unqualified in the cores, so a lane type's own versions are found beside these.
+using FilterLanes::Above;
+using FilterLanes::Below;
+using FilterLanes::Numeric;
+
 struct OnePoleLP {
   float K = 0;
   float Y = 0;
@@ -56,14 +61,13 @@ struct FourPoleFeedbackT {
 using FourPoleFeedback = FourPoleFeedbackT<float>;
 
 // The output tap of FourPoleClipped: one mode per float core, a mask pair per lane core.
+template <typename Lane>
 struct ClippedTaps {
-#ifdef TALVARA_FILTER_LANES
-  FilterLanes::Lane4 High, Band;
-#endif
+  Lane High, Band;
 };
 template <typename T>
 struct ClippedTapOf {
-  using Type = ClippedTaps;
+  using Type = ClippedTaps<T>;
 };
 template <>
 struct ClippedTapOf<float> {
@@ -95,9 +99,9 @@ struct FourPoleClippedT {
     T b = (B3 + T1) * P - B4 * K;
     // Held to the clip range without branches (b < -top ? -top : b, then
     // b > top ? top : b, both keeping a NaN, which the last step turns into 0).
-    b = FilterLanes::Above(-ClipTop, b);
-    b = FilterLanes::Below(ClipTop, b);
-    b = FilterLanes::Numeric(b);
+    b = Above(-ClipTop, b);
+    b = Below(ClipTop, b);
+    b = Numeric(b);
     B4 = b - b * b * b * 0.166667f;
     B0 = in;
     return Tap(Mode, in, B3, B4) * 1000.0f;
@@ -124,25 +128,23 @@ struct FourPoleClippedT {
         return b4;
     }
   }
-#ifdef TALVARA_FILTER_LANES
-  static TALVARA_ALWAYS_INLINE FilterLanes::Lane4 Tap(const ClippedTaps& m, FilterLanes::Lane4 in,
-                                                      FilterLanes::Lane4 b3, FilterLanes::Lane4 b4) {
-    const FilterLanes::Lane4 band = 3.0f * (b3 - b4);
-    return FilterLanes::Select(m.High, in - b4, FilterLanes::Select(m.Band, band, b4));
+  template <typename Lane>
+  static TALVARA_ALWAYS_INLINE Lane Tap(const ClippedTaps<Lane>& m, Lane in, Lane b3, Lane b4) {
+    const Lane band = 3.0f * (b3 - b4);
+    return Select(m.High, in - b4, Select(m.Band, band, b4));
   }
-#endif
 };
 using FourPoleClipped = FourPoleClippedT<float>;
 
-#ifdef TALVARA_FILTER_LANES
-// The tap masks from four modes; a lane core's masks never go back.
-TALVARA_ALWAYS_INLINE void Gather(ClippedTaps& m, int16_t a, int16_t b, int16_t c, int16_t d) {
-  const __m128i modes = _mm_setr_epi32(a, b, c, d);
-  m.High = FilterLanes::Lane4(_mm_castsi128_ps(_mm_cmpeq_epi32(modes, _mm_set1_epi32(FourPoleClipped::HighPass))));
-  m.Band = FilterLanes::Lane4(_mm_castsi128_ps(_mm_cmpeq_epi32(modes, _mm_set1_epi32(FourPoleClipped::BandPass))));
+// The tap masks from one mode per lane; a lane core's masks never go back.
+template <typename Lane, typename... Mode>
+TALVARA_ALWAYS_INLINE void Gather(ClippedTaps<Lane>& m, Mode... mode) {
+  const float ones = FilterLanes::AllOnes;
+  Gather(m.High, (mode == FourPoleClipped::HighPass ? ones : 0.0f)...);
+  Gather(m.Band, (mode == FourPoleClipped::BandPass ? ones : 0.0f)...);
 }
-TALVARA_ALWAYS_INLINE void Scatter(const ClippedTaps&, int16_t&, int16_t&, int16_t&, int16_t&) {}
-#endif
+template <typename Lane, typename... Mode>
+TALVARA_ALWAYS_INLINE void Scatter(const ClippedTaps<Lane>&, Mode&...) {}
 
 template <typename T>
 struct FourPoleBilinearT {

@@ -420,6 +420,14 @@ std::vector<std::unique_ptr<TDSPFilter>> ChainFilters(int type, int count, TSamp
   return out;
 }
 
+void AllowWideLanes(bool allowed) {
+#ifdef TALVARA_WIDE_LANES
+  FilterLanes::AllowWide(allowed);
+#else
+  (void)allowed;
+#endif
+}
+
 std::vector<uint32_t> Bits(const std::vector<std::vector<float>>& chunks) {
   std::vector<uint32_t> bits;
   for (const auto& c : chunks)
@@ -439,55 +447,59 @@ TEST(FilterGroups, GroupPassesEqualEachFiltersOwnChunks) {
   // number of chains up to the maximum, chunks whose length is no multiple
   // of the lane width, taps of one design mixed in a group, and input loud
   // enough to clip. A pass that declines must leave the chunks untouched.
+  // Where the processor has eight-chain lanes, the four-chain pass is checked too.
   static TSampleRateInfo r43(43000, 43), r44(44100, 44);
-  for (TSampleRateInfo* rate : {&r43, &r44})
-    for (int t = 0; t < FilterTypes::Count; ++t)
-      for (int count : {1, 2, 3, 5, 8, 11, TDSPFilter::MaxChunkGroup})
-        for (bool pair : {false, true}) {
-          SCOPED_TRACE(std::string(FilterTypeName(t)) + " chains " + std::to_string(count) + (pair ? " pair" : "") +
-                       " chunk " + std::to_string(rate->ChunkSize));
-          auto first = ChainFilters(t, count, *rate, 0), second = ChainFilters(t, count, *rate, 700);
-          auto ownFirst = ChainFilters(t, count, *rate, 0), ownSecond = ChainFilters(t, count, *rate, 700);
-          std::vector<TDSPFilter*> a, b;
-          for (int k = 0; k < count; ++k) {
-            a.push_back(first[k].get());
-            b.push_back(second[k].get());
-          }
-          const int n = rate->ChunkSize;
-          std::vector<std::vector<float>> chunks(count, std::vector<float>(n)), own = chunks;
-          for (int c = 0; c < 6; ++c) {
-            for (int k = 0; k < count; ++k)
-              for (int i = 0; i < n; ++i) {
-                const float gain = k % 5 == 0 ? 4000.0f : 1.0f + static_cast<float>(k);
-                chunks[k][i] = own[k][i] =
-                    gain * ConstantBuffers::Noise[(c * n + i + 97 * k) % ConstantBuffers::Length];
+  for (bool wide : {false, true})
+    for (TSampleRateInfo* rate : {&r43, &r44})
+      for (int t = 0; t < FilterTypes::Count; ++t)
+        for (int count : {1, 2, 3, 5, 8, 11, TDSPFilter::MaxChunkGroup})
+          for (bool pair : {false, true}) {
+            SCOPED_TRACE(std::string(FilterTypeName(t)) + " chains " + std::to_string(count) + (pair ? " pair" : "") +
+                         " chunk " + std::to_string(rate->ChunkSize) + (wide ? " wide" : ""));
+            AllowWideLanes(wide);
+            auto first = ChainFilters(t, count, *rate, 0), second = ChainFilters(t, count, *rate, 700);
+            auto ownFirst = ChainFilters(t, count, *rate, 0), ownSecond = ChainFilters(t, count, *rate, 700);
+            std::vector<TDSPFilter*> a, b;
+            for (int k = 0; k < count; ++k) {
+              a.push_back(first[k].get());
+              b.push_back(second[k].get());
+            }
+            const int n = rate->ChunkSize;
+            std::vector<std::vector<float>> chunks(count, std::vector<float>(n)), own = chunks;
+            for (int c = 0; c < 6; ++c) {
+              for (int k = 0; k < count; ++k)
+                for (int i = 0; i < n; ++i) {
+                  const float gain = k % 5 == 0 ? 4000.0f : 1.0f + static_cast<float>(k);
+                  chunks[k][i] = own[k][i] =
+                      gain * ConstantBuffers::Noise[(c * n + i + 97 * k) % ConstantBuffers::Length];
+                }
+              std::vector<float*> values;
+              for (auto& chunk : chunks) values.push_back(chunk.data());
+              const std::vector<uint32_t> before = Bits(chunks);
+              bool done = pair ? a[0]->ProcessChunkGroupPair(a.data(), b.data(), values.data(), count)
+                               : a[0]->ProcessChunkGroup(a.data(), values.data(), count);
+              if (!done) {
+                ASSERT_EQ(Bits(chunks), before);
+                for (int k = 0; k < count; ++k) a[k]->ProcessChunk(values[k]);
+                done = !pair;
               }
-            std::vector<float*> values;
-            for (auto& chunk : chunks) values.push_back(chunk.data());
-            const std::vector<uint32_t> before = Bits(chunks);
-            bool done = pair ? a[0]->ProcessChunkGroupPair(a.data(), b.data(), values.data(), count)
-                             : a[0]->ProcessChunkGroup(a.data(), values.data(), count);
-            if (!done) {
-              ASSERT_EQ(Bits(chunks), before);
-              for (int k = 0; k < count; ++k) a[k]->ProcessChunk(values[k]);
-              done = !pair;
-            }
-            if (!done)
-              if (!b[0]->ProcessChunkGroup(b.data(), values.data(), count))
-                for (int k = 0; k < count; ++k) b[k]->ProcessChunk(values[k]);
-            for (int k = 0; k < count; ++k) {
-              ownFirst[k]->ProcessChunk(own[k].data());
-              if (pair) ownSecond[k]->ProcessChunk(own[k].data());
-            }
-            ASSERT_EQ(Bits(chunks), Bits(own)) << "chunk " << c;
-            for (int k = 0; k < count; ++k) {
-              const float got[4] = {a[k]->Input, a[k]->Output, b[k]->Input, b[k]->Output};
-              const float want[4] = {ownFirst[k]->Input, ownFirst[k]->Output, ownSecond[k]->Input,
-                                     ownSecond[k]->Output};
-              ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << "chain " << k;
+              if (!done)
+                if (!b[0]->ProcessChunkGroup(b.data(), values.data(), count))
+                  for (int k = 0; k < count; ++k) b[k]->ProcessChunk(values[k]);
+              for (int k = 0; k < count; ++k) {
+                ownFirst[k]->ProcessChunk(own[k].data());
+                if (pair) ownSecond[k]->ProcessChunk(own[k].data());
+              }
+              ASSERT_EQ(Bits(chunks), Bits(own)) << "chunk " << c;
+              for (int k = 0; k < count; ++k) {
+                const float got[4] = {a[k]->Input, a[k]->Output, b[k]->Input, b[k]->Output};
+                const float want[4] = {ownFirst[k]->Input, ownFirst[k]->Output, ownSecond[k]->Input,
+                                       ownSecond[k]->Output};
+                ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << "chain " << k;
+              }
             }
           }
-        }
+  AllowWideLanes(true);
 }
 
 TEST(FilterGroups, PairOfTwoDesignsIsDeclined) {
