@@ -386,6 +386,39 @@ float TDSPSequencer::EnvelopeAt(double p, int n, const Stages& st) {
   return e;
 }
 
+bool TDSPSequencer::EnvelopeChunk(double p, int n, const Stages& st, float* w) {
+  const double last = p + (n - 1);
+  const bool peaks = Peak >= MinPeak;
+  if (n > 0 && p >= 0) {
+    if (last < st.AttackEnd) {
+      FadeActive = false;
+      for (int i = 0; i < n; ++i) w[i] = static_cast<float>((p + i) * st.InvAttack);
+      LastEnv = w[n - 1];
+      return false;
+    }
+    if (p >= st.AttackEnd && (!peaks || last < st.PeakEnd)) {
+      FadeActive = false;
+      std::fill(w, w + n, 1.0f);
+      LastEnv = 1;
+      return true;
+    }
+    if (p >= st.AttackEnd && peaks && p >= st.PeakEnd && last < st.ReleaseEnd) {
+      if (ReleaseStart < 0) ReleaseStart = p;
+      const double start = ReleaseStart;
+      for (int i = 0; i < n; ++i) w[i] = static_cast<float>(1.0 - ((p + i) - start) * st.InvRelease);
+      if (!FadeActive) LastEnv = w[n - 1];
+      return false;
+    }
+    if (p >= st.AttackEnd && peaks && p >= st.ReleaseEnd && SpaceActual <= 0) {
+      std::fill(w, w + n, 0.0f);
+      if (!FadeActive) LastEnv = 0;
+      return true;
+    }
+  }
+  for (int i = 0; i < n; ++i) w[i] = EnvelopeAt(p + i, n, st);
+  return false;
+}
+
 void TDSPSequencer::AllocateBuffers() {
   TDSPControl::AllocateBuffers();
   const int n = RateInfo ? RateInfo->ChunkSize : 0;
@@ -470,8 +503,12 @@ void TDSPSequencer::Process() {
     // In passes: the envelope's state machine, the curve over the chunk, then
     // the gain arithmetic, which no longer waits on a branch or a division.
     float w[LocalChunk];
-    for (int i = 0; i < n; ++i) w[i] = EnvelopeAt(position + i, n, st);
-    Curves::ApplyTable(Curve, w, n);
+    if (EnvelopeChunk(position, n, st, w)) {
+      Curves::ApplyTable(Curve, w, 1);
+      std::fill(w + 1, w + n, w[0]);
+    } else {
+      Curves::ApplyTable(Curve, w, n);
+    }
     w0 = w[0];
     const double prevLevel = PrevLevelFactor, level1 = LevelFactor, prevGate = PrevGateLevel, gate1 = GateLevel;
     const double levelEnv = LevelEnvAmount, levelBase = LevelEnvBase, levelAmount = LevelAmount;

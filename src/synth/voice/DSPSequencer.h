@@ -139,6 +139,11 @@ class TDSPSequencer : public TDSPControl {
   };
   // Envelope value at sample position p of the cycle (0 = end of the start delay).
   float EnvelopeAt(double p, int n, const Stages& st);
+  // EnvelopeAt for the n positions from p into w, with the same values and
+  // state; a chunk inside one stage that starts nothing (no fade, no release
+  // start) takes the stage's formula over the chunk. Answers true when every
+  // value is the same.
+  bool EnvelopeChunk(double p, int n, const Stages& st, float* w);
   double EnvelopeSamplesPerUnit() const;
   void StartFade();
   float FadeValue(int n);
