@@ -59,13 +59,12 @@ void TDSPXDelay::ClearResources() {
   TDSPStereoEffect::ClearResources();
 }
 
-// The positions go on where they were (the lengths may change before a line
-// has come round once, and what they then read depends on it), so the clear
-// is done at once, over the longest stretch written since the last one.
+// All sound off reaches here on the audio thread: the lines forget lazily,
+// at most a chunk or two per line and chunk, however long they were.
 void TDSPXDelay::ClearState() {
   TDSPStereoEffect::ClearState();
-  LineLeft.Clear();
-  LineRight.Clear();
+  LineLeft.ClearLazily();
+  LineRight.ClearLazily();
 }
 
 void TDSPXDelay::RecalcTickLength() {
@@ -119,8 +118,8 @@ void TDSPXDelay::ProcessStereoChunk(float* left, float* right) {
   const int n = ChunkLength();
   if (n == 0 || LineLeft.Empty()) return;
   const float* noise = TakeNoise();
-  LineLeft.Uses(LineLengthLeft);
-  LineRight.Uses(LineLengthRight);
+  LineLeft.Prepare(PositionLeft, n, LineLengthLeft);
+  LineRight.Prepare(PositionRight, n, LineLengthRight);
   float* lineL = LineLeft.Data;
   float* lineR = LineRight.Data;
   // The loop's gain is the feedback and cross-feed matrix times what each

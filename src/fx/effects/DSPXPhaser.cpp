@@ -98,10 +98,10 @@ void TDSPXPhaser::ClearState() {
   std::fill(std::begin(StageStateRight), std::end(StageStateRight), 0.0f);
   FeedbackStateLeft = FeedbackStateRight = 0;
   PreviousLeft = PreviousRight = 0;
-  // Only the stretch written since the last clear: the longest shift used,
-  // at most 255 ms a line.
-  LineLeft.Clear();
-  LineRight.Clear();
+  // A stage count automated on the audio thread lands here: the lines forget
+  // lazily, at most a chunk or two per line and chunk.
+  LineLeft.ClearLazily();
+  LineRight.ClearLazily();
 }
 
 void TDSPXPhaser::Recalculate() {
@@ -175,8 +175,8 @@ void TDSPXPhaser::ProcessStereoChunk(float* left, float* right) {
   const float ar = Coefficient(PhaseRight, DepthRight, Modulation[1]);
   const float* noise = TakeNoise();
   const float invN = 1.0f / n;
-  LineLeft.Uses(LineLengthLeft);
-  LineRight.Uses(LineLengthRight);
+  LineLeft.Prepare(PositionLeft, n, LineLengthLeft);
+  LineRight.Prepare(PositionRight, n, LineLengthRight);
   float* lineL = LineLeft.Data;
   float* lineR = LineRight.Data;
   // The stages pass unit gain, so the loop's gain is that of the feedback

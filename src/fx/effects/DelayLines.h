@@ -37,15 +37,11 @@ struct TDelayLine {
   int Capacity = 0;
   // Samples at this index and above are zero.
   int Dirty = 0;
-  // After ClearLazily: samples below CleanBelow are zeroed or written since,
-  // those in [CleanBelow, StaleEnd) still hold old content.
-  int CleanBelow = 0;
-  int StaleEnd = 0;
 
   void Attach(float* data, int capacity) {
     Data = data;
     Capacity = data ? capacity : 0;
-    Dirty = CleanBelow = StaleEnd = 0;
+    Dirty = Stale = 0;
   }
   bool Empty() const { return Capacity <= 0; }
   // Records that the samples below length may be written from now on.
@@ -53,27 +49,85 @@ struct TDelayLine {
   // Zeroes at once what was written since the last clear.
   void Clear() {
     if (Dirty > 0) std::fill(Data, Data + Dirty, 0.0f);
-    Dirty = CleanBelow = StaleEnd = 0;
+    Dirty = Stale = 0;
   }
-  // Forgets the content of a line whose position restarts at 0 and that is
-  // read, then written, one position after the other: each chunk zeroes the
-  // old samples just ahead of where it reads (Prepare), so forgetting costs
-  // nothing at once and at most a chunk per line per chunk afterwards.
+  // Forgets the content of a line that is read, then written, one position
+  // after the other (wrapping at its length, or restarting at 0 when the
+  // length shrinks below the position): each chunk zeroes the old samples
+  // just ahead of where it reads (Prepare), so forgetting costs nothing at
+  // once and at most two chunks' worth per line and chunk afterwards.
   void ClearLazily() {
-    CleanBelow = 0;
-    StaleEnd = Dirty;
+    Stale = Dirty;
+    Started = false;
   }
   // Before a chunk that reads and writes positions pos ... pos + n - 1,
   // wrapping at length.
   void Prepare(int pos, int n, int length) {
-    if (StaleEnd > CleanBelow) {
-      const int reach = std::min(pos + n, length);
-      if (reach > CleanBelow) {
-        const int end = std::min(reach, StaleEnd);
-        if (end > CleanBelow) std::fill(Data + CleanBelow, Data + end, 0.0f);
-        CleanBelow = reach;
+    length = std::min(length, Capacity);
+    if (Stale > 0) {
+      if (pos < 0 || pos >= length) {
+        Finish();  // not a sequential reader; keeps the line right all the same
+      } else {
+        if (!Started) {
+          Started = true;
+          Low = 0;
+          UpFrom = UpTo = pos;
+        }
+        const int end = pos + n;
+        Ensure(pos, std::min(end, length));
+        if (end > length) Ensure(0, std::min(end - length, length));
+        if (Low >= Stale) Stale = 0;
       }
     }
     Uses(length);
+  }
+
+ private:
+  // While a lazy clear is under way, the samples below Stale hold old content
+  // except in [0, Low) and [UpFrom, UpTo), which were zeroed or written since.
+  // A reader only ever goes on at the end of one of the two, or at 0.
+  int Stale = 0;
+  bool Started = false;
+  int Low = 0;
+  int UpFrom = 0;
+  int UpTo = 0;
+
+  void Zero(int from, int to) {
+    to = std::min(to, Stale);
+    if (to > from) std::fill(Data + from, Data + to, 0.0f);
+  }
+  // Makes [lo, hi) readable, zeroing only old content.
+  void Ensure(int lo, int hi) {
+    if (lo <= Low) {
+      if (hi <= Low) return;
+      if (UpTo > UpFrom && hi > UpFrom) {
+        // Runs into the upper stretch, whose samples are new: the two join.
+        Zero(Low, UpFrom);
+        Zero(UpTo, hi);
+        Low = std::max(hi, UpTo);
+      } else {
+        Zero(Low, hi);
+        Low = hi;
+      }
+      if (Low >= UpFrom) {
+        Low = std::max(Low, UpTo);
+        UpFrom = UpTo = Low;
+      }
+    } else if (lo >= UpFrom && lo <= UpTo) {
+      Zero(UpTo, hi);
+      UpTo = std::max(UpTo, hi);
+    } else {
+      Finish();
+    }
+  }
+  // Zeroes all old content left at once.
+  void Finish() {
+    if (Started) {
+      Zero(Low, UpFrom);
+      Zero(UpTo, Stale);
+    } else {
+      Zero(0, Stale);
+    }
+    Stale = 0;
   }
 };

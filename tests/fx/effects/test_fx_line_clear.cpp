@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "fx/effects/DSPXChorus.h"
 #include "fx/effects/DSPXDelay.h"
 #include "fx/effects/DSPXPhaser.h"
+#include "fx/effects/DelayLines.h"
 
 namespace {
 
@@ -130,3 +132,118 @@ TEST_P(LineClear, AClearedEffectSoundsLikeAFreshOne) {
 INSTANTIATE_TEST_SUITE_P(Rates, LineClear, ::testing::Values(44100, 192000));
 
 }  // namespace
+
+namespace {
+
+struct TLengthChangeCase {
+  const char* Name;
+  std::function<std::unique_ptr<TDSPStereoEffect>()> Make;
+  std::function<void(TDSPStereoEffect&)> Fill;
+  // The length change made before the given chunk of the run after the clear.
+  std::function<void(TDSPStereoEffect&, int chunk)> Move;
+  int Chunks;
+};
+
+class LazyLineClear : public ::testing::TestWithParam<int> {};
+
+// Positions go on after the clear and lengths change before a line has come
+// round once, so what is read depends on where the old samples were: the
+// lazy clear must still read silence wherever the old content was.
+TEST_P(LazyLineClear, MatchesLinesGivenBackToTheSystemThroughLengthChanges) {
+  TSampleRateInfo info(GetParam(), GetParam() / 1000);
+  const int n = info.ChunkSize;
+  const TLengthChangeCase cases[] = {
+      {"Delay", [&] { return Make<TDSPXDelay>(info); },
+       [](TDSPStereoEffect& e) {
+         As<TDSPXDelay>(e).SetLengthLeft(2048);
+         As<TDSPXDelay>(e).SetLengthRight(1500);
+       },
+       [](TDSPStereoEffect& e, int c) {
+         // Shorter than the position (back to 0), then longer than any before.
+         static const int left[] = {2048, 40, 300, 2048, 7, 900};
+         static const int right[] = {10, 1500, 600, 20, 2048, 333};
+         if (c % 150 == 0) {
+           As<TDSPXDelay>(e).SetLengthLeft(left[(c / 150) % 6]);
+           As<TDSPXDelay>(e).SetLengthRight(right[(c / 150) % 6]);
+         }
+       },
+       4500},
+      {"Phaser", [&] { return Make<TDSPXPhaser>(info); }, [](TDSPStereoEffect& e) { As<TDSPXPhaser>(e).SetShift(254); },
+       [](TDSPStereoEffect& e, int c) {
+         static const float shift[] = {254, 30, -200, 254, -5, 120};
+         if (c % 60 == 0) As<TDSPXPhaser>(e).SetShift(shift[(c / 60) % 6]);
+       },
+       900},
+  };
+  for (const TLengthChangeCase& c : cases) {
+    auto lazy = c.Make();
+    auto given = c.Make();
+    for (auto* e : {lazy.get(), given.get()}) {
+      c.Fill(*e);
+      RunChunks(*e, c.Chunks, n, true);
+    }
+    lazy->ClearState();
+    // Fresh zero pages under the same lengths and positions.
+    given->ReturnLinePages();
+    given->ClearState();
+    std::vector<float> a, b;
+    for (int k = 0; k < c.Chunks; ++k) {
+      c.Move(*lazy, k);
+      c.Move(*given, k);
+      const std::vector<float> x = RunChunks(*lazy, 1, n, k == 0 ? false : true);
+      const std::vector<float> y = RunChunks(*given, 1, n, k == 0 ? false : true);
+      a.insert(a.end(), x.begin(), x.end());
+      b.insert(b.end(), y.begin(), y.end());
+    }
+    EXPECT_EQ(a, b) << c.Name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LazyLineClear, ::testing::Values(44100, 192000));
+
+}  // namespace
+
+// The line on its own against a plain array cleared at once: a reader going
+// round at lengths that change (and restart it at 0 when they shrink below
+// it), chunks of any size, clears at any moment, lazy or at once.
+TEST(DelayLine, ReadsWhatALineClearedAtOnceHolds) {
+  constexpr int Capacity = 1000;
+  std::vector<float> memory(Capacity), reference(Capacity);
+  uint32_t seed = 1;
+  auto next = [&](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  int wrong = 0;
+  for (int trial = 0; trial < 2000 && wrong == 0; ++trial) {
+    std::fill(memory.begin(), memory.end(), 0.0f);
+    std::fill(reference.begin(), reference.end(), 0.0f);
+    TDelayLine line;
+    line.Attach(memory.data(), Capacity);
+    int length = 1 + next(Capacity - 1), pos = 0;
+    float value = 1;
+    for (int step = 0; step < 200 && wrong == 0; ++step) {
+      const int r = next(12);
+      if (r == 0 || r == 1) {
+        if (r == 0)
+          line.ClearLazily();
+        else
+          line.Clear();
+        std::fill(reference.begin(), reference.end(), 0.0f);
+      } else if (r < 5) {
+        length = 1 + next(r == 2 ? 40 : Capacity - 1);
+        if (pos >= length) pos = 0;
+      }
+      const int n = 1 + next(60);
+      line.Prepare(pos, n, length);
+      for (int i = 0; i < n; ++i) {
+        if (memory[pos] != reference[pos]) ++wrong;
+        memory[pos] = reference[pos] = value++;
+        if (++pos >= length) pos = 0;
+      }
+      if (step % 20 == 0)
+        for (int k = line.Dirty; k < Capacity; ++k) wrong += memory[k] != 0.0f;  // zero above Dirty
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
