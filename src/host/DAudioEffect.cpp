@@ -35,10 +35,11 @@ intptr_t VSTCALL DispatcherEntry(AEffect* e, int32_t opcode, int32_t index, intp
     // window thread does the same (window-thread lock, then the process-wide
     // lock for an edit), so taking them the other way round here could
     // deadlock, and the audio thread would wait for the painting. effClose
-    // closes the editor first for the same reason.
+    // is one of them: it closes the editor, and under the process-wide lock
+    // that close would wait for the window-thread lock while another
+    // instance's window thread, in the middle of an edit, waits for ours.
     const bool windowCall = opcode == effEditOpen || opcode == effEditClose || opcode == effEditIdle ||
-                            (opcode == effVendorSpecific && index == kTalvaraPictureIndex);
-    if (opcode == effClose) fx->editClose();
+                            opcode == effClose || (opcode == effVendorSpecific && index == kTalvaraPictureIndex);
     if (windowCall) {
       result = fx->dispatcher(opcode, index, value, ptr, opt);
     } else {
