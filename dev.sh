@@ -136,8 +136,11 @@ case "${1:-}" in
       ./build-tsan/tests/"$t" --gtest_brief=1
     done
     # The rack positions show an empty text on purpose for their unused values.
-    ./build-tsan/talvara validate build-tsan/Talvara1vst.so --strict --seconds "${VALIDATE_SECONDS:-0.5}" \
-      --editor --allow-empty 341-347
+    # Without a display of its own the editor check gets a virtual one.
+    display=()
+    [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null && display=(xvfb-run -a)
+    "${display[@]}" ./build-tsan/talvara validate build-tsan/Talvara1vst.so --strict \
+      --seconds "${VALIDATE_SECONDS:-0.5}" --editor --allow-empty 341-347
     ;;
   format)
     # The formatter of the Debian release, so every machine formats alike.

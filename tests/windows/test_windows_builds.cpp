@@ -322,6 +322,12 @@ TEST_P(WindowsBuild, ValidatePassesStrictly) {
   EXPECT_EQ(r.Exit, 0) << r.Output;
   EXPECT_EQ(LinesStartingWith(r.Output, "FAIL ").size(), 0u) << r.Output;
   EXPECT_GE(LinesStartingWith(r.Output, "PASS ").size(), 9u) << r.Output;
+  // Wine makes the validator's host window, and so checks the editor, only with a display.
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display)
+    EXPECT_EQ(LinesStartingWith(r.Output, "PASS editor:").size(), 1u) << r.Output;
+  else
+    EXPECT_EQ(LinesStartingWith(r.Output, "SKIP editor:").size(), 1u) << r.Output;
 }
 
 TEST_P(WindowsBuild, EditorOpensDrawsAndClosesInAHostWindow) {

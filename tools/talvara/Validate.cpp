@@ -5,19 +5,23 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "EditorHostWindow.h"
 #include "VstHost.h"
 
 namespace {
@@ -131,6 +135,89 @@ bool SameRender(const TRenderResult& a, const TRenderResult& b) {
          std::memcmp(a.Right.data(), b.Right.data(), a.Right.size() * sizeof(float)) == 0;
 }
 
+// What the plug-in told the host about its editor's gestures: begins and
+// ends per parameter, and the automation between them.
+class TEditLog {
+ public:
+  struct TSummary {
+    int Begins = 0, Ends = 0, Unmatched = 0, Nested = 0, OutsideGesture = 0;
+    std::set<int> Automated;
+  };
+  void Add(int32_t opcode, int32_t index) {
+    std::lock_guard<std::mutex> g(Guard);
+    const bool open = Open.count(index) != 0;
+    if (opcode == audioMasterBeginEdit) {
+      ++Log.Begins;
+      if (open) ++Log.Nested;
+      Open.insert(index);
+    } else if (opcode == audioMasterEndEdit) {
+      ++Log.Ends;
+      if (!open) ++Log.Unmatched;
+      Open.erase(index);
+    } else if (opcode == audioMasterAutomate) {
+      if (!open) ++Log.OutsideGesture;
+      Log.Automated.insert(index);
+    }
+  }
+  int OpenGestures() {
+    std::lock_guard<std::mutex> g(Guard);
+    return static_cast<int>(Open.size());
+  }
+  TSummary Summary() {
+    std::lock_guard<std::mutex> g(Guard);
+    return Log;
+  }
+
+ private:
+  std::mutex Guard;
+  std::set<int> Open;
+  TSummary Log;
+};
+
+// Ends the process with a failure line when the step it was told of takes
+// longer than the limit: a plug-in that hangs in a call must not hang the
+// validator with it.
+class TWatchdog {
+ public:
+  explicit TWatchdog(double limitSeconds) : Limit(limitSeconds), Thread([this] { Watch(); }) {}
+  ~TWatchdog() {
+    {
+      std::lock_guard<std::mutex> g(Guard);
+      Done = true;
+    }
+    Wake.notify_all();
+    Thread.join();
+  }
+  // A new step begins now; an empty name ends the watch of steps.
+  void Step(const char* name) {
+    std::lock_guard<std::mutex> g(Guard);
+    Name = name;
+    Since = std::chrono::steady_clock::now();
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> g(Guard);
+    while (!Done) {
+      Wake.wait_for(g, std::chrono::milliseconds(200));
+      if (Done || !*Name) continue;
+      const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+      if (waited < Limit) continue;
+      std::printf("FAIL editor: %s did not come back within %.0f s\n", Name, Limit);
+      std::fflush(stdout);
+      std::_Exit(1);
+    }
+  }
+
+  double Limit;
+  std::mutex Guard;
+  std::condition_variable Wake;
+  const char* Name = "";
+  std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
+  bool Done = false;
+  std::thread Thread;
+};
+
 class TValidator {
  public:
   explicit TValidator(TSettings settings) : S(std::move(settings)) {}
@@ -147,7 +234,7 @@ class TValidator {
     Check("threads", [this] { return Threads(); });
     Check("midi-fuzz", [this] { return MidiFuzz(); });
     Check("display-texts", [this] { return DisplayTexts(); });
-    if (S.Runs("editor")) Editor();
+    Check("editor", [this] { return Editor(); });
     std::printf("%d passed, %d failed\n", Passed, Failed);
     return Failed ? 1 : 0;
   }
@@ -156,7 +243,10 @@ class TValidator {
   struct TVerdict {
     bool Pass;
     std::string Figures;
+    // Nothing could be checked (no display for a window): neither a pass nor a failure.
+    bool Skipped = false;
   };
+  static TVerdict Skip(const std::string& why) { return {false, why, true}; }
 
   void Check(const char* name, const std::function<TVerdict()>& check) {
     if (!S.Runs(name)) return;
@@ -166,9 +256,9 @@ class TValidator {
     } catch (const std::exception& e) {
       v = {false, std::string("stopped: ") + e.what()};
     }
-    std::printf("%s %s: %s\n", v.Pass ? "PASS" : "FAIL", name, v.Figures.c_str());
+    std::printf("%s %s: %s\n", v.Skipped ? "SKIP" : v.Pass ? "PASS" : "FAIL", name, v.Figures.c_str());
     std::fflush(stdout);
-    (v.Pass ? Passed : Failed)++;
+    if (!v.Skipped) (v.Pass ? Passed : Failed)++;
   }
 
   std::unique_ptr<TVstHost> Open(double rate = kRate, int block = kBlock) {
@@ -610,10 +700,202 @@ class TValidator {
     return {bad == 0, figures + firstBad};
   }
 
-  // The editor opened, driven and closed while audio runs belongs here once
-  // the instrument has an editor window; until then nothing is claimed.
-  void Editor() {
-    std::printf("SKIP editor: opening, driving and closing the editor while audio runs is not checked yet\n");
+  // The editor opened in a host window of our own, driven with the mouse and
+  // closed again, several times, while another thread plays notes as a
+  // sequencer's audio thread does: presses, drags and the wheel at random
+  // places must move parameters, every gesture towards the host must come as
+  // a begin and an end around its automation, a close in the middle of a drag
+  // must end that gesture, the window must come and go with open and close,
+  // and the sound must stay finite and bounded. A watchdog ends the process
+  // with a failure when a call does not come back.
+  TVerdict Editor() {
+    auto host = Open();
+    if (!(host->Effect()->flags & effFlagsHasEditor)) return Skip("the instrument has no editor");
+    std::string why;
+    std::unique_ptr<TEditorHostWindow> window = TEditorHostWindow::Open(640, 480, why);
+    if (!window) return Skip(why + "; the editor needs a window to open in");
+
+    TWatchdog watchdog(120);
+    TEditLog log;
+    host->EditObserver = [&log](int32_t opcode, int32_t index, float) { log.Add(opcode, index); };
+    const int n = host->Effect()->numParams;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    TLevel level;
+    double longestBlock = 0;
+    std::thread audio([&] {
+      TPlayer p(*host, 256);
+      const auto period = std::chrono::duration<double>(256 / kRate);
+      auto next = std::chrono::steady_clock::now();
+      for (int b = 0; !stop; ++b) {
+        std::vector<Midi> events;
+        if (b % 40 == 0) events = Chord(true);
+        if (b % 40 == 30) events = Chord(false);
+        const auto start = std::chrono::steady_clock::now();
+        level.Add(p.Run(256, events));
+        longestBlock =
+            std::max(longestBlock, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ++blocks;
+        // About real time, as a sound card asks for blocks.
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+        std::this_thread::sleep_until(next);
+      }
+    });
+    struct TStopAudio {
+      std::atomic<bool>& Stop;
+      std::thread& Thread;
+      ~TStopAudio() {
+        Stop = true;
+        if (Thread.joinable()) Thread.join();
+      }
+    } stopAudio{stop, audio};
+
+    std::mt19937 gen(S.Seed * 6000011u);
+    const int rounds = std::max(3, Count(2, 3));
+    const int gestures = Count(12, 12);
+    int width = 0, height = 0, presses = 0, drags = 0, wheels = 0, changed = 0, stalls = 0, heldAtClose = 0;
+    // Where a drag took hold of a control (it began a gesture).
+    std::vector<std::pair<int, int>> grips;
+    std::vector<float> start(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) start[static_cast<size_t>(i)] = host->GetParameter(i);
+    std::vector<bool> moved(static_cast<size_t>(n), false);
+    std::string firstBad;
+    auto bad = [&](const std::string& what) {
+      if (firstBad.empty()) firstBad = "; " + what;
+    };
+    auto idle = [&](int times = 1) {
+      for (int k = 0; k < times; ++k) {
+        watchdog.Step("effEditIdle");
+        host->Dispatch(effEditIdle);
+        window->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    };
+    for (int round = 0; round < rounds; ++round) {
+      const bool last = round == rounds - 1;
+      watchdog.Step("effEditOpen");
+      if (host->Dispatch(effEditOpen, 0, 0, window->Parent()) != 1) {
+        bad(Format("effEditOpen answered 0 in round %d", round + 1));
+        break;
+      }
+      if (round == 0) {
+        ERect* rect = nullptr;
+        watchdog.Step("effEditGetRect");
+        host->Dispatch(effEditGetRect, 0, 0, &rect);
+        if (rect) {
+          width = rect->right - rect->left;
+          height = rect->bottom - rect->top;
+        }
+        if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+          bad(Format("effEditGetRect gave no usable size (%d x %d) with the editor open", width, height));
+          host->Dispatch(effEditClose);
+          break;
+        }
+        window->Resize(width, height);
+      }
+      for (int k = 0; k < 100 && window->EditorWindows() == 0; ++k) idle();
+      if (window->EditorWindows() != 1) {
+        bad(Format("%d editor windows in the host window after effEditOpen", window->EditorWindows()));
+        host->Dispatch(effEditClose);
+        break;
+      }
+      idle(5);
+      const int blocksBefore = blocks;
+      std::uniform_int_distribution<int> px(0, width - 1), py(0, height - 1), kind(0, 3), notches(-3, 3);
+      for (int g = 0; g < gestures; ++g) {
+        const int x = px(gen), y = py(gen);
+        switch (kind(gen)) {
+          case 0:
+          case 1: {  // a drag upwards and a little sideways, released where it ends
+            const int begunBefore = log.Summary().Begins;
+            window->Press(x, y);
+            ++presses;
+            idle();
+            for (int step = 1; step <= 4; ++step) {
+              window->Drag(x + step, y - 8 * step);
+              ++drags;
+              idle();
+            }
+            if (log.Summary().Begins > begunBefore) grips.emplace_back(x, y);
+            window->Release(x + 4, y - 32);
+            break;
+          }
+          case 2:  // a click
+            window->Press(x, y);
+            ++presses;
+            idle();
+            window->Release(x, y);
+            break;
+          default:
+            window->Wheel(x, y, notches(gen) | 1);
+            ++wheels;
+            break;
+        }
+        idle(2);
+      }
+      // Finally a drag that the close interrupts, where an earlier drag took
+      // hold of a control (the latest first, since clicks may have turned
+      // the page since): its gesture must end with the editor.
+      for (size_t k = grips.size(); last && k-- > 0 && heldAtClose == 0;) {
+        const auto [x, y] = grips[k];
+        window->Press(x, y);
+        ++presses;
+        idle();
+        window->Drag(x, y - 20);
+        ++drags;
+        idle(3);
+        heldAtClose = log.OpenGestures();
+        if (heldAtClose == 0) window->Release(x, y - 20);
+      }
+      idle(3);
+      if (blocks == blocksBefore) ++stalls;
+      watchdog.Step("effEditClose");
+      host->Dispatch(effEditClose);
+      window->Pump();
+      if (window->EditorWindows() != 0) bad(Format("the editor window outlived effEditClose in round %d", round + 1));
+      // The host's idle calls go on while the editor is closed.
+      idle(3);
+      if (log.OpenGestures() != 0) bad(Format("%d gestures still open after effEditClose", log.OpenGestures()));
+    }
+    watchdog.Step("the end of the audio thread");
+    stop = true;
+    audio.join();
+    watchdog.Step("");
+    host->EditObserver = nullptr;
+
+    const TEditLog::TSummary edits = log.Summary();
+    int silent = 0, firstSilent = -1;
+    for (int i = 0; i < n; ++i) {
+      if (host->GetParameter(i) == start[static_cast<size_t>(i)]) continue;
+      ++changed;
+      if (edits.Automated.count(i)) continue;
+      if (silent++ == 0) firstSilent = i;
+    }
+    const std::string silentText =
+        Format("%d parameters changed without audioMasterAutomate (the first %d, %s)", silent, firstSilent,
+               silent ? host->DispatchString(effGetParamName, firstSilent).c_str() : "");
+    if (changed == 0) bad("no parameter changed under the mouse");
+    if (!grips.empty() && heldAtClose == 0) bad("no drag could be held open over the last close");
+    if (edits.Unmatched) bad(Format("%d audioMasterEndEdit without its audioMasterBeginEdit", edits.Unmatched));
+    if (edits.Nested) bad(Format("%d audioMasterBeginEdit for a parameter whose gesture was open", edits.Nested));
+    if (edits.Begins != edits.Ends) bad(Format("%d gestures begun, %d ended", edits.Begins, edits.Ends));
+    // An instrument may move a parameter along with the one edited (as a swap
+    // of two positions does); that is worth knowing, but an editor whose edits
+    // never reach the host as automation is at fault.
+    if (changed > 0 && silent == changed) bad("no changed parameter came with its audioMasterAutomate");
+    if (stalls) bad(Format("the audio thread stood still through %d rounds", stalls));
+    if (blocks == 0) bad("no audio block was played");
+    std::string figures =
+        Format(
+            "%d opens and closes in a %d x %d window, %d presses, %d drag moves, %d wheel turns; %d parameters "
+            "changed, %d gestures begun and %d ended (%d held at the last close, which ended them), %d automations "
+            "outside a gesture; %d audio blocks meanwhile, longest %.1f ms; ",
+            rounds, width, height, presses, drags, wheels, changed, edits.Begins, edits.Ends, heldAtClose,
+            edits.OutsideGesture, blocks.load(), longestBlock * 1e3) +
+        level.Text();
+    if (silent) figures += "; " + silentText;
+    return {firstBad.empty() && level.Bounded(), figures + firstBad};
   }
 
   TSettings S;
@@ -630,7 +912,8 @@ int Usage() {
                "same seed), --allow-empty names parameters whose display text may be empty, --only\n"
                "runs the named checks alone (an instrument that ends the process in one check can\n"
                "still be tried on the others). The editor size is asked only with a display or\n"
-               "with --editor, as info does.\n");
+               "with --editor, as info does. The editor check opens the editor in a window of its\n"
+               "own and needs a display (on Linux, DISPLAY; xvfb-run gives one); without it, SKIP.\n");
   return 2;
 }
 

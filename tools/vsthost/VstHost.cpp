@@ -91,8 +91,8 @@ double TRenderResult::Rms() const {
   return n ? std::sqrt(sum / n) : 0.0;
 }
 
-intptr_t VSTCALL TVstHost::Callback(AEffect* effect, int32_t opcode, int32_t /*index*/, intptr_t /*value*/, void* ptr,
-                                    float /*opt*/) {
+intptr_t VSTCALL TVstHost::Callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t /*value*/, void* ptr,
+                                    float opt) {
   TVstHost* host = effect && effect->user ? static_cast<TVstHost*>(effect->user) : gConstructing;
   switch (opcode) {
     case audioMasterVersion:
@@ -106,7 +106,12 @@ intptr_t VSTCALL TVstHost::Callback(AEffect* effect, int32_t opcode, int32_t /*i
       return 1;
     case audioMasterAutomate:
       if (host) ++host->AutomateCalls;
+      if (host && host->EditObserver) host->EditObserver(opcode, index, opt);
       return 0;
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+      if (host && host->EditObserver) host->EditObserver(opcode, index, opt);
+      return 1;
     case audioMasterGetTime: {
       if (!host) return 0;
       ++host->TimeInfoCalls;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ class TVstHost {
   // What the plug-in asked of the host.
   int WantMidiCalls = 0;
   int AutomateCalls = 0;
+  // Told of every audioMasterAutomate, audioMasterBeginEdit and
+  // audioMasterEndEdit (opcode, parameter index, value), from whichever
+  // thread the plug-in calls on; set it before the plug-in may call.
+  std::function<void(int32_t opcode, int32_t index, float value)> EditObserver;
   int TimeInfoCalls = 0;
   double SampleRate = 44100;
   int BlockSize = 512;
