@@ -51,22 +51,32 @@ double MeasureFrequency(const std::vector<float>& x, size_t from, size_t to, dou
 
 }  // namespace
 
-// The default sound (a sine) held for ten seconds: the mean pitch over the
-// held part, at the three rates hosts most often run.
+// The default sound (the formula sine) and the table sine, each held for
+// ten seconds: the mean pitch over the held part, at the three rates hosts
+// most often run. The table waveforms used to sound 3 cents sharp.
 TEST(Sound, NotesHoldEqualTemperamentOverTenSeconds) {
+  constexpr int WaveformParam = 27;  // 0 ... 127
+  struct Wave {
+    const char* Name;
+    int Index;
+  };
+  const Wave waves[] = {{"Sine", 6}, {"Sine2", 36}};
   const double rates[] = {44100, 48000, 96000};
   const int notes[] = {24, 36, 48, 69, 100};
   const double tenthCent = std::exp2(0.1 / 1200) - 1;
-  for (double rate : rates) {
-    for (int note : notes) {
-      TVstHost host(kLibrary);
-      host.Start(rate, 512);
-      // The factory bank's last program is blank: the registry defaults.
-      host.Dispatch(effSetProgram, 0, host.Effect()->numPrograms - 1);
-      const TRenderResult r = host.Render({{note, Lead, 10.5, 100, 0}}, 10.5);
-      const double hz = MeasureFrequency(r.Left, static_cast<size_t>(0.5 * rate), r.Left.size(), rate);
-      EXPECT_NEAR(hz / NoteHz(note), 1.0, tenthCent) << "note " << note << " @ " << rate << ": " << hz << " Hz, "
-                                                     << 1200 * std::log2(hz / NoteHz(note)) << " cent";
+  for (const Wave& w : waves) {
+    for (double rate : rates) {
+      for (int note : notes) {
+        TVstHost host(kLibrary);
+        host.Start(rate, 512);
+        // The factory bank's last program is blank: the registry defaults.
+        host.Dispatch(effSetProgram, 0, host.Effect()->numPrograms - 1);
+        host.SetParameter(WaveformParam, static_cast<float>(w.Index / 127.0));
+        const TRenderResult r = host.Render({{note, Lead, 10.5, 100, 0}}, 10.5);
+        const double hz = MeasureFrequency(r.Left, static_cast<size_t>(0.5 * rate), r.Left.size(), rate);
+        EXPECT_NEAR(hz / NoteHz(note), 1.0, tenthCent) << w.Name << " note " << note << " @ " << rate << ": " << hz
+                                                       << " Hz, " << 1200 * std::log2(hz / NoteHz(note)) << " cent";
+      }
     }
   }
 }

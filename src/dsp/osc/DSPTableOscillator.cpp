@@ -4,7 +4,10 @@
 
 #include "dsp/DSPMath.h"
 
-TDSPTableOscillator::TDSPTableOscillator() { PitchOffset = TablePitchOffset; }
+// No pitch offset: the phase runs through the table once per cycle, so a
+// note's frequency is the table's. A small offset here would only detune
+// every table waveform against the formula ones it is layered with.
+TDSPTableOscillator::TDSPTableOscillator() = default;
 
 void TDSPTableOscillator::AfterConstruction() { SetTableSize(OwnTableSize); }
 

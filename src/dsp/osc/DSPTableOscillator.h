@@ -11,7 +11,6 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
  public:
   static constexpr int16_t DefaultTableSize = 256;
   static constexpr int TableGuard = 10;  // entries past the cycle, never read
-  static constexpr float TablePitchOffset = 0.03f;
   static constexpr float MinTableFrequency = 1e-7f;
 
   TDSPTableOscillator();

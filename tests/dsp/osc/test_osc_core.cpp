@@ -39,14 +39,15 @@ std::vector<float> Render(TDSPOscillator& osc, int chunks) {
 
 }  // namespace
 
-TEST(OscillatorPitch, TableNoteCarriesItsSmallOffset) {
+// Table waveforms once sounded 0.03 semitone sharp (440.76 Hz for note 69),
+// against the formula waveforms and equal temperament.
+TEST(OscillatorPitch, TableNoteSoundsAtItsOwnFrequency) {
   Rate r(44100);
   auto osc = Make(Sine2Index, r.Info);
   osc->SetPitch(69);
-  EXPECT_NEAR(osc->Frequency, NoteToFrequency(69.03), 1e-3);
-  EXPECT_NEAR(osc->Frequency, 440.76f, 0.01f);
-  EXPECT_NEAR(osc->Increment, 2.5587f, 1e-3f);
-  EXPECT_FLOAT_EQ(osc->CurrentNote, 69.0f);  // the note as given, offset not included
+  EXPECT_FLOAT_EQ(osc->Frequency, 440.0f);
+  EXPECT_NEAR(osc->Increment, 440.0 * 256 / 44100, 1e-5);  // 2.5542 table points per sample
+  EXPECT_FLOAT_EQ(osc->CurrentNote, 69.0f);
 }
 
 TEST(OscillatorPitch, FormulaNoteIncludesItsOffset) {

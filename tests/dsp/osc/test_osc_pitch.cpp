@@ -109,7 +109,8 @@ const Wave Waves[] = {
     {"Exp", 0},         // range 2π
     {"SinCosTan", 7},   // range 4, a fifth above the note
     {"ParaSine", 0},    // the phase over [-2, 2)
-    {"Sine2", 0.03},    // table: the list sets tables 0.03 semitone above the note
+    {"Sine2", 0},       // table, 256 points
+    {"Bass3", 0},       // table smoothed 1024 times, as the factory basses play it
     {"Saw AA", 0},      // band-limited impulse train
     {"Sine3", 0},       // rotation
     // clang-format on
