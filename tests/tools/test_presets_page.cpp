@@ -136,11 +136,20 @@ TEST(PresetsPage, EveryProgramHasItsRowPictureAndPlayerInABrowser) {
 
   // The page as written: one row per program, whose picture and sound exist.
   const std::string page = ReadText(out / "index.html");
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const size_t headerAt = page.find("<tr><th>");
+  ASSERT_NE(headerAt, std::string::npos);
+  const size_t columns = count(page.substr(headerAt, page.find("</tr>", headerAt) - headerAt), "<th>");
   std::set<std::string> rows;
   for (size_t at = page.find("<tr class=\"program\""); at != std::string::npos;
        at = page.find("<tr class=\"program\"", at + 1)) {
     const std::string row = page.substr(at, page.find("</tr>", at) - at);
     rows.insert(Attribute(row, "data-name"));
+    EXPECT_EQ(count(row, "<td"), columns) << "a cell per heading: " << row;
     const std::string picture = Attribute(row, "<img src"),
                       sound = Attribute(row, "<audio controls preload=\"metadata\" src");
     EXPECT_TRUE(fs::exists(out / picture)) << row;

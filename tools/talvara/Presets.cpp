@@ -1,6 +1,8 @@
 #include "Presets.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "Demo.h"
 #include "Png.h"
 #include "SoundCheck.h"
 #include "VstHost.h"
@@ -88,19 +91,41 @@ double PhraseSeconds(const std::vector<THostNote>& notes) {
   return end + TailSeconds;
 }
 
-// CPU seconds per audio second of CostVoices held notes on a program. Every
-// program, the yardstick too, plays that many voices: the "Voices" parameter,
-// where the library has one, is set to CostVoices (a range of 1 to 32 voices).
-double VoicesCost(const std::string& library, int program) {
-  TVstHost host(library);
+// The CPU cost of CostVoices held notes on a program against the same notes
+// on the yardstick program. Every program, the yardstick too, plays that many
+// voices: the "Voices" parameter, where the library has one, is set to
+// CostVoices (a range of 1 to 32 voices). The two instances render their
+// blocks in turn, so load and clock changes of the machine fall on both alike.
+void PrepareCost(TVstHost& host, int program) {
   host.Start(Rate, Block);
   host.Dispatch(effSetProgram, 0, program);
   for (int i = 0; i < host.Effect()->numParams; ++i)
     if (host.DispatchString(effGetParamName, i) == "Voices") host.SetParameter(i, float(CostVoices - 1) / 31);
+}
+
+double CostRatio(const std::string& library, int program, int yardstick) {
+  TVstHost hosts[2] = {TVstHost(library), TVstHost(library)};
+  PrepareCost(hosts[0], program);
+  PrepareCost(hosts[1], yardstick);
   std::vector<THostNote> notes;
-  for (int v = 0; v < CostVoices; ++v) notes.push_back({48 + 3 * v, 0.0, CostSeconds, 100, 0});
-  const TRenderResult r = host.Render(notes, CostSeconds);
-  return r.CpuSeconds / CostSeconds;
+  for (int v = 0; v < CostVoices; ++v) notes.push_back({48 + 3 * v, 0.0, CostSeconds + 1.0, 100, 0});
+  Demo::TSchedule schedules[2] = {{notes, Rate}, {notes, Rate}};
+  const auto frames = static_cast<int64_t>(CostSeconds * Rate);
+  std::vector<float> left(Block), right(Block);
+  std::vector<std::array<uint8_t, 3>> messages;
+  std::vector<int> offsets;
+  double cpu[2] = {0, 0};
+  for (int64_t pos = 0; pos < frames; pos += Block) {
+    const int n = static_cast<int>(std::min<int64_t>(Block, frames - pos));
+    for (int h = 0; h < 2; ++h) {
+      schedules[h].Take(pos, n, messages, offsets);
+      const double start = ThreadCpuSeconds();
+      if (!messages.empty()) hosts[h].SendMidi(messages, offsets);
+      hosts[h].ProcessBlock(left.data(), right.data(), n);
+      cpu[h] += ThreadCpuSeconds() - start;
+    }
+  }
+  return cpu[1] > 0 ? cpu[0] / cpu[1] : 0.0;
 }
 
 // What a program of this instrument uses, read back from its parameters as
@@ -233,8 +258,9 @@ void WritePage(const std::string& path, const std::string& library, const std::v
     << "<p>" << rows.size()
     << " programs. Uses: waveform, filter types, shapes, sequencers, effects and matrix slots. Peak and loudness (the "
        "loudest 0.4 s, RMS) in dBFS of the preview phrase; cost: CPU time of "
-    << CostVoices << " held voices against a program on the registry defaults.</p>\n"
-    << "<table id=\"programs\">\n<tr><th>#</th><th>Name</th><th>Category</th><th>Picture</th><th>Peak</th>"
+    << CostVoices
+    << " held voices against a program on the registry defaults, the two rendering their blocks in turn.</p>\n"
+    << "<table id=\"programs\">\n<tr><th>#</th><th>Name</th><th>Category</th><th>Uses</th><th>Picture</th><th>Peak</th>"
        "<th>Loudness</th><th>Cost</th><th>Listen</th></tr>\n";
   char buf[64];
   for (const TRow& r : rows) {
@@ -334,7 +360,6 @@ int Presets(int argc, char** argv) {
         }
       }
     }
-    const double baseCost = VoicesCost(library, blank);
 #ifndef _WIN32
     const bool terminal = isatty(fileno(stderr));
 #else
@@ -356,7 +381,7 @@ int Presets(int argc, char** argv) {
       WriteWav(dir + "/" + file + ".wav", r.Left, r.Right, static_cast<int>(Rate));
       const WavePicture::TPicture picture = WavePicture::Draw(r.Left, r.Right, Rate, name);
       Png::Write(dir + "/" + file + ".png", picture.Width, picture.Height, picture.Rgb);
-      const double cost = baseCost > 0 ? VoicesCost(library, program) / baseCost : 0.0;
+      const double cost = CostRatio(library, program, blank);
       rows.push_back({program, name, category, file, uses, SoundCheck::PeakDb(r.Left, r.Right),
                       SoundCheck::LoudnessDb(r.Left, r.Right, Rate), cost});
     }
