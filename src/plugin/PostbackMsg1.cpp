@@ -1,17 +1,96 @@
 #include "plugin/PostbackMsg1.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
 namespace Postbacks {
 namespace {
 
+// Every instance posts a refresh for each of its controls when its first
+// block applies the program, and on Linux nothing drains the queue while no
+// editor is open, so it often holds thousands of records. Posting and draining
+// therefore cost the same whatever the queue holds: the records sit in a ring
+// in posting order, and an open-addressed index of ring positions keyed by
+// (handler, code, value) finds a pending twin without walking the queue. Both
+// are sized up front, so posting from the audio thread never allocates.
+constexpr size_t SlotCount = 2 * static_cast<size_t>(Capacity);  // a power of two, half full at most
+constexpr size_t SlotMask = SlotCount - 1;
+constexpr int32_t EmptySlot = -1;
+
+size_t SlotOf(const TPostbackTarget* handler, int32_t code, int32_t value) {
+  uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handler));
+  h ^= static_cast<uint64_t>(static_cast<uint32_t>(code)) << 32 | static_cast<uint32_t>(value);
+  h *= 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return static_cast<size_t>(h) & SlotMask;
+}
+
 struct Queue {
   std::mutex Guard;
-  std::vector<TPostbackRecord> Pending;
+  std::vector<TPostbackRecord> Ring;
+  size_t Head = 0, Count = 0;
+  std::vector<int32_t> Slots;  // ring positions of the pending records, EmptySlot where none
   bool Closed = false;
-  Queue() { Pending.reserve(Capacity); }
+
+  Queue() : Ring(static_cast<size_t>(Capacity)), Slots(SlotCount, EmptySlot) {}
+
+  size_t SlotOfRecord(size_t ringIndex) const {
+    const TPostbackRecord& r = Ring[ringIndex];
+    return SlotOf(r.Handler, r.Code, r.Value);
+  }
+
+  bool Pending(const TPostbackTarget* handler, int32_t code, int32_t value) const {
+    for (size_t s = SlotOf(handler, code, value);; s = (s + 1) & SlotMask) {
+      const int32_t at = Slots[s];
+      if (at == EmptySlot) return false;
+      const TPostbackRecord& r = Ring[static_cast<size_t>(at)];
+      if (r.Handler == handler && r.Code == code && r.Value == value) return true;
+    }
+  }
+
+  void Index(size_t ringIndex) {
+    size_t s = SlotOfRecord(ringIndex);
+    while (Slots[s] != EmptySlot) s = (s + 1) & SlotMask;
+    Slots[s] = static_cast<int32_t>(ringIndex);
+  }
+
+  // Linear probing's deletion by backward shift: later members of the probe
+  // run move up into the hole unless their home slot lies after it.
+  void Unindex(size_t ringIndex) {
+    size_t hole = SlotOfRecord(ringIndex);
+    while (Slots[hole] != static_cast<int32_t>(ringIndex)) hole = (hole + 1) & SlotMask;
+    for (size_t next = (hole + 1) & SlotMask; Slots[next] != EmptySlot; next = (next + 1) & SlotMask) {
+      const size_t home = SlotOfRecord(static_cast<size_t>(Slots[next]));
+      if (((next - home) & SlotMask) >= ((next - hole) & SlotMask)) {
+        Slots[hole] = Slots[next];
+        hole = next;
+      }
+    }
+    Slots[hole] = EmptySlot;
+  }
+
+  void Push(const TPostbackRecord& record) {
+    const size_t at = (Head + Count) % Ring.size();
+    Ring[at] = record;
+    ++Count;
+    Index(at);
+  }
+
+  TPostbackRecord PopFront() {
+    const TPostbackRecord record = Ring[Head];
+    Unindex(Head);
+    Head = (Head + 1) % Ring.size();
+    --Count;
+    return record;
+  }
+
+  void Clear() {
+    Head = Count = 0;
+    std::fill(Slots.begin(), Slots.end(), EmptySlot);
+  }
 };
 
 Queue& TheQueue() {
@@ -26,11 +105,9 @@ bool PostBack(int32_t code, int32_t value, int32_t integer, float f, TPostbackTa
   {
     std::lock_guard<std::mutex> g(q.Guard);
     if (q.Closed || !handler) return false;
-    for (const TPostbackRecord& r : q.Pending)
-      if (r.Handler == handler && r.Code == code && r.Value == value) return true;
-    // Reserved up front, so posting from the audio thread does not allocate.
-    if (q.Pending.size() >= static_cast<size_t>(Capacity)) return false;
-    q.Pending.push_back({handler, code, f, integer, value});
+    if (q.Pending(handler, code, value)) return true;
+    if (q.Count >= static_cast<size_t>(Capacity)) return false;
+    q.Push({handler, code, f, integer, value});
   }
   RequestDrain();
   return true;
@@ -39,9 +116,16 @@ bool PostBack(int32_t code, int32_t value, int32_t integer, float f, TPostbackTa
 void CancelPostBacks(TPostbackTarget* handler) {
   Queue& q = TheQueue();
   std::lock_guard<std::mutex> g(q.Guard);
-  q.Pending.erase(std::remove_if(q.Pending.begin(), q.Pending.end(),
-                                 [handler](const TPostbackRecord& r) { return r.Handler == handler; }),
-                  q.Pending.end());
+  // Rare (a handler being destroyed): rebuild the ring and its index without
+  // the handler's records, keeping the others' order.
+  std::vector<TPostbackRecord> kept;
+  kept.reserve(q.Count);
+  for (size_t i = 0; i < q.Count; ++i) {
+    const TPostbackRecord& r = q.Ring[(q.Head + i) % q.Ring.size()];
+    if (r.Handler != handler) kept.push_back(r);
+  }
+  q.Clear();
+  for (const TPostbackRecord& r : kept) q.Push(r);
 }
 
 int Drain() {
@@ -51,9 +135,8 @@ int Drain() {
     TPostbackRecord record;
     {
       std::lock_guard<std::mutex> g(q.Guard);
-      if (q.Pending.empty()) return ran;
-      record = q.Pending.front();
-      q.Pending.erase(q.Pending.begin());
+      if (q.Count == 0) return ran;
+      record = q.PopFront();
     }
     record.Handler->HandlePostback(record);
     ++ran;
@@ -63,7 +146,7 @@ int Drain() {
 int PendingCount() {
   Queue& q = TheQueue();
   std::lock_guard<std::mutex> g(q.Guard);
-  return static_cast<int>(q.Pending.size());
+  return static_cast<int>(q.Count);
 }
 
 #ifndef _WIN32
@@ -74,7 +157,7 @@ void Shutdown() {
   Queue& q = TheQueue();
   std::lock_guard<std::mutex> g(q.Guard);
   q.Closed = true;
-  q.Pending.clear();
+  q.Clear();
 }
 
 }  // namespace Postbacks

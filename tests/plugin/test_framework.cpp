@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <random>
 
 #include "platform/Platform.h"
 #include "plugin/MidiMessageHandler1.h"
@@ -234,6 +236,74 @@ TEST(Postbacks, QueueStaysBoundedWithoutAWindow) {
   EXPECT_EQ(Postbacks::PendingCount(), Postbacks::Capacity);
   Postbacks::CancelPostBacks(&a);
   EXPECT_EQ(Postbacks::PendingCount(), 0);
+}
+
+// The queue against a plain model (a list searched from the front): random
+// posts over a small key space so twins are common, cancels, and drains in
+// which handlers post again, over enough rounds that the ring wraps many times.
+TEST(Postbacks, MatchesAPlainQueueUnderRandomUse) {
+  Postbacks::Drain();
+  struct Model {
+    std::deque<TPostbackRecord> pending;
+    bool Post(TPostbackTarget* h, int32_t code, int32_t value) {
+      for (const auto& r : pending)
+        if (r.Handler == h && r.Code == code && r.Value == value) return true;
+      if (pending.size() >= static_cast<size_t>(Postbacks::Capacity)) return false;
+      pending.push_back({h, code, 0, 0, value});
+      return true;
+    }
+  } model;
+  std::mt19937 rng(7);
+  int mismatches = 0, reposts = 0;
+  struct Echo : TPostbackTarget {
+    std::mt19937* rng = nullptr;
+    Model* model = nullptr;
+    int* mismatches = nullptr;
+    int* reposts = nullptr;
+    void HandlePostback(const TPostbackRecord& r) override {
+      // Records run in the model's order.
+      const bool same = !model->pending.empty() && model->pending.front().Handler == r.Handler &&
+                        model->pending.front().Code == r.Code && model->pending.front().Value == r.Value;
+      if (!same) ++*mismatches;
+      if (!model->pending.empty()) model->pending.pop_front();
+      // Now and then a handler posts again while the queue drains.
+      if ((*rng)() % 8 == 0) {
+        const auto v = static_cast<int32_t>((*rng)() % 50);
+        ++*reposts;
+        if (Postbacks::PostBack(3, v, 0, 0, this) != model->Post(this, 3, v)) ++*mismatches;
+      }
+    }
+  };
+  Echo echo[4];
+  for (Echo& e : echo) {
+    e.rng = &rng;
+    e.model = &model;
+    e.mismatches = &mismatches;
+    e.reposts = &reposts;
+  }
+  int ran = 0;
+  for (int round = 0; round < 60; ++round) {
+    const int posts = static_cast<int>(rng() % 12000);
+    for (int n = 0; n < posts; ++n) {
+      Echo* h = &echo[rng() % 4];
+      const auto code = static_cast<int32_t>(rng() % 3);
+      const auto value = static_cast<int32_t>(rng() % (round % 2 ? 40 : 4000));
+      ASSERT_EQ(Postbacks::PostBack(code, value, 0, 0, h), model.Post(h, code, value)) << "round " << round;
+    }
+    ASSERT_EQ(Postbacks::PendingCount(), static_cast<int>(model.pending.size()));
+    if (rng() % 3 == 0) {
+      Echo* h = &echo[rng() % 4];
+      Postbacks::CancelPostBacks(h);
+      std::erase_if(model.pending, [h](const TPostbackRecord& r) { return r.Handler == h; });
+      ASSERT_EQ(Postbacks::PendingCount(), static_cast<int>(model.pending.size()));
+    }
+    ran += Postbacks::Drain();
+    ASSERT_EQ(mismatches, 0) << "round " << round;
+    ASSERT_TRUE(model.pending.empty());
+    ASSERT_EQ(Postbacks::PendingCount(), 0);
+  }
+  EXPECT_GT(ran, 10 * Postbacks::Capacity);  // the ring went round many times
+  EXPECT_GT(reposts, 1000);
 }
 
 TEST(Postbacks, ProgramChangeNotifiesOnTheWindowThread) {
