@@ -71,15 +71,19 @@ void TDSPTableOscillator::BringIntoTable(double& phase) const {
   if (!(phase >= 0 && phase < size)) phase = 0;
 }
 
-float TDSPTableOscillator::ReadAndAdvance(double& phase) const {
-  BringIntoTable(phase);
+float TDSPTableOscillator::ValueAt(double phase) const {
   // Truncation instead of FloorToInt: at an exact integer FloorToInt gives
   // k - 1 with frac = 1, which reads the very same entry.
   const int k = static_cast<int>(phase);
   const float frac = static_cast<float>(phase - k);
   const int next = k + 1 < TableSize ? k + 1 : 0;
   const float* t = Table.data();
-  const float v = (1.0f - frac) * t[k] + frac * t[next];
+  return (1.0f - frac) * t[k] + frac * t[next];
+}
+
+float TDSPTableOscillator::ReadAndAdvance(double& phase) const {
+  BringIntoTable(phase);
+  const float v = ValueAt(phase);
   phase = phase + Increment + ExtraIncrement;
   return v;
 }
@@ -91,7 +95,19 @@ void TDSPTableOscillator::ProcessChunk(float* values) {
   float* __restrict out = values;
   const int n = RateInfo->ChunkSize;
   double phase = Phase;
-  for (int i = 0; i < n; ++i) out[i] = Amplitude * ReadAndAdvance(phase);
+  if (ExtraIncrement == 0) {
+    // (phase + Increment) + 0 is phase + Increment (the phase is never -0):
+    // one addition on the phase's serial path per sample instead of two,
+    // and the same phases.
+    const double increment = Increment;
+    for (int i = 0; i < n; ++i) {
+      BringIntoTable(phase);
+      out[i] = Amplitude * ValueAt(phase);
+      phase = phase + increment;
+    }
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = Amplitude * ReadAndAdvance(phase);
+  }
   Phase = phase;
 }
 

@@ -50,6 +50,8 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
   // Interpolated value at a phase, which is first brought into
   // [0, TableSize); advances the phase afterwards.
   float ReadAndAdvance(double& phase) const;
+  // The table read between two entries at a phase inside the table.
+  float ValueAt(double phase) const;
   void BringIntoTable(double& phase) const;
 };
 
