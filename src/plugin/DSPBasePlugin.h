@@ -22,6 +22,7 @@ struct TMidiMessage {
 struct TDSPPluginProgram {
   std::string Name;
   std::vector<float> Values;  // normalised, numParams entries
+  bool operator==(const TDSPPluginProgram&) const = default;
 };
 using TDSPPluginPrograms = std::vector<TDSPPluginProgram>;
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <typeindex>
 
 #include "dsp/DSPMath.h"
 #include "gui/SPEditor.h"
@@ -79,15 +82,76 @@ void TDSPPluginX::BuildAll() {
   Built = true;
 }
 
+namespace {
+
+// Loading the factory bank (copying and parsing some 400 KB) was most of a
+// further instance's start, yet it is a pure function of the instance's state
+// before the load and the bank's bytes. So the outcome is remembered: the
+// state before (programs, global values, sub-preset groups) and the bytes are
+// the key, the state after is the value. A fresh instance of one class always
+// brings the same state, so every instance after the first copies instead of
+// parsing; anything else (another class, a bank registered anew, as the tests
+// do) misses and loads as before.
+struct TLoadState {
+  TDSPPluginPrograms Programs;
+  std::vector<float> GlobalValues;
+  TSubPresetGroups Groups;
+  bool operator==(const TLoadState& o) const = default;
+};
+
+struct TFactoryBankLoad {
+  std::type_index Class{typeid(void)};
+  std::vector<uint8_t> Source;
+  TLoadState Before, After;
+};
+
+std::mutex FactoryBankGuard;
+std::shared_ptr<const TFactoryBankLoad> FactoryBankMemo;
+
+}  // namespace
+
 void TDSPPluginX::LoadFactoryBank() {
   const Resources::TResource* bank = Resources::Find("FACTORYBANKFXB");
   if (!bank) return;
+  const std::type_index type(typeid(*this));
+  auto capture = [this] {
+    TLoadState s;
+    s.Programs = Programs;
+    s.GlobalValues.reserve(ParamsInfo.size());
+    for (const auto& info : ParamsInfo) s.GlobalValues.push_back(info.GlobalValue);
+    s.Groups = SubPresetGroups;
+    return s;
+  };
+  std::shared_ptr<const TFactoryBankLoad> memo;
+  {
+    std::lock_guard<std::mutex> g(FactoryBankGuard);
+    memo = FactoryBankMemo;
+  }
+  TLoadState before = capture();
+  if (memo && memo->Class == type && memo->Source.size() == bank->Size &&
+      std::equal(memo->Source.begin(), memo->Source.end(), bank->Data) && memo->Before == before) {
+    Programs = memo->After.Programs;
+    for (size_t i = 0; i < ParamsInfo.size(); ++i) ParamsInfo[i].GlobalValue = memo->After.GlobalValues[i];
+    SubPresetGroups = memo->After.Groups;
+    // As loading the bank itself ends.
+    ProgramsPending = true;
+    PostBankChanged();
+    return;
+  }
   TMemoryStream stream(bank->Data, bank->Size);
   try {
     LoadBankFromStream(stream);
   } catch (const std::exception&) {
     // A damaged factory bank must not stop the instrument: it starts from the defaults.
+    return;
   }
+  auto made = std::make_shared<TFactoryBankLoad>();
+  made->Class = type;
+  made->Source.assign(bank->Data, bank->Data + bank->Size);
+  made->Before = std::move(before);
+  made->After = capture();
+  std::lock_guard<std::mutex> g(FactoryBankGuard);
+  FactoryBankMemo = std::move(made);
 }
 
 bool TDSPPluginX::DetectSound(const float* buffer, int count) const {

@@ -12,6 +12,7 @@
 struct TSubPreset {
   std::string Name;           // at most SubPresetFormat::MaxNameLength characters
   std::vector<float> Values;  // normalised, one per parameter, in the group's order
+  bool operator==(const TSubPreset&) const = default;
 };
 
 struct TSubPresetGroup {
@@ -20,6 +21,7 @@ struct TSubPresetGroup {
   std::vector<int16_t> Params;
   std::vector<TSubPreset> SubPresets;
   std::string LastName;  // last applied or saved, offered when saving
+  bool operator==(const TSubPresetGroup&) const = default;
 };
 using TSubPresetGroups = std::vector<TSubPresetGroup>;
 

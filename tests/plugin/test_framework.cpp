@@ -335,10 +335,32 @@ TEST(FactoryBank, EmbeddedBankIsLoadedAtInitialisation) {
 
   Resources::Register("FACTORYBANKFXB", bytes.data(), bytes.size());
   TTestPlugin loaded;
-  Resources::Unregister("FACTORYBANKFXB");
   EXPECT_EQ(loaded.GetProgramNameAt(3), "Factory Three");
   loaded.CurrentProgram = 3;
   EXPECT_EQ(loaded.GetParamNormalized(TTestPlugin::Plain), 0.375f);
+  // Later instances start from the same state as the first, whatever the
+  // first has done since; the bank chunks of fresh instances are identical.
+  loaded.SetProgramNameAt(3, "Edited");
+  loaded.SetParamNormalized(TTestPlugin::Plain, 0.5f);
+  TTestPlugin again, third;
+  EXPECT_EQ(again.GetProgramNameAt(3), "Factory Three");
+  again.CurrentProgram = 3;
+  EXPECT_EQ(again.GetParamNormalized(TTestPlugin::Plain), 0.375f);
+  TMemoryStream a, b;
+  again.CurrentProgram = 0;
+  again.SaveChunk(a, false);
+  third.SaveChunk(b, false);
+  EXPECT_EQ(a.Buffer(), b.Buffer());
+  // Another bank's bytes give that bank, not the one loaded before.
+  TTestPlugin other;
+  other.SetProgramNameAt(3, "Other Three");
+  TMemoryStream otherFxb;
+  other.SaveBankToStream(otherFxb);
+  const std::vector<uint8_t> otherBytes = otherFxb.Buffer();
+  Resources::Register("FACTORYBANKFXB", otherBytes.data(), otherBytes.size());
+  TTestPlugin fromOther;
+  EXPECT_EQ(fromOther.GetProgramNameAt(3), "Other Three");
+  Resources::Unregister("FACTORYBANKFXB");
 
   // A damaged resource leaves the defaults.
   std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 200);
