@@ -127,9 +127,15 @@ void TDSPPluginX::LoadFactoryBank() {
     std::lock_guard<std::mutex> g(FactoryBankGuard);
     memo = FactoryBankMemo;
   }
-  TLoadState before = capture();
+  // Compared in place: copying the state only to compare it would cost most of what the memo saves.
+  auto sameAsBefore = [this](const TLoadState& b) {
+    if (b.GlobalValues.size() != ParamsInfo.size()) return false;
+    for (size_t i = 0; i < ParamsInfo.size(); ++i)
+      if (!(ParamsInfo[i].GlobalValue == b.GlobalValues[i])) return false;
+    return Programs == b.Programs && SubPresetGroups == b.Groups;
+  };
   if (memo && memo->Class == type && memo->Source.size() == bank->Size &&
-      std::equal(memo->Source.begin(), memo->Source.end(), bank->Data) && memo->Before == before) {
+      std::equal(memo->Source.begin(), memo->Source.end(), bank->Data) && sameAsBefore(memo->Before)) {
     Programs = memo->After.Programs;
     for (size_t i = 0; i < ParamsInfo.size(); ++i) ParamsInfo[i].GlobalValue = memo->After.GlobalValues[i];
     SubPresetGroups = memo->After.Groups;
@@ -138,6 +144,7 @@ void TDSPPluginX::LoadFactoryBank() {
     PostBankChanged();
     return;
   }
+  TLoadState before = capture();
   TMemoryStream stream(bank->Data, bank->Size);
   try {
     LoadBankFromStream(stream);
