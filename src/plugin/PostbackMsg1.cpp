@@ -93,8 +93,10 @@ struct Queue {
   }
 };
 
+// Never destroyed: instances held in static storage cancel their records from
+// their destructors, which may run after this file's statics are gone.
 Queue& TheQueue() {
-  static Queue q;
+  static Queue& q = *new Queue;
   return q;
 }
 
