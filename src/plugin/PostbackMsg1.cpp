@@ -1,7 +1,9 @@
 #include "plugin/PostbackMsg1.h"
 
+#include <array>
 #include <cstddef>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace Postbacks {
@@ -16,7 +18,7 @@ namespace {
 // are sized up front, so posting from the audio thread never allocates.
 constexpr size_t SlotCount = 2 * static_cast<size_t>(Capacity);  // a power of two, half full at most
 constexpr size_t SlotMask = SlotCount - 1;
-constexpr int32_t EmptySlot = -1;
+constexpr uint32_t EmptySlot = 0;  // slots hold a ring position plus one
 
 size_t SlotOf(const TPostbackTarget* handler, int32_t code, int32_t value) {
   uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handler));
@@ -28,14 +30,15 @@ size_t SlotOf(const TPostbackTarget* handler, int32_t code, int32_t value) {
   return static_cast<size_t>(h) & SlotMask;
 }
 
+// Held in static storage and trivially destructible, so nothing of it is torn
+// down at exit or unload: instruments in static storage cancel their records
+// from destructors that may run after this file's statics would be gone.
 struct Queue {
   std::mutex Guard;
-  std::vector<TPostbackRecord> Ring;
+  std::array<TPostbackRecord, Capacity> Ring;
   size_t Head = 0, Count = 0;
-  std::vector<int32_t> Slots;  // ring positions of the pending records, EmptySlot where none
+  std::array<uint32_t, SlotCount> Slots{};
   bool Closed = false;
-
-  Queue() : Ring(static_cast<size_t>(Capacity)), Slots(SlotCount, EmptySlot) {}
 
   size_t SlotOfRecord(size_t ringIndex) const {
     const TPostbackRecord& r = Ring[ringIndex];
@@ -44,9 +47,9 @@ struct Queue {
 
   bool Pending(const TPostbackTarget* handler, int32_t code, int32_t value) const {
     for (size_t s = SlotOf(handler, code, value);; s = (s + 1) & SlotMask) {
-      const int32_t at = Slots[s];
+      const uint32_t at = Slots[s];
       if (at == EmptySlot) return false;
-      const TPostbackRecord& r = Ring[static_cast<size_t>(at)];
+      const TPostbackRecord& r = Ring[at - 1];
       if (r.Handler == handler && r.Code == code && r.Value == value) return true;
     }
   }
@@ -54,16 +57,16 @@ struct Queue {
   void Index(size_t ringIndex) {
     size_t s = SlotOfRecord(ringIndex);
     while (Slots[s] != EmptySlot) s = (s + 1) & SlotMask;
-    Slots[s] = static_cast<int32_t>(ringIndex);
+    Slots[s] = static_cast<uint32_t>(ringIndex + 1);
   }
 
   // Linear probing's deletion by backward shift: later members of the probe
   // run move up into the hole unless their home slot lies after it.
   void Unindex(size_t ringIndex) {
     size_t hole = SlotOfRecord(ringIndex);
-    while (Slots[hole] != static_cast<int32_t>(ringIndex)) hole = (hole + 1) & SlotMask;
+    while (Slots[hole] != ringIndex + 1) hole = (hole + 1) & SlotMask;
     for (size_t next = (hole + 1) & SlotMask; Slots[next] != EmptySlot; next = (next + 1) & SlotMask) {
-      const size_t home = SlotOfRecord(static_cast<size_t>(Slots[next]));
+      const size_t home = SlotOfRecord(Slots[next] - 1);
       if (((next - home) & SlotMask) >= ((next - hole) & SlotMask)) {
         Slots[hole] = Slots[next];
         hole = next;
@@ -89,14 +92,13 @@ struct Queue {
 
   void Clear() {
     Head = Count = 0;
-    std::fill(Slots.begin(), Slots.end(), EmptySlot);
+    Slots.fill(EmptySlot);
   }
 };
+static_assert(std::is_trivially_destructible_v<Queue>);
 
-// Never destroyed: instances held in static storage cancel their records from
-// their destructors, which may run after this file's statics are gone.
 Queue& TheQueue() {
-  static Queue& q = *new Queue;
+  static Queue q;
   return q;
 }
 
