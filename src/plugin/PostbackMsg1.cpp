@@ -1,8 +1,10 @@
 #include "plugin/PostbackMsg1.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -30,11 +32,25 @@ size_t SlotOf(const TPostbackTarget* handler, int32_t code, int32_t value) {
   return static_cast<size_t>(h) & SlotMask;
 }
 
+// A lock with nothing to tear down (a mutex is not trivially destructible on
+// every platform). Every hold is a few operations on the arrays below, except
+// CancelPostBacks, which runs when a handler is destroyed.
+class TSpinLock {
+ public:
+  void lock() {
+    while (Flag.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void unlock() { Flag.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag Flag = ATOMIC_FLAG_INIT;
+};
+
 // Held in static storage and trivially destructible, so nothing of it is torn
 // down at exit or unload: instruments in static storage cancel their records
 // from destructors that may run after this file's statics would be gone.
 struct Queue {
-  std::mutex Guard;
+  TSpinLock Guard;
   std::array<TPostbackRecord, Capacity> Ring;
   size_t Head = 0, Count = 0;
   std::array<uint32_t, SlotCount> Slots{};
@@ -107,7 +123,7 @@ Queue& TheQueue() {
 bool PostBack(int32_t code, int32_t value, int32_t integer, float f, TPostbackTarget* handler) {
   Queue& q = TheQueue();
   {
-    std::lock_guard<std::mutex> g(q.Guard);
+    std::lock_guard<TSpinLock> g(q.Guard);
     if (q.Closed || !handler) return false;
     if (q.Pending(handler, code, value)) return true;
     if (q.Count >= static_cast<size_t>(Capacity)) return false;
@@ -119,7 +135,7 @@ bool PostBack(int32_t code, int32_t value, int32_t integer, float f, TPostbackTa
 
 void CancelPostBacks(TPostbackTarget* handler) {
   Queue& q = TheQueue();
-  std::lock_guard<std::mutex> g(q.Guard);
+  std::lock_guard<TSpinLock> g(q.Guard);
   // Rare (a handler being destroyed): rebuild the ring and its index without
   // the handler's records, keeping the others' order.
   std::vector<TPostbackRecord> kept;
@@ -138,7 +154,7 @@ int Drain() {
   for (;;) {
     TPostbackRecord record;
     {
-      std::lock_guard<std::mutex> g(q.Guard);
+      std::lock_guard<TSpinLock> g(q.Guard);
       if (q.Count == 0) return ran;
       record = q.PopFront();
     }
@@ -149,7 +165,7 @@ int Drain() {
 
 int PendingCount() {
   Queue& q = TheQueue();
-  std::lock_guard<std::mutex> g(q.Guard);
+  std::lock_guard<TSpinLock> g(q.Guard);
   return static_cast<int>(q.Count);
 }
 
@@ -159,7 +175,7 @@ void RequestDrain() {}
 
 void Shutdown() {
   Queue& q = TheQueue();
-  std::lock_guard<std::mutex> g(q.Guard);
+  std::lock_guard<TSpinLock> g(q.Guard);
   q.Closed = true;
   q.Clear();
 }
