@@ -4,18 +4,20 @@
 # patches, each the median of RUNS runs that render both libraries block by
 # block in turn (talvara bench).
 #   [TOOL=build/talvara] bench/peer-table.sh [LIB [PEER [RUNS]]]
-# Patches: defaults (the first program with "Voices" at 32), fx (all seven
+# The instrument plays PROGRAM (default 127, a blank program: the registry
+# defaults), the peer its program 0.
+# Patches: defaults (PROGRAM with "Voices" at 32), fx (all seven
 # effects on), heavy (both filters on with a 24 dB type, both shapers on,
 # LFO 1 routed to both cutoffs and the pitch, both sequencers on) and heavy
 # with all effects. DEFAULTS (I=V,... with normalised values) replaces the
-# base settings, e.g. the registry defaults for a library whose first
-# program comes from a factory bank.
+# base settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 LIB=${1:-build/Talvara1vst.so}
 PEER=${2:-/usr/lib/vst/amsynth_vst.so}
 RUNS=${3:-5}
 SECONDS_PER_RUN=${SECONDS_PER_RUN:-3}
+PROGRAM=${PROGRAM:-127}
 TOOL=${TOOL:-build/talvara}
 [ -f "$PEER" ] || { echo "no peer instrument at $PEER"; exit 1; }
 
@@ -36,7 +38,8 @@ for voices in 1 8 32; do
     esac
     mine=() theirs=()
     for _ in $(seq "$RUNS"); do
-      out=$("$TOOL" bench "$LIB" --vs "$PEER" --voices "$voices" --seconds "$SECONDS_PER_RUN" --set "$set" 2>/dev/null)
+      out=$("$TOOL" bench "$LIB" --vs "$PEER" --voices "$voices" --seconds "$SECONDS_PER_RUN" \
+        --program "$PROGRAM" --vs-program 0 --set "$set" 2>/dev/null)
       mine+=("$(echo "$out" | sed -n 1p | awk '{print $2}')")
       theirs+=("$(echo "$out" | sed -n 2p | awk '{print $2}')")
     done

@@ -37,7 +37,7 @@ int Usage() {
                "  talvara save-bank LIB OUT.fxb\n"
                "  talvara demo LIB OUT.wav [--program N] [--seed N]\n"
                "  talvara presets LIB OUTDIR [--seed N] [--table FILE.md]\n"
-               "  talvara bench LIB [--vs OTHER_LIB] [--program N] [--voices N [--seconds S]]\n"
+               "  talvara bench LIB [--vs OTHER_LIB] [--program N [--vs-program M]] [--voices N [--seconds S]]\n"
                "                [--set I=V,...] [--vs-set I=V,...]\n"
                "  talvara bench LIB --startup N\n"
                // clang-format off
@@ -296,8 +296,9 @@ int Bank(const Options& o) {
 constexpr double DemoRate = 44100;
 constexpr int DemoBlock = 512;
 
-void SelectProgram(TVstHost& host, const Options& o) {
-  auto it = o.Named.find("program");
+void SelectProgram(TVstHost& host, const Options& o, const char* key = "program") {
+  auto it = o.Named.find(key);
+  if (it == o.Named.end()) it = o.Named.find("program");
   if (it == o.Named.end()) return;
   const int program = static_cast<int>(Number(it->second, "program"));
   if (program < 0 || program >= host.Effect()->numPrograms) throw std::runtime_error("no such program");
@@ -352,7 +353,8 @@ int BenchVerb(const Options& o) {
   for (size_t h = 0; h < paths.size(); ++h) {
     hosts.push_back(std::make_unique<TVstHost>(paths[h]));
     hosts.back()->Start(DemoRate, DemoBlock);
-    SelectProgram(*hosts.back(), o);
+    // --program selects in both libraries unless --vs-program names the second's.
+    SelectProgram(*hosts.back(), o, h == 0 ? "program" : "vs-program");
     // --set applies to the first library, --vs-set to the second: I=V,... with
     // normalised values, since parameter numbers belong to each library.
     const char* key = h == 0 ? "set" : "vs-set";
