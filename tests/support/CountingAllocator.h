@@ -8,6 +8,8 @@ namespace TestSupport {
 // Allocations counted since the last StartCounting.
 void StartCounting();
 int StopCounting();
+// Frees (operator delete of a non-null pointer) in the last counting span.
+int CountedFrees();
 
 // The allocations made while f runs.
 template <class F>

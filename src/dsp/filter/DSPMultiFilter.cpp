@@ -35,11 +35,13 @@ TDSPMultiFilter::TDSPMultiFilter() : TypeLock(DefaultTypeLock()) {
   SetFilterType(0);
 }
 
-TDSPMultiFilter::~TDSPMultiFilter() = default;
+TDSPMultiFilter::~TDSPMultiFilter() {
+  if (Filter) Filter.P->~TDSPFilter();
+}
 
 void TDSPMultiFilter::SetFilterType(float value) {
-  // Compared after clamping, so a value beyond the list does not rebuild (and
-  // allocate) on every call.
+  // Compared after clamping, so a value beyond the list does not rebuild on
+  // every call.
   if (std::isnan(value)) value = 0;
   ClampSingle(value, 0.0f, static_cast<float>(FilterTypes::MaxIndex));
   if (value == FilterValue) return;
@@ -52,21 +54,18 @@ void TDSPMultiFilter::SetFilterType(float value) {
 }
 
 void TDSPMultiFilter::Rebuild() {
-  const bool hadFilter = Filter != nullptr;
-  float cutoff = 0, resonance = 0, bandwidth = 0;
-  if (hadFilter) {
-    cutoff = Filter->Cutoff;
-    resonance = Filter->Resonance;
-    bandwidth = Filter->Bandwidth;
-    Filter.reset();
-  }
-  Filter = CreateFilter(FilterIndex);
+  TDSPFilter* const old = Filter.P;
+  // The slot the old filter does not occupy; the first filter takes slot 0.
+  const int slot = old ? 1 - HeldSlot : 0;
+  Filter.P = BuildFilter(FilterIndex, Slots[slot]);
+  HeldSlot = slot;
   Attach();
-  if (hadFilter) {
+  if (old) {
     Filter->SetUseBuffers(UseBuffers);
-    Filter->SetCutoff(cutoff);
-    Filter->SetResonance(resonance);
-    Filter->SetBandwidth(bandwidth);
+    Filter->SetCutoff(old->Cutoff);
+    Filter->SetResonance(old->Resonance);
+    Filter->SetBandwidth(old->Bandwidth);
+    old->~TDSPFilter();
   }
 }
 

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "dsp/DSPControl.h"
 #include "dsp/filter/DSPFilter.h"
+#include "dsp/filter/FilterTypes.h"
 
 class TDSPMultiFilter : public TDSPControl {
  public:
@@ -48,10 +50,29 @@ class TDSPMultiFilter : public TDSPControl {
   std::atomic<bool> Active{false};
   int16_t FilterIndex = 0;
   float FilterValue = InitialFilterValue;
-  std::unique_ptr<TDSPFilter> Filter;
+
+  // The held filter. It lives in one of this holder's two slots, not on the
+  // heap: hosts change a type on the audio thread, where nothing may be
+  // allocated or freed. The next filter is built in the other slot while the
+  // old one still gives its parameters.
+  class THeldFilter {
+   public:
+    TDSPFilter* get() const { return P; }
+    TDSPFilter* operator->() const { return P; }
+    TDSPFilter& operator*() const { return *P; }
+    explicit operator bool() const { return P != nullptr; }
+    friend bool operator==(const THeldFilter& h, std::nullptr_t) { return h.P == nullptr; }
+
+   private:
+    friend class TDSPMultiFilter;
+    TDSPFilter* P = nullptr;
+  };
+  THeldFilter Filter;
 
  private:
   void Rebuild();
   void Attach();
   std::recursive_mutex* TypeLock = nullptr;
+  int HeldSlot = 0;
+  alignas(FilterTypes::StorageAlign) std::byte Slots[2][FilterTypes::StorageBytes];
 };

@@ -1,6 +1,7 @@
 // The filter-type list. Presets store the index, so the order never changes.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "dsp/filter/DSPFilter.h"
@@ -55,11 +56,20 @@ enum TType : int {
 };
 static_assert(Rnd2 + 1 == Count, "one name per list entry");
 
+// Room for a filter of any type, so a holder can build the next one in storage
+// of its own: a type change, sent on the audio thread, then leaves the heap alone.
+// The factory checks every type against it when it is compiled.
+constexpr std::size_t StorageBytes = 512;
+constexpr std::size_t StorageAlign = alignof(std::max_align_t);
+
 using Factory = std::unique_ptr<TDSPFilter> (*)();
+// Builds the filter in `storage` (StorageBytes, aligned to StorageAlign).
+using Builder = TDSPFilter* (*)(void* storage);
 
 struct Entry {
   const char* Name;
   Factory Create;
+  Builder Build;
 };
 
 // Count entries in list order.
@@ -73,3 +83,7 @@ const char* FilterTypeName(int index);
 const char* PlayedFilterTypeName(int index);
 // A new filter of the type; every index outside the list gives "BW LP".
 std::unique_ptr<TDSPFilter> CreateFilter(int index);
+// The same filter built in `storage` (FilterTypes::StorageBytes, aligned to
+// FilterTypes::StorageAlign) instead of on the heap, so it can be done on the
+// audio thread; the caller ends it with its destructor.
+TDSPFilter* BuildFilter(int index, void* storage);

@@ -11,6 +11,7 @@
 #include "dsp/filter/FilterTypes.h"
 #include "dsp/filter/RBJFilters.h"
 #include "dsp/filter/StateVariableFilter.h"
+#include "support/CountingAllocator.h"
 
 namespace {
 
@@ -216,4 +217,53 @@ TEST(MultiFilterLock, DefaultLockGivenToNewFilters) {
   TDSPMultiFilter::SetDefaultTypeLock(nullptr);
   EXPECT_EQ(before.GetTypeLock(), nullptr);
   EXPECT_EQ(after.GetTypeLock(), &lock);
+}
+
+// Hosts send a filter type on the audio thread: a change to any stored value,
+// those past the list included, made between chunks of a left and a right
+// filter that keep rendering, must neither allocate nor free.
+TEST(MultiFilterRealTime, EveryTypeChangeWhileRenderingLeavesTheHeapAlone) {
+  std::vector<float> order;
+  for (int t = 0; t <= FilterTypes::MaxIndex; ++t) order.push_back(static_cast<float>(t));
+  for (int t = FilterTypes::MaxIndex - 1; t >= 0; --t) order.push_back(static_cast<float>(t));
+  // Far jumps, between designs of every size, and a value between two types.
+  for (float t : {37.0f, 0.0f, 35.0f, 6.0f, 50.0f, 19.0f, 12.4f}) order.push_back(t);
+  for (int rateHz : {44100, 192000}) {
+    SCOPED_TRACE(rateHz);
+    TSampleRateInfo rate(rateHz, rateHz / 1000);
+    std::recursive_mutex lock;
+    TDSPMultiFilter left, right;
+    for (TDSPMultiFilter* m : {&left, &right}) {
+      m->SetTypeLock(&lock);
+      m->SetRateInfo(rate);
+      m->Filter->SetCutoff(2500);
+      m->Filter->SetResonance(0.7f);
+      m->Filter->SetBandwidth(0.4f);
+    }
+    std::vector<float> l(rate.ChunkSize), r(rate.ChunkSize);
+    int offset = 0;
+    auto render = [&] {
+      for (int i = 0; i < rate.ChunkSize; ++i, ++offset) {
+        l[i] = ConstantBuffers::Noise[offset % ConstantBuffers::Length];
+        r[i] = -l[i];
+      }
+      TDSPMultiFilter::ProcessChunkPair(left, right, l.data(), r.data());
+      left.ProcessChunk(l.data());
+      right.Process();
+    };
+    render();
+    for (float type : order) {
+      const int allocations = TestSupport::AllocationsDuring([&] {
+        left.SetFilterType(type);
+        render();
+        right.SetFilterType(type);
+        render();
+      });
+      const int frees = TestSupport::CountedFrees();
+      EXPECT_EQ(allocations, 0) << "type " << type;
+      EXPECT_EQ(frees, 0) << "type " << type;
+      EXPECT_EQ(left.FilterIndex, static_cast<int>(type + 0.5f));
+      EXPECT_EQ(left.Filter->RateInfo->SampleRate, rateHz);
+    }
+  }
 }

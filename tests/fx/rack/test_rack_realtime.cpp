@@ -71,10 +71,9 @@ TEST_P(RackRealTime, EveryParameterSweptOverItsRangeAllocatesNothing) {
   for (int fx = 0; fx < ParamCount; ++fx) {
     const TParamRow& row = Param(fx);
     if (fx == RackOn) continue;  // the sweep runs with the rack on; it is swept at the end
-    // A filter type or an LFO waveform is a new filter or oscillator object of
-    // those units, built by them; what is checked here is the rack and the
-    // effects' own storage.
-    if (row.Kind == DisplayKinds::FilterType || row.Kind == DisplayKinds::Waveform) continue;
+    // An LFO waveform is a new oscillator object of that unit, built by it;
+    // what is checked here is the rack, the effects and their filters.
+    if (row.Kind == DisplayKinds::Waveform) continue;
     bool isOnSwitch = false;
     for (int on : EffectOn) isOnSwitch = isOnSwitch || fx == on;
     std::vector<float> values = Sweep(row, 16);
@@ -123,6 +122,29 @@ TEST_P(RackRealTime, LineSizingCombinationsAllocateNothing) {
       check(ChrsLenL, std::min(len, 1024.0f));
       check(ChrsLenR, std::min(2049 - len, 1024.0f));
     }
+  EXPECT_TRUE(found.empty()) << Describe(found);
+}
+
+// Every filter of the effects and of the filter effect's stages stepped
+// through each stored type, those past the list included, and back; a free
+// counts as an allocation here.
+TEST_P(RackRealTime, EveryFilterTypeAllocatesNothing) {
+  std::vector<TAllocationFinding> found;
+  int typeParams = 0;
+  for (int fx = 0; fx < ParamCount; ++fx) {
+    const TParamRow& row = Param(fx);
+    if (row.Kind != DisplayKinds::FilterType) continue;
+    ++typeParams;
+    std::vector<float> values;
+    for (int t = static_cast<int>(row.Min); t <= static_cast<int>(row.Max); ++t)
+      values.push_back(static_cast<float>(t));
+    for (int t = static_cast<int>(row.Max) - 1; t >= static_cast<int>(row.Min); --t)
+      values.push_back(static_cast<float>(t));
+    values.push_back(static_cast<float>(row.Default));
+    for (float v : values)
+      if (const int n = SetAndRender(fx, v) + TestSupport::CountedFrees()) found.push_back({fx, v, n});
+  }
+  EXPECT_GT(typeParams, 0);
   EXPECT_TRUE(found.empty()) << Describe(found);
 }
 
