@@ -19,4 +19,18 @@ int AllocationsDuring(F&& f) {
   return StopCounting();
 }
 
+struct THeapTraffic {
+  int Allocations = 0;
+  int Frees = 0;
+};
+
+// The allocations and frees made while f runs.
+template <class F>
+THeapTraffic HeapTrafficDuring(F&& f) {
+  StartCounting();
+  f();
+  const int allocations = StopCounting();
+  return {allocations, CountedFrees()};
+}
+
 }  // namespace TestSupport

@@ -53,9 +53,20 @@ void TDSPBaseOscillator::ReleaseResources() {
   std::vector<float>().swap(Store);
 }
 
+void TDSPBaseOscillator::AdoptStorage(TDSPBaseOscillator& from) {
+  from.ClearResources();
+  Store.swap(from.Store);
+}
+
 void TDSPBaseOscillator::RateChanged() {
-  ReleaseResources();
-  if (!UseBuffers) return;
+  // The storage is kept: a waveform switch hands it on and refills it here,
+  // which must not reach the heap while the audio runs.
+  TDSPControl::ReleaseResources();
+  ClearResources();
+  if (!UseBuffers) {
+    std::vector<float>().swap(Store);
+    return;
+  }
   const size_t block = static_cast<size_t>(RateInfo->PaddedBlockBytes) / sizeof(float);
   const bool syncTrigger = BufferMode & SyncTriggerBit;
   const bool phaseMod = BufferMode & PhaseModBits;

@@ -54,6 +54,11 @@ class TDSPBaseOscillator : public TDSPControl {
   // pitch: the note handed in, before this class's own pitch offset.
   float CarriedNote() const { return HandedNote; }
 
+  // Takes over the buffer storage of the oscillator this one replaces, so
+  // its RateChanged refills that storage instead of allocating; the other
+  // is left without buffers and must not process again.
+  void AdoptStorage(TDSPBaseOscillator& from);
+
   // Per-sample and chunk paths wrap once the phase passes WrapAt.
   void AdvancePhase() {
     Phase += Increment;

@@ -1,6 +1,7 @@
 #include "dsp/osc/DSPOscillator.h"
 
 #include <cstring>
+#include <new>
 
 #include "dsp/DSPMath.h"
 #include "dsp/osc/DSPBlitOscillator.h"
@@ -8,12 +9,17 @@
 
 TDSPOscillator::TDSPOscillator() {
   SharesRateInfo = true;
-  Oscillator = std::make_unique<TDSPBaseOscillator>();
+  static_assert(sizeof(TDSPBaseOscillator) <= Waveforms::SlotSize);
+  Oscillator = ::new (Slots[0].Bytes) TDSPBaseOscillator();
   WaveValue = InitialWaveValue;
   Select();
 }
 
-TDSPOscillator::~TDSPOscillator() = default;
+TDSPOscillator::~TDSPOscillator() { Oscillator->~TDSPBaseOscillator(); }
+
+void* TDSPOscillator::FreeSlot() {
+  return static_cast<void*>(Oscillator) == Slots[0].Bytes ? Slots[1].Bytes : Slots[0].Bytes;
+}
 
 void TDSPOscillator::SetWaveform(float value) {
   WaveValue = value;
@@ -30,9 +36,10 @@ void TDSPOscillator::SetShape(float shape) {
 
 void TDSPOscillator::Select() {
   Ready = false;
-  std::unique_ptr<TDSPBaseOscillator> next = Waveforms::Create(WaveIndex);
+  TDSPBaseOscillator* next = Waveforms::CreateAt(WaveIndex, FreeSlot());
   TDSPBaseOscillator& old = *Oscillator;
-  Spare = next.get();
+  Spare = next;
+  next->AdoptStorage(old);
   if (SharesRateInfo) next->ShareRateInfo();
   next->Mode = Mode;
   next->SetUseBuffers(UseBuffers);
@@ -51,7 +58,8 @@ void TDSPOscillator::Select() {
       next->IncrementBuffer[i] = next->Increment;
     }
   }
-  Oscillator = std::move(next);
+  old.~TDSPBaseOscillator();
+  Oscillator = next;
   Spare = nullptr;
   Ready = true;
 }

@@ -1,14 +1,18 @@
 // The oscillator that owners hold: it creates the oscillator of the selected
 // waveform, replaces it on every waveform or rate change, and forwards pitch,
-// frequency, amplitude, shape and phase reset to it.
+// frequency, amplitude, shape and phase reset to it. Hosts automate the
+// waveform on the audio thread, so a replacement is built in one of two
+// inline slots while the other still holds the oscillator it replaces, and
+// takes over its buffers: a switch never reaches the heap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "dsp/DSPControl.h"
 #include "dsp/osc/DSPBaseOscillator.h"
+#include "dsp/osc/DSPWaveforms.h"
 
 class TDSPOscillator : public TDSPControl {
  public:
@@ -16,6 +20,8 @@ class TDSPOscillator : public TDSPControl {
 
   TDSPOscillator();
   ~TDSPOscillator() override;
+  TDSPOscillator(TDSPOscillator&&) = delete;
+  TDSPOscillator& operator=(TDSPOscillator&&) = delete;
 
   // Rounds to the nearest list index (ties to even), clamped to 0 ... 127.
   // Always builds a new oscillator; the phase restarts.
@@ -48,7 +54,12 @@ class TDSPOscillator : public TDSPControl {
 
  private:
   void Select();
-  std::unique_ptr<TDSPBaseOscillator> Oscillator;
+  void* FreeSlot();
+  struct alignas(Waveforms::SlotAlign) TSlot {
+    unsigned char Bytes[Waveforms::SlotSize];
+  };
+  TSlot Slots[2];
+  TDSPBaseOscillator* Oscillator = nullptr;
   float ShapeValue = 0.5f;
   std::vector<float> OwnOutput;
 };

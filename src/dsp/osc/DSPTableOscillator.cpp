@@ -17,11 +17,12 @@ void TDSPTableOscillator::SetTableSize(int16_t) {
   TableScale = TableSize * RateInfo->InvSampleRate;
   const size_t length = static_cast<size_t>(TableSize) + TableGuard;
   if (SharedTable && SharedLength == length) {
-    Table.assign(SharedTable, SharedTable + length);
+    Reading = SharedTable;
     return;
   }
   Table.assign(length, 0.0f);
   GenerateTable();
+  Reading = Table.data();
 }
 
 void TDSPTableOscillator::SetRateInfo(TSampleRateInfo& info) {
@@ -77,7 +78,7 @@ float TDSPTableOscillator::ValueAt(double phase) const {
   const int k = static_cast<int>(phase);
   const float frac = static_cast<float>(phase - k);
   const int next = k + 1 < TableSize ? k + 1 : 0;
-  const float* t = Table.data();
+  const float* t = Reading;
   return (1.0f - frac) * t[k] + frac * t[next];
 }
 

@@ -27,7 +27,7 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
   // Fills Table[0 ... TableSize - 1].
   virtual void GenerateTable() = 0;
 
-  const float* TableData() const { return Table.data(); }
+  const float* TableData() const { return Reading; }
   // Every instance of a class builds the same table, and the smoothing of
   // some takes milliseconds: a class may hand its instances a table computed
   // once (TableSize + TableGuard values), which SetTableSize then copies
@@ -45,6 +45,9 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
   std::vector<float> Table;
 
  private:
+  // The table played: the shared one where it fits, read in place so that
+  // a new instance allocates nothing; otherwise Table.
+  const float* Reading = nullptr;
   const float* SharedTable = nullptr;
   std::size_t SharedLength = 0;
   // Interpolated value at a phase, which is first brought into

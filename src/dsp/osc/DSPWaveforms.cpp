@@ -1,5 +1,6 @@
 #include "dsp/osc/DSPWaveforms.h"
 
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace Waveforms {
 namespace {
 
 // `prebuilt` clear: a table waveform computes its table from its rule.
-using Factory = std::unique_ptr<TDSPBaseOscillator> (*)(int index, bool prebuilt);
+// `slot` null: the oscillator is allocated; else constructed in the slot.
+using Factory = TDSPBaseOscillator* (*)(int index, bool prebuilt, void* slot);
 
 // The table of a table class, computed by one private instance.
 template <class T>
@@ -26,22 +28,39 @@ std::vector<float> BuildTable() {
   return std::vector<float>(first.TableData(), first.TableData() + first.TableSize + TDSPTableOscillator::TableGuard);
 }
 
+// The construction both factories share, once the object exists.
 template <class T>
-std::unique_ptr<TDSPBaseOscillator> Make(int index, bool prebuilt) {
-  auto osc = std::make_unique<T>();
+void Finish(T& osc, int index, bool prebuilt) {
   if constexpr (std::is_base_of_v<TDSPTableOscillator, T>) {
     if (prebuilt) {
       size_t length = 0;
       if (const float* data = WaveTableData::Find(index, length)) {
-        osc->UseSharedTable(data, length);
+        osc.UseSharedTable(data, length);
       } else {
         // A build without the generated tables: computed on first use, then shared.
         static const std::vector<float> shared = BuildTable<T>();
-        osc->UseSharedTable(shared.data(), shared.size());
+        osc.UseSharedTable(shared.data(), shared.size());
       }
     }
   }
-  osc->AfterConstruction();
+  osc.AfterConstruction();
+}
+
+template <class T>
+TDSPBaseOscillator* Make(int index, bool prebuilt, void* slot) {
+  static_assert(sizeof(T) <= SlotSize && alignof(T) <= SlotAlign, "an oscillator class outgrew the slot");
+  if (!slot) {
+    auto owned = std::make_unique<T>();
+    Finish(*owned, index, prebuilt);
+    return owned.release();
+  }
+  T* osc = ::new (slot) T();
+  try {
+    Finish(*osc, index, prebuilt);
+  } catch (...) {
+    osc->~T();
+    throw;
+  }
   return osc;
 }
 
@@ -154,7 +173,7 @@ const char* PlayedName(int index) { return Name(index < 0 ? 0 : index >= Count ?
 
 std::vector<float> GenerateTable(int index) {
   if (index < 0 || index >= Count) return {};
-  const std::unique_ptr<TDSPBaseOscillator> osc = Catalogue[index].Create(index, false);
+  const std::unique_ptr<TDSPBaseOscillator> osc(Catalogue[index].Create(index, false, nullptr));
   const auto* table = dynamic_cast<const TDSPTableOscillator*>(osc.get());
   if (!table) return {};
   return std::vector<float>(table->TableData(),
@@ -163,7 +182,12 @@ std::vector<float> GenerateTable(int index) {
 
 std::unique_ptr<TDSPBaseOscillator> Create(int index) {
   if (index < 0 || index >= Count) index = FallbackIndex;
-  return Catalogue[index].Create(index, true);
+  return std::unique_ptr<TDSPBaseOscillator>(Catalogue[index].Create(index, true, nullptr));
+}
+
+TDSPBaseOscillator* CreateAt(int index, void* slot) {
+  if (index < 0 || index >= Count) index = FallbackIndex;
+  return Catalogue[index].Create(index, true, slot);
 }
 
 }  // namespace Waveforms

@@ -1,6 +1,7 @@
 // The waveform list. Its order is stored in presets and never changes.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,16 @@ const char* Name(int index);
 const char* PlayedName(int index);
 // A new, fully constructed oscillator of a list index.
 std::unique_ptr<TDSPBaseOscillator> Create(int index);
+
+// Storage that holds an oscillator of any list index: the largest class on a
+// 64-bit build. The factory refuses to compile a class that does not fit.
+constexpr std::size_t SlotSize = 448;
+// Eight: no class needs more, and an owner then needs no over-aligned allocation.
+constexpr std::size_t SlotAlign = 8;
+// The same oscillator as Create, constructed in place in a slot of SlotSize
+// bytes aligned to SlotAlign; the caller runs its destructor. Allocates
+// nothing, so it may run on the audio thread.
+TDSPBaseOscillator* CreateAt(int index, void* slot);
 // The table of a table waveform computed from its rule, ignoring the tables
 // built into the library; empty for the waveforms without a table. The build
 // writes these into the library (tools/tablegen), since smoothing them all

@@ -4,11 +4,14 @@
 // because a size, mode, pre-delay, length or stage count moved.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "RackFixture.h"
+#include "dsp/osc/DSPOscillator.h"
+#include "dsp/osc/DSPWaveforms.h"
 #include "fx/rack/RivuvIdarGFXSynthParams.h"
 #include "support/CountingAllocator.h"
 
@@ -71,9 +74,6 @@ TEST_P(RackRealTime, EveryParameterSweptOverItsRangeAllocatesNothing) {
   for (int fx = 0; fx < ParamCount; ++fx) {
     const TParamRow& row = Param(fx);
     if (fx == RackOn) continue;  // the sweep runs with the rack on; it is swept at the end
-    // An LFO waveform is a new oscillator object of that unit, built by it;
-    // what is checked here is the rack, the effects and their filters.
-    if (row.Kind == DisplayKinds::Waveform) continue;
     bool isOnSwitch = false;
     for (int on : EffectOn) isOnSwitch = isOnSwitch || fx == on;
     std::vector<float> values = Sweep(row, 16);
@@ -145,6 +145,86 @@ TEST_P(RackRealTime, EveryFilterTypeAllocatesNothing) {
       if (const int n = SetAndRender(fx, v) + TestSupport::CountedFrees()) found.push_back({fx, v, n});
   }
   EXPECT_GT(typeParams, 0);
+  EXPECT_TRUE(found.empty()) << Describe(found);
+}
+
+namespace {
+
+// A waveform change builds a new oscillator of another class; it must come
+// out of the oscillator's own storage and keep the buffers it had.
+struct TWaveformSwitchFinding {
+  std::string Unit;
+  int Index;
+  TestSupport::THeapTraffic Traffic;
+};
+
+std::string Describe(const std::vector<TWaveformSwitchFinding>& found) {
+  std::string s;
+  for (const auto& f : found)
+    s += f.Unit + " to waveform " + std::to_string(f.Index) + ": " + std::to_string(f.Traffic.Allocations) +
+         " allocations, " + std::to_string(f.Traffic.Frees) + " frees\n";
+  return s;
+}
+
+// Every index up the list and back down, so each class replaces and is
+// replaced by its neighbours on both sides and the fallback range is crossed.
+std::vector<int> WaveformWalk() {
+  std::vector<int> walk;
+  for (int i = 0; i <= Waveforms::MaxIndex; ++i) walk.push_back(i);
+  for (int i = Waveforms::MaxIndex; i >= 0; i -= 3) walk.push_back(i);
+  return walk;
+}
+
+}  // namespace
+
+TEST_P(RackRealTime, LfoWaveformSwitchesWhileRenderingTouchNoHeap) {
+  std::vector<TWaveformSwitchFinding> found;
+  int swept = 0;
+  for (int fx = 0; fx < ParamCount; ++fx) {
+    if (Param(fx).Kind != DisplayKinds::Waveform) continue;
+    ++swept;
+    for (int index : WaveformWalk()) {
+      const auto traffic = TestSupport::HeapTrafficDuring([&] {
+        p->SetFx(fx, static_cast<float>(index));
+        p->RenderBlock();
+      });
+      if (traffic.Allocations || traffic.Frees) found.push_back({"fx " + std::to_string(fx), index, traffic});
+    }
+  }
+  EXPECT_GT(swept, 0);
+  EXPECT_TRUE(found.empty()) << Describe(found);
+}
+
+// The voice's units: the tone oscillator renders chunks into its buffers at
+// the engine rate, an LFO steps sample by sample at the LFO rate without
+// buffers.
+TEST_P(RackRealTime, VoiceOscillatorWaveformSwitchesTouchNoHeap) {
+  TSampleRateInfo rate(GetParam(), GetParam() / 1000);
+  TDSPOscillator tone;
+  tone.SetUseBuffers(true);
+  tone.SetRateInfo(rate);
+  tone.SetAmplitude(0.5f);
+  tone.SetPitch(57);
+  TDSPOscillator lfo;
+  lfo.SetRateInfo(LfoRateInfo);
+  lfo.SetPitch(-36);
+  std::vector<TWaveformSwitchFinding> found;
+  double heard = 0;
+  for (int index : WaveformWalk()) {
+    const auto traffic = TestSupport::HeapTrafficDuring([&] {
+      tone.SetWaveform(static_cast<float>(index));
+      tone.ProcessChunk(tone.OutputBuffer);
+      tone.ProcessBlock();
+    });
+    if (traffic.Allocations || traffic.Frees) found.push_back({"tone", index, traffic});
+    heard += std::fabs(tone.OutputBuffer[1]);
+    const auto lfoTraffic = TestSupport::HeapTrafficDuring([&] {
+      lfo.SetWaveform(static_cast<float>(index));
+      for (int i = 0; i < LfoRateInfo.ChunkSize; ++i) lfo.Process();
+    });
+    if (lfoTraffic.Allocations || lfoTraffic.Frees) found.push_back({"lfo", index, lfoTraffic});
+  }
+  EXPECT_GT(heard, 0);
   EXPECT_TRUE(found.empty()) << Describe(found);
 }
 
