@@ -38,28 +38,15 @@ void BM_FactoryProgram(benchmark::State& state, int program, int blank) {
   std::vector<THostNote> notes;
   for (int v = 0; v < Voices; ++v) notes.push_back({48 + 3 * v, 0.0, HeldSeconds + 1.0, 100, 0});
   const auto frames = static_cast<int64_t>(HeldSeconds * Rate);
-  std::vector<float> left(Block), right(Block);
-  std::vector<std::array<uint8_t, 3>> messages;
-  std::vector<int> offsets;
-  double cpu[2] = {0, 0};
+  std::vector<double> cpu(2, 0.0);
   for (auto _ : state) {
     state.PauseTiming();
     TVstHost hosts[2] = {TVstHost(TALVARA_PLUGIN_PATH), TVstHost(TALVARA_PLUGIN_PATH)};
     Prepare(hosts[0], program);
     Prepare(hosts[1], blank);
-    Demo::TSchedule schedules[2] = {{notes, Rate}, {notes, Rate}};
+    std::vector<Demo::TSchedule> schedules = {{notes, Rate}, {notes, Rate}};
     state.ResumeTiming();
-    for (int64_t pos = 0; pos < frames; pos += Block) {
-      const int n = static_cast<int>(std::min<int64_t>(Block, frames - pos));
-      for (int h = 0; h < 2; ++h) {
-        schedules[h].Take(pos, n, messages, offsets);
-        const double start = ThreadCpuSeconds();
-        if (!messages.empty()) hosts[h].SendMidi(messages, offsets);
-        hosts[h].ProcessBlock(left.data(), right.data(), n);
-        cpu[h] += ThreadCpuSeconds() - start;
-      }
-      benchmark::DoNotOptimize(left.data());
-    }
+    Demo::RenderInTurn({&hosts[0], &hosts[1]}, schedules, frames, Block, cpu);
   }
   const double audio = HeldSeconds * double(state.iterations());
   state.counters["program"] = cpu[0] / audio;

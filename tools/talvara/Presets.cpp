@@ -109,22 +109,9 @@ double CostRatio(const std::string& library, int program, int yardstick) {
   PrepareCost(hosts[1], yardstick);
   std::vector<THostNote> notes;
   for (int v = 0; v < CostVoices; ++v) notes.push_back({48 + 3 * v, 0.0, CostSeconds + 1.0, 100, 0});
-  Demo::TSchedule schedules[2] = {{notes, Rate}, {notes, Rate}};
-  const auto frames = static_cast<int64_t>(CostSeconds * Rate);
-  std::vector<float> left(Block), right(Block);
-  std::vector<std::array<uint8_t, 3>> messages;
-  std::vector<int> offsets;
-  double cpu[2] = {0, 0};
-  for (int64_t pos = 0; pos < frames; pos += Block) {
-    const int n = static_cast<int>(std::min<int64_t>(Block, frames - pos));
-    for (int h = 0; h < 2; ++h) {
-      schedules[h].Take(pos, n, messages, offsets);
-      const double start = ThreadCpuSeconds();
-      if (!messages.empty()) hosts[h].SendMidi(messages, offsets);
-      hosts[h].ProcessBlock(left.data(), right.data(), n);
-      cpu[h] += ThreadCpuSeconds() - start;
-    }
-  }
+  std::vector<Demo::TSchedule> schedules = {{notes, Rate}, {notes, Rate}};
+  std::vector<double> cpu;
+  Demo::RenderInTurn({&hosts[0], &hosts[1]}, schedules, static_cast<int64_t>(CostSeconds * Rate), Block, cpu);
   return cpu[1] > 0 ? cpu[0] / cpu[1] : 0.0;
 }
 

@@ -378,20 +378,10 @@ int BenchVerb(const Options& o) {
     schedules.emplace_back(notes, DemoRate);
   }
   const auto total = static_cast<int64_t>(std::llround(seconds * DemoRate));
-  std::vector<float> left(DemoBlock), right(DemoBlock);
-  std::vector<double> cpu(hosts.size(), 0.0);
-  std::vector<std::array<uint8_t, 3>> messages;
-  std::vector<int> offsets;
-  for (int64_t pos = 0; pos < total; pos += DemoBlock) {
-    const int frames = static_cast<int>(std::min<int64_t>(DemoBlock, total - pos));
-    for (size_t h = 0; h < hosts.size(); ++h) {
-      schedules[h].Take(pos, frames, messages, offsets);
-      const double start = ThreadCpuSeconds();
-      if (!messages.empty()) hosts[h]->SendMidi(messages, offsets);
-      hosts[h]->ProcessBlock(left.data(), right.data(), frames);
-      cpu[h] += ThreadCpuSeconds() - start;
-    }
-  }
+  std::vector<TVstHost*> turns;
+  for (auto& host : hosts) turns.push_back(host.get());
+  std::vector<double> cpu;
+  Demo::RenderInTurn(turns, schedules, total, DemoBlock, cpu);
   for (size_t h = 0; h < hosts.size(); ++h)
     std::printf("%s: %.5f cpu s per audio s (%.1fx real time) over %.1f s\n", paths[h].c_str(), cpu[h] / seconds,
                 cpu[h] > 0 ? seconds / cpu[h] : 0.0, seconds);

@@ -169,4 +169,22 @@ void TSchedule::Take(int64_t position, int frames, std::vector<std::array<uint8_
   }
 }
 
+void RenderInTurn(const std::vector<TVstHost*>& hosts, std::vector<TSchedule>& schedules, int64_t frames, int blockSize,
+                  std::vector<double>& cpu) {
+  std::vector<float> left(static_cast<size_t>(blockSize)), right(static_cast<size_t>(blockSize));
+  std::vector<std::array<uint8_t, 3>> messages;
+  std::vector<int> offsets;
+  cpu.resize(hosts.size(), 0.0);
+  for (int64_t pos = 0; pos < frames; pos += blockSize) {
+    const int n = static_cast<int>(std::min<int64_t>(blockSize, frames - pos));
+    for (size_t h = 0; h < hosts.size(); ++h) {
+      schedules[h].Take(pos, n, messages, offsets);
+      const double start = ThreadCpuSeconds();
+      if (!messages.empty()) hosts[h]->SendMidi(messages, offsets);
+      hosts[h]->ProcessBlock(left.data(), right.data(), n);
+      cpu[h] += ThreadCpuSeconds() - start;
+    }
+  }
+}
+
 }  // namespace Demo

@@ -52,4 +52,11 @@ class TSchedule {
   size_t Next = 0;
 };
 
+// Renders `frames` frames through every host in turn, one block of at most
+// blockSize each, every host fed its own schedule, so load and clock changes
+// of the machine fall on all alike; adds each host's audio-thread CPU seconds
+// to cpu[h].
+void RenderInTurn(const std::vector<TVstHost*>& hosts, std::vector<TSchedule>& schedules, int64_t frames, int blockSize,
+                  std::vector<double>& cpu);
+
 }  // namespace Demo
