@@ -10,35 +10,13 @@
 
 #include "gui/SPTheme.h"
 #include "platform/Platform.h"
+#include "support/ThemeStyles.h"
 
 namespace {
 
-// Every style of every entry of a theme.
-void ForEachStyle(const TSPTheme& t, const std::function<void(const TSPThemeControlStyle&)>& f) {
-  auto each = [&](const auto& list) {
-    for (int i = 0; i < list.Count(); ++i) {
-      f(list[i]->BackStyle);
-      f(list[i]->TextStyle);
-    }
-  };
-  each(t.Switches);
-  each(t.HorizontalFaders);
-  each(t.Knobs);
-  each(t.VerticalFaders);
-  each(t.Labels);
-  each(t.HorizontalMeters);
-  each(t.Leds);
-  each(t.VerticalMeters);
-  each(t.Surfaces);
-  each(t.Buttons);
-  each(t.Envelopes);
-  each(t.ValueEdits);
-  each(t.Scopes);
-}
-
 int MadePictures(const TSPTheme& t, int* withPicture = nullptr) {
   int made = 0, pictures = 0;
-  ForEachStyle(t, [&](const TSPThemeControlStyle& s) {
+  ForEachThemeStyle(t, [&](const TSPThemeControlStyle& s) {
     if (!s.Picture) return;
     ++pictures;
     if (s.Picture->Made()) ++made;

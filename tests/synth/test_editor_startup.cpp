@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/SPThemeGUI.h"
+#include "support/ThemeStyles.h"
 #include "synth/Talvara1.h"
 
 namespace {
@@ -31,25 +32,7 @@ TPictureCount CountPictures() {
     ++n.Pictures;
     if (s.Picture->Made()) ++n.Made;
   };
-  auto each = [&](const auto& list) {
-    for (int i = 0; i < list.Count(); ++i) {
-      style(list[i]->BackStyle);
-      style(list[i]->TextStyle);
-    }
-  };
-  each(t->Switches);
-  each(t->HorizontalFaders);
-  each(t->Knobs);
-  each(t->VerticalFaders);
-  each(t->Labels);
-  each(t->HorizontalMeters);
-  each(t->Leds);
-  each(t->VerticalMeters);
-  each(t->Surfaces);
-  each(t->Buttons);
-  each(t->Envelopes);
-  each(t->ValueEdits);
-  each(t->Scopes);
+  ForEachThemeStyle(*t, style);
   return n;
 }
 
