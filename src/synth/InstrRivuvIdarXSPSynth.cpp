@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "dsp/DSPMath.h"
 
@@ -18,6 +19,53 @@ const char* const SourceNames[SourceCount] = {"---",     "LFO1",     "LFO2",    
 const char* SourceName(int source) { return source >= 0 && source < SourceCount ? SourceNames[source] : nullptr; }
 
 }  // namespace VoiceModulation
+
+namespace AmpStage {
+
+bool FlatChunk(const float* x, int n) {
+  uint32_t first;
+  std::memcpy(&first, x, sizeof first);
+  uint32_t differ = 0;
+  for (int j = 1; j < n; ++j) {
+    uint32_t bits;
+    std::memcpy(&bits, x + j, sizeof bits);
+    differ |= bits ^ first;
+  }
+  return differ == 0;
+}
+
+float DepthFactor(const float* curve, float e, float depth) {
+  Curves::ApplyTable(curve, &e, 1);
+  return 1.0f - (1.0f - e) * depth;
+}
+
+// With SSE2 the table indices come four at a time: the clamped value times
+// 16384 (a power of two, exact in float as in double) rounds, ties to even,
+// to the index the scalar lookup computes.
+void ShapeDepthChunk(const float* curve, float* e, float depth, int n) {
+  int j = 0;
+#ifdef TALVARA_SSE2_ROUNDING
+  if (curve) {
+    // max(x, lo) gives lo for NaN, as the scalar clamp does.
+    const __m128 lo = _mm_set1_ps(-float(Curves::LeadIn) / Curves::Resolution);
+    const __m128 hi = _mm_set1_ps(float(Curves::Resolution + Curves::Guard) / Curves::Resolution);
+    const __m128 scale = _mm_set1_ps(float(Curves::Resolution));
+    const float* t = curve + Curves::LeadIn;
+    for (; j + 4 <= n; j += 4) {
+      const __m128 x = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(e + j), lo), hi);
+      alignas(16) int32_t index[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_cvtps_epi32(_mm_mul_ps(x, scale)));
+      e[j] = t[index[0]];
+      e[j + 1] = t[index[1]];
+      e[j + 2] = t[index[2]];
+      e[j + 3] = t[index[3]];
+    }
+  }
+#endif
+  Curves::ApplyTable(curve, e + j, n - j);
+  for (int k = 0; k < n; ++k) e[k] = 1.0f - (1.0f - e[k]) * depth;
+}
+}  // namespace AmpStage
 
 using namespace VoiceModulation;
 
@@ -473,42 +521,61 @@ void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
   MixChunk(v, left, right, 1.0f, 1.0f, position);
 }
 
-// Amplitude stage: the response curves shape the envelope chunks in place,
-// then the chain's signal, times the envelope depths and the gain buffer,
-// adds into the mix. `panL` and `panR` scale the signal first (1 when it is
-// panned already); a depth of 0 makes its factor exactly 1, so its curve is
-// skipped.
+// Amplitude stage: the response curves shape the envelope chunks, then the
+// chain's signal, times the envelope depths and the gain buffer, adds into
+// the mix. `panL` and `panR` scale the signal first (1 when it is panned
+// already); a depth of 0 makes its factor exactly 1, so its curve is skipped.
+//
+// Most chunks hold one value in an envelope (sustain, silence) and in the
+// gain (no sequencer): such a chunk is shaped once and its factor is one
+// number. Every product keeps its operands and its order, (factor1 x
+// factor2) x gain, then signal x pan x that, so the sum is the same, bit for
+// bit, as the per-sample form; a missing factor is an exact 1.
 void TRivuvIdarXSPSynth::MixChunk(TDSPSynthVoice1& v, const float* left, const float* right, float panL, float panR,
                                   int position) {
   const int n = RateInfo->ChunkSize;
+  if (n <= 0) return;
   float* e1 = v.Envelope1.OutputBuffer;
   float* e2 = v.Envelope2.OutputBuffer;
   const float* g = v.Sequencer1.OutputBuffer;
   float* __restrict mixL = MixL + position;
   float* __restrict mixR = MixR + position;
-  const bool depth1 = AmpEnv1 != 0, depth2 = AmpEnv2 != 0;
-  if (depth1) Curves::ApplyTable(Curve1, e1, n);
-  if (depth2) Curves::ApplyTable(Curve2, e2, n);
   const float a1 = AmpEnv1, a2 = AmpEnv2;
+  const bool flat1 = a1 == 0 || AmpStage::FlatChunk(e1, n);
+  const bool flat2 = a2 == 0 || AmpStage::FlatChunk(e2, n);
+  const float f1 = a1 == 0 ? 1.0f : flat1 ? AmpStage::DepthFactor(Curve1, e1[0], a1) : 1.0f;
+  const float f2 = a2 == 0 ? 1.0f : flat2 ? AmpStage::DepthFactor(Curve2, e2[0], a2) : 1.0f;
+  if (!flat1) AmpStage::ShapeDepthChunk(Curve1, e1, a1, n);
+  if (!flat2) AmpStage::ShapeDepthChunk(Curve2, e2, a2, n);
   const bool panned = panL == 1.0f && panR == 1.0f;
   auto run = [&](auto factor) {
-    for (int j = 0; j < n; ++j) {
-      const float u = factor(j) * g[j];
-      if (panned) {
+    if (panned) {
+      for (int j = 0; j < n; ++j) {
+        const float u = factor(j);
         mixL[j] += left[j] * u;
         mixR[j] += right[j] * u;
-      } else {
+      }
+    } else {
+      for (int j = 0; j < n; ++j) {
+        const float u = factor(j);
         mixL[j] += left[j] * panL * u;
         mixR[j] += right[j] * panR * u;
       }
     }
   };
-  if (depth1 && depth2)
-    run([&](int j) { return (1.0f - (1.0f - e1[j]) * a1) * (1.0f - (1.0f - e2[j]) * a2); });
-  else if (depth1)
-    run([&](int j) { return 1.0f - (1.0f - e1[j]) * a1; });
-  else if (depth2)
-    run([&](int j) { return 1.0f - (1.0f - e2[j]) * a2; });
-  else
-    run([](int) { return 1.0f; });
+  const float f = f1 * f2;
+  if (flat1 && flat2) {
+    if (AmpStage::FlatChunk(g, n)) {
+      const float u = f * g[0];
+      run([u](int) { return u; });
+    } else {
+      run([&](int j) { return f * g[j]; });
+    }
+  } else if (flat1) {
+    run([&](int j) { return (f1 * e2[j]) * g[j]; });
+  } else if (flat2) {
+    run([&](int j) { return (e1[j] * f2) * g[j]; });
+  } else {
+    run([&](int j) { return (e1[j] * e2[j]) * g[j]; });
+  }
 }

@@ -76,6 +76,18 @@ struct TSlot {
 
 }  // namespace VoiceModulation
 
+// The amplitude stage's pieces, shared by the chunk chain and its tests.
+namespace AmpStage {
+// Every sample of the chunk has the same bits (-0 and +0 differ): whatever is
+// computed from one sample is what every one of them gives.
+bool FlatChunk(const float* x, int n);
+// The amplitude factor 1 - (1 - curve(e)) x depth of one envelope value
+// (curve: a table of Curves::CurveTable, null for linear).
+float DepthFactor(const float* curve, float e, float depth);
+// DepthFactor of each of n values, in place, with the same bits.
+void ShapeDepthChunk(const float* curve, float* e, float depth, int n);
+}  // namespace AmpStage
+
 struct TFilterSettings {
   float Cutoff = 4096;
   float Resonance = 0.001f;

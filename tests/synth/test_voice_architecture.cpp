@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -338,6 +340,58 @@ TEST(VoiceArchitecture, ShaperAmountFollowsItsModulationAndTheSilencingShapeSile
   s.AllNotesOff();
   s.On(127);
   EXPECT_GT(Peak(s.Render(3, 1)), 0.1f);
+}
+
+uint32_t Bits(float x) {
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+TEST(VoiceArchitecture, AmplitudeStageShapesAChunkAsItShapesOneValue) {
+  // Ties between two table entries, both clamps and what lies beyond them,
+  // signed zeros, NaN and a ramp as an envelope attack gives it.
+  constexpr float R = Curves::Resolution;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> inputs = {0.5f / R,     1.5f / R, 2.5f / R,    8191.5f / R, 16383.5f / R, 0.0f, -0.0f,
+                               1.0f,         -1.0f,    -400.5f / R, -400.0f / R, 16783.0f / R, 2.0f, 1e-40f,
+                               16783.5f / R, -1e-40f,  inf,         -inf,        nan};
+  for (int j = 0; j < 200; ++j) inputs.push_back(static_cast<float>(j) * 0.00511f);
+  for (int curve : {0, 1, 13, 31}) {
+    const float* table = Curves::CurveTable(curve);
+    for (float depth : {1.0f, 0.35f, -0.8f}) {
+      for (int n : {1, 3, 4, 44, 45}) {
+        for (size_t at = 0; at + static_cast<size_t>(n) <= inputs.size(); at += static_cast<size_t>(n)) {
+          std::vector<float> chunk(inputs.begin() + static_cast<long>(at), inputs.begin() + static_cast<long>(at) + n);
+          AmpStage::ShapeDepthChunk(table, chunk.data(), depth, n);
+          for (int j = 0; j < n; ++j) {
+            const float x = inputs[at + static_cast<size_t>(j)];
+            ASSERT_EQ(Bits(chunk[static_cast<size_t>(j)]), Bits(AmpStage::DepthFactor(table, x, depth)))
+                << "curve " << curve << " depth " << depth << " length " << n << " input " << x;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(VoiceArchitecture, AFlatChunkHasTheSameBitsInEverySample) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct TCase {
+    std::vector<float> Chunk;
+    bool Flat;
+  };
+  const TCase cases[] = {
+      {{0.7f}, true},
+      {std::vector<float>(44, 0.7f), true},
+      {std::vector<float>(44, nan), true},
+      {{0.7f, 0.7f, 0.7f, 0.70000005f}, false},
+      {{0.0f, 0.0f, -0.0f}, false},
+      {{0.3f, 0.7f, 0.7f, 0.7f}, false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(AmpStage::FlatChunk(c.Chunk.data(), static_cast<int>(c.Chunk.size())), c.Flat)
+        << c.Chunk.size() << " values from " << c.Chunk.front() << " to " << c.Chunk.back();
 }
 
 }  // namespace
