@@ -120,12 +120,34 @@ void TDSPVSTBase::DispatchEvents(int32_t from, int32_t to) {
   }
 }
 
+// The rings are walked in at most two contiguous runs, so the loops over the
+// samples carry no wrap test and the compiler can vectorise them: an idle
+// instance spends its whole block on these copies.
+namespace {
+
+template <typename F>
+void ForEachRun(int32_t start, int32_t count, int32_t size, F&& run) {
+  while (count > 0) {
+    const int32_t n = std::min(count, size - start);
+    run(start, n);
+    count -= n;
+    start = 0;
+  }
+}
+
+int32_t Advanced(int32_t index, int32_t by, int32_t size) {
+  index += by;
+  return index >= size ? index - size : index;
+}
+
+}  // namespace
+
 void TDSPVSTBase::WriteSilence(int32_t blockSize) {
-  for (auto& ring : OutputRings)
-    for (int32_t i = 0; i < blockSize; ++i) {
-      ring.Samples[ring.WriteIndex] = 0.0f;
-      if (++ring.WriteIndex == RingSize) ring.WriteIndex = 0;
-    }
+  for (auto& ring : OutputRings) {
+    ForEachRun(ring.WriteIndex, blockSize, RingSize,
+               [&](int32_t at, int32_t n) { std::fill_n(ring.Samples.data() + at, n, 0.0f); });
+    ring.WriteIndex = Advanced(ring.WriteIndex, blockSize, RingSize);
+  }
 }
 
 void TDSPVSTBase::RenderIntoRings(int32_t blockSize) {
@@ -140,10 +162,12 @@ void TDSPVSTBase::RenderIntoRings(int32_t blockSize) {
     TAudioRing& ring = OutputRings[o];
     // Left into the even rings, right into the odd ones.
     const float* src = sum + (o & 1);
-    for (int32_t i = 0; i < blockSize; ++i) {
-      ring.Samples[ring.WriteIndex] = src[2 * i];
-      if (++ring.WriteIndex == RingSize) ring.WriteIndex = 0;
-    }
+    float* samples = ring.Samples.data();
+    ForEachRun(ring.WriteIndex, blockSize, RingSize, [&](int32_t at, int32_t n) {
+      for (int32_t i = 0; i < n; ++i) samples[at + i] = src[2 * i];
+      src += 2 * n;
+    });
+    ring.WriteIndex = Advanced(ring.WriteIndex, blockSize, RingSize);
   }
 }
 
@@ -209,17 +233,19 @@ void TDSPVSTBase::ProcessCommon(float** outputs, int32_t frames, bool add) {
     for (size_t o = 0; o < OutputRings.size(); ++o) {
       TAudioRing& ring = OutputRings[o];
       float* dest = outputs && outputs[o] ? outputs[o] + done : nullptr;
-      bool heard = false;
-      for (int32_t i = 0; i < segment; ++i) {
-        const float s = ring.Samples[ring.ReadIndex];
-        if (++ring.ReadIndex == RingSize) ring.ReadIndex = 0;
-        if (std::fabs(s) > SilenceThreshold) heard = true;
-        if (!dest) continue;
+      const float* samples = ring.Samples.data();
+      int heard = 0;
+      ForEachRun(ring.ReadIndex, segment, RingSize, [&](int32_t at, int32_t n) {
+        const float* s = samples + at;
+        for (int32_t i = 0; i < n; ++i) heard |= std::fabs(s[i]) > SilenceThreshold;
+        if (!dest) return;
         if (add)
-          dest[i] += s;
+          for (int32_t i = 0; i < n; ++i) dest[i] += s[i];
         else
-          dest[i] = s;
-      }
+          std::copy_n(s, n, dest);
+        dest += n;
+      });
+      ring.ReadIndex = Advanced(ring.ReadIndex, segment, RingSize);
       if (heard) IdleCounter = 0;
     }
     Available -= segment;

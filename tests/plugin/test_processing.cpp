@@ -63,6 +63,45 @@ TEST(Processing, AnyHostBlockSizeIsServedWithoutOverrun) {
   }
 }
 
+// Each engine block numbers its frames on from the last: a sample out of place
+// at a ring's wrap, a lost or doubled one, or the two channels swapped show up
+// as a break in the count.
+TEST(Processing, SamplesLeaveTheRingsInOrderAcrossItsWrap) {
+  struct TCounting : TTestPlugin {
+    float Next = 1;
+    void RenderBlock() override {
+      TDSPPluginX::RenderBlock();
+      for (size_t i = 0; i + 1 < OutputSum.Buffer.size(); i += 2) {
+        OutputSum.Buffer[i] = Next;
+        OutputSum.Buffer[i + 1] = -Next;
+        ++Next;
+      }
+    }
+  };
+  for (int frames : {1000, 777, 8097}) {
+    for (bool replacing : {true, false}) {
+      TCounting p;
+      p.setSampleRate(48000);
+      std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+      float expected = 1;
+      // Enough calls to pass the rings' end several times.
+      for (int call = 0; call < 4 * TDSPVSTBase::RingSize / frames + 3; ++call) {
+        std::fill(left.begin(), left.end(), replacing ? 7.0f : 0.0f);
+        std::fill(right.begin(), right.end(), replacing ? 7.0f : 0.0f);
+        float* outs[2] = {left.data(), right.data()};
+        if (replacing)
+          p.processReplacing(nullptr, outs, frames);
+        else
+          p.process(nullptr, outs, frames);
+        for (int i = 0; i < frames; ++i, ++expected) {
+          ASSERT_EQ(left[static_cast<size_t>(i)], expected) << frames << " call " << call << " frame " << i;
+          ASSERT_EQ(right[static_cast<size_t>(i)], -expected) << frames << " call " << call << " frame " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(Processing, ProcessAddsAndReplacingOverwrites) {
   Host h;
   h.plugin.Level = 0.25f;
