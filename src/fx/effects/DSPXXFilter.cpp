@@ -31,16 +31,17 @@ const char* TDSPXXFilter::PlayedInterpolationName(int mode) {
   return InterpolationName(mode >= 0 && mode < 2 ? mode : 2);
 }
 
-float TDSPXXFilter::Fade(float u) {
-  // Every window of every sample comes here, so the nearest index (ties to
-  // even, as RoundToInt) is taken without a library call.
+namespace {
+// The nearest of the table's steps; RoundToInt takes ties to even without a
+// library call.
+inline float FadeFrom(const float* table, float u) {
   if (!(u > 0)) return 0;
   if (u >= 1) return 1;
-  const double x = static_cast<double>(FadeSteps) * u;
-  int j = static_cast<int>(x + 0.5);
-  if (j - x == 0.5 && (j & 1)) --j;
-  return FadeTable()[j];
+  return table[RoundToInt(static_cast<double>(FadeSteps) * u)];
 }
+}  // namespace
+
+float TDSPXXFilter::Fade(float u) { return FadeFrom(FadeTable().data(), u); }
 
 TDSPXXFilter::TDSPXXFilter() {
   for (auto& c : Channels)
@@ -63,6 +64,8 @@ void TDSPXXFilter::SetRateInfo(TSampleRateInfo& info) {
 
 void TDSPXXFilter::RateChanged() {
   TDSPStereoEffect::RateChanged();
+  // Each stage filter's chunk, the two inputs and each stage's window weights.
+  StageBuffers.assign((4 * MaxStages + 2) * static_cast<size_t>(std::max<int>(RateInfo->ChunkSize, 0)), 0.0f);
   Capacity = RateInfo->SamplesPerMs * CapacityMs;
   if (!Lines.Allocate(2 * static_cast<size_t>(Capacity + LineSlack))) Capacity = 0;
   AttachLines();
@@ -84,6 +87,7 @@ void TDSPXXFilter::ReturnLinePages() {
 
 void TDSPXXFilter::ReleaseResources() {
   Lines.Free();
+  std::vector<float>().swap(StageBuffers);
   AttachLines();
   TDSPStereoEffect::ReleaseResources();
 }
@@ -167,20 +171,152 @@ float TDSPXXFilter::RunChannel(Channel& c, float x) {
   }
   for (int j = 0; j < StageCount; ++j) {
     Stage& s = c.Stages[j];
-    const float g = s.Phase;
-    float w = g >= 0.5f ? 2 * (1 - g) : 2 * g;
-    if (Interpolation == FadeWindows) w = Fade(w);
-    // A stage that takes half the cycle or more keeps its plain window;
-    // shorter stages get a narrower, squarer one.
-    const float q = std::min(2 * s.Share, 1.0f);
-    const float weight = w * (1 - (1 - w) * q);
-    s.Phase += c.Step;
-    if (s.Phase > 1) s.Phase -= 1;
+    const float weight = NextWeight(c, s);
     s.Filter->Input = x;
     s.Filter->Process();
     sum += s.Filter->Output * weight;
   }
   return sum;
+}
+
+float TDSPXXFilter::NextWeight(const Channel& c, Stage& s) const {
+  const float g = s.Phase;
+  float w = g >= 0.5f ? 2 * (1 - g) : 2 * g;
+  if (Interpolation == FadeWindows) w = Fade(w);
+  // A stage that takes half the cycle or more keeps its plain window;
+  // shorter stages get a narrower, squarer one.
+  const float q = std::min(2 * s.Share, 1.0f);
+  const float weight = w * (1 - (1 - w) * q);
+  s.Phase += c.Step;
+  if (s.Phase > 1) s.Phase -= 1;
+  return weight;
+}
+
+namespace {
+// The phases of N stages over n samples, each the previous one plus its
+// step: N chains side by side, so each waits only on its own add.
+template <int N>
+void RunPhases(float* phases, const float* steps, float* const* out, int n) {
+  float p[N], st[N];
+  for (int k = 0; k < N; ++k) {
+    p[k] = phases[k];
+    st[k] = steps[k];
+  }
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < N; ++k) {
+      out[k][i] = p[k];
+      p[k] += st[k];
+      if (p[k] > 1) p[k] -= 1;
+    }
+  for (int k = 0; k < N; ++k) phases[k] = p[k];
+}
+}  // namespace
+
+void TDSPXXFilter::PhasesToWeights(float share, float* weights, int n) const {
+  const float q = std::min(2 * share, 1.0f);
+  const bool fade = Interpolation == FadeWindows;
+  const float* table = FadeTable().data();
+  int i = 0;
+#ifdef TALVARA_SSE2_ROUNDING
+  // Four samples at a time, each lane exactly the steps of NextWeight: the
+  // window's two sides by a mask, the table index rounded in double as
+  // RoundToInt does, and 0 and 1 outside the table's inside.
+  const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 vq = _mm_set1_ps(q);
+  const __m128d steps = _mm_set1_pd(FadeSteps);
+  for (; i + 4 <= n; i += 4) {
+    const __m128 g = _mm_loadu_ps(weights + i);
+    const __m128 rising = _mm_add_ps(g, g);
+    const __m128 falling = _mm_add_ps(_mm_sub_ps(one, g), _mm_sub_ps(one, g));
+    const __m128 upper = _mm_cmpge_ps(g, half);
+    __m128 w = _mm_or_ps(_mm_and_ps(upper, falling), _mm_andnot_ps(upper, rising));
+    if (fade) {
+      const __m128i lo = _mm_cvtpd_epi32(_mm_mul_pd(steps, _mm_cvtps_pd(w)));
+      const __m128i hi = _mm_cvtpd_epi32(_mm_mul_pd(steps, _mm_cvtps_pd(_mm_movehl_ps(w, w))));
+      alignas(16) int32_t j[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(j), _mm_unpacklo_epi64(lo, hi));
+      alignas(16) float looked[4];
+      for (int k = 0; k < 4; ++k) looked[k] = table[std::clamp(j[k], 0, FadeSteps)];
+      const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(w, zero), _mm_cmplt_ps(w, one));
+      const __m128 atTop = _mm_and_ps(_mm_cmpge_ps(w, one), one);
+      w = _mm_or_ps(_mm_and_ps(inside, _mm_load_ps(looked)), atTop);
+    }
+    _mm_storeu_ps(weights + i, _mm_mul_ps(w, _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, w), vq))));
+  }
+#endif
+  for (; i < n; ++i) {
+    const float g = weights[i];
+    float w = g >= 0.5f ? 2 * (1 - g) : 2 * g;
+    if (fade) w = FadeFrom(table, w);
+    weights[i] = w * (1 - (1 - w) * q);
+  }
+}
+
+// Every stage filter runs over the whole chunk at once, the filters of both
+// channels in one group where their design can interleave them, instead of
+// through a virtual call per filter and sample; the windowed sums then add
+// the stages in the order the per-sample path adds them, so the result is
+// the same to the bit. (The chunk paths flush denormal outputs to zero,
+// which the tiny noise added afterwards swamps.)
+bool TDSPXXFilter::RunChunk(const float* e, const float* f, float* sumL, float* sumR, int n) {
+  const int count = StageCount;
+  if (count < 1 || count > MaxStages) return false;
+  TDSPFilter* filters[2 * MaxStages] = {};
+  float* values[2 * MaxStages] = {};
+  for (int j = 0; j < count; ++j)
+    for (int ch = 0; ch < ChannelCount; ++ch) {
+      const int k = ChannelCount * j + ch;
+      filters[k] = Channels[ch].Stages[j].Filter->Filter.get();
+      // A filter's chunk is the length of its own rate record.
+      if (!filters[k] || filters[k]->RateInfo->ChunkLastIndex + 1 != n) return false;
+      values[k] = StageBuffers.data() + static_cast<size_t>(k) * n;
+    }
+  for (int k = 0; k < ChannelCount * count; ++k) std::copy(k % 2 ? f : e, (k % 2 ? f : e) + n, values[k]);
+  if (!filters[0]->ProcessChunkGroup(filters, values, ChannelCount * count))
+    for (int k = 0; k < ChannelCount * count; ++k) filters[k]->ProcessChunk(values[k]);
+  for (int j = 0; j < count; ++j)
+    for (int ch = 0; ch < ChannelCount; ++ch) {
+      // The holder shows what its filter last took and gave, as after Process.
+      TDSPMultiFilter& holder = *Channels[ch].Stages[j].Filter;
+      holder.Input = holder.Filter->Input;
+      holder.Output = holder.Filter->Output;
+    }
+  std::fill(sumL, sumL + n, 0.0f);
+  std::fill(sumR, sumR + n, 0.0f);
+  float* sums[ChannelCount] = {sumL, sumR};
+  if (Interpolation == SumWithoutWindows) {
+    for (int k = 0; k < ChannelCount * count; ++k)
+      for (int i = 0; i < n; ++i) sums[k % 2][i] += values[k][i];
+    return true;
+  }
+  float* weights[2 * MaxStages] = {};
+  float phases[2 * MaxStages] = {}, steps[2 * MaxStages] = {};
+  for (int k = 0; k < ChannelCount * count; ++k) {
+    weights[k] = StageBuffers.data() + static_cast<size_t>(2 * MaxStages + 2 + k) * n;
+    phases[k] = Channels[k % 2].Stages[k / 2].Phase;
+    steps[k] = Channels[k % 2].Step;
+  }
+  switch (count) {
+    case 1:
+      RunPhases<2>(phases, steps, weights, n);
+      break;
+    case 2:
+      RunPhases<4>(phases, steps, weights, n);
+      break;
+    case 3:
+      RunPhases<6>(phases, steps, weights, n);
+      break;
+    default:
+      RunPhases<8>(phases, steps, weights, n);
+  }
+  for (int k = 0; k < ChannelCount * count; ++k) {
+    Stage& s = Channels[k % 2].Stages[k / 2];
+    s.Phase = phases[k];
+    PhasesToWeights(s.Share, weights[k], n);
+    // Stage by stage in the order NextWeight's channel sum takes them.
+    for (int i = 0; i < n; ++i) sums[k % 2][i] += values[k][i] * weights[k][i];
+  }
+  return true;
 }
 
 void TDSPXXFilter::ProcessStereoChunk(float* left, float* right) {
@@ -191,15 +327,40 @@ void TDSPXXFilter::ProcessStereoChunk(float* left, float* right) {
   LineRight.Uses(LineLengthRight);
   float* lineL = LineLeft.Data;
   float* lineR = LineRight.Data;
+  const float* sumL = nullptr;
+  const float* sumR = nullptr;
+  const float* e = nullptr;
+  const float* f = nullptr;
+  if (StageBuffers.size() >= (4u * MaxStages + 2) * n) {
+    float* in = StageBuffers.data() + 2u * MaxStages * n;
+    for (int i = 0; i < n; ++i) {
+      in[i] = left[i] + noise[i];
+      in[n + i] = right[i] + noise[i];
+    }
+    if (RunChunk(in, in + n, WetBufferLeft.data(), WetBufferRight.data(), n)) {
+      e = in;
+      f = in + n;
+      sumL = WetBufferLeft.data();
+      sumR = WetBufferRight.data();
+    }
+  }
   for (int i = 0; i < n; ++i) {
-    const float e = left[i] + noise[i];
-    const float f = right[i] + noise[i];
-    const float sumL = RunChannel(Channels[0], e);
-    const float sumR = RunChannel(Channels[1], f);
+    float el, fr, wl, wr;
+    if (e) {
+      el = e[i];
+      fr = f[i];
+      wl = sumL[i];
+      wr = sumR[i];
+    } else {
+      el = left[i] + noise[i];
+      fr = right[i] + noise[i];
+      wl = RunChannel(Channels[0], el);
+      wr = RunChannel(Channels[1], fr);
+    }
     left[i] = lineL[PositionLeft];
-    lineL[PositionLeft] = sumL * WetLeft + e * DryLeft + noise[i];
+    lineL[PositionLeft] = wl * WetLeft + el * DryLeft + noise[i];
     right[i] = lineR[PositionRight];
-    lineR[PositionRight] = sumR * WetRight + f * DryRight + noise[i];
+    lineR[PositionRight] = wr * WetRight + fr * DryRight + noise[i];
     if (++PositionLeft >= LineLengthLeft) PositionLeft = 0;
     if (++PositionRight >= LineLengthRight) PositionRight = 0;
   }

@@ -75,6 +75,12 @@ class TDSPXXFilter : public TDSPStereoEffect {
   void UpdateCycle();
   void UpdateChannel(Channel& c);
   float RunChannel(Channel& c, float x);
+  // The window weight of a stage at this sample; moves its phase on.
+  float NextWeight(const Channel& c, Stage& s) const;
+  // Turns n phases of a stage with this share into its window weights.
+  void PhasesToWeights(float share, float* weights, int n) const;
+  // False, having done nothing, when a filter's chunk is not n samples long.
+  bool RunChunk(const float* e, const float* f, float* sumL, float* sumR, int n);
 
   int Capacity = 0;
   int Interpolation = FadeWindows;
@@ -89,4 +95,5 @@ class TDSPXXFilter : public TDSPStereoEffect {
   TDelayLine LineRight;
   TDelayLine LineLeft;
   void AttachLines();
+  std::vector<float> StageBuffers;
 };

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
+
+#include "dsp/filter/DSPMultiFilter.h"
 
 #include "dsp/filter/FilterTypes.h"
 #include "fx/effects/DSPXXFilter.h"
@@ -156,5 +159,102 @@ TEST_F(XFilterWindows, DryPathIsDelayedWithTheWet) {
   Fx.ProcessStereoChunk(l, r);
   EXPECT_NEAR(r[0], 1, 1e-6);
 }
+
+// The stage filters run chunk by chunk and the windows four samples at a
+// time; the result must be what filtering sample by sample and weighting
+// each sample by the window formula gives, to the bit: the stages' own
+// filters run beside the effect, and the windows come from the phases,
+// shares and steps the effect starts with.
+struct XFilterCase {
+  int Interpolation;
+  int Stages;
+  int Lengths[4];
+  int Types[2];
+};
+
+class XFilterAgainstSamples : public ::testing::TestWithParam<XFilterCase> {};
+
+TEST_P(XFilterAgainstSamples, ChunksMatchTheSampleBySampleSum) {
+  const XFilterCase& c = GetParam();
+  TSampleRateInfo info(44100, 44);
+  const int n = info.ChunkSize;
+  TDSPXXFilter fx;
+  fx.SetRateInfo(info);
+  fx.SetStageCount(c.Stages);
+  fx.SetInterpolation(c.Interpolation);
+  fx.SetMix(0.7f);
+  fx.SetPan(0.3f);
+  fx.SetGain(0.9f);
+  std::unique_ptr<TDSPMultiFilter> reference[2][4];
+  float phase[2][4], share[2][4], step[2];
+  for (int ch = 0; ch < 2; ++ch) {
+    for (int j = 0; j < c.Stages; ++j) fx.SetStageLength(ch, j, c.Lengths[j] + 7 * ch);
+    for (int j = 0; j < c.Stages; ++j) {
+      const float type = static_cast<float>(c.Types[(j + ch) % 2]);
+      const float cutoff = 300.0f + 900.0f * j + 50.0f * ch;
+      for (TDSPMultiFilter* f :
+           {&fx.StageFilter(ch, j), (reference[ch][j] = std::make_unique<TDSPMultiFilter>()).get()}) {
+        f->SetRateInfo(info);
+        f->SetFilterType(type);
+        f->Filter->SetCutoff(cutoff);
+        f->Filter->SetResonance(0.6f);
+      }
+      phase[ch][j] = fx.GetPhase(ch, j);
+      share[ch][j] = fx.GetShare(ch, j);
+    }
+    step[ch] = 1.0f / fx.GetTotalSamples(ch);
+  }
+  const float wetL = fx.WetLeft, wetR = fx.WetRight, dryL = fx.DryLeft, dryR = fx.DryRight;
+  float lineL = 0, lineR = 0;  // the one-sample shift lines
+  for (int chunk = 0; chunk < 300; ++chunk) {
+    std::vector<float> l(n), r(n), wantL(n), wantR(n);
+    for (int i = 0; i < n; ++i) {
+      l[i] = 0.6f * ConstantBuffers::Noise[(chunk * n + i) % ConstantBuffers::Length];
+      r[i] = -0.4f * ConstantBuffers::Noise[(chunk * n + 3 * i + 11) % ConstantBuffers::Length];
+    }
+    int s = NoiseCursorValue();
+    if (s < 0 || s + n > ConstantBuffers::Length) s = 0;
+    const float* noise = ConstantBuffers::TinyNoise + s;
+    for (int i = 0; i < n; ++i) {
+      const float in[2] = {l[i] + noise[i], r[i] + noise[i]};
+      float sum[2] = {0, 0};
+      for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < c.Stages; ++j) {
+          const float g = phase[ch][j];
+          float w = g >= 0.5f ? 2 * (1 - g) : 2 * g;
+          if (c.Interpolation == 1) w = TDSPXXFilter::Fade(w);
+          const float q = std::min(2 * share[ch][j], 1.0f);
+          const float weight = w * (1 - (1 - w) * q);
+          phase[ch][j] += step[ch];
+          if (phase[ch][j] > 1) phase[ch][j] -= 1;
+          TDSPMultiFilter& f = *reference[ch][j];
+          f.Input = in[ch];
+          f.Process();
+          sum[ch] += c.Interpolation == 0 ? f.Output : f.Output * weight;
+        }
+      wantL[i] = lineL;
+      lineL = sum[0] * wetL + in[0] * dryL + noise[i];
+      wantR[i] = lineR;
+      lineR = sum[1] * wetR + in[1] * dryR + noise[i];
+    }
+    fx.ProcessStereoChunk(l.data(), r.data());
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(l[i], wantL[i]) << "chunk " << chunk << " sample " << i;
+      ASSERT_EQ(r[i], wantR[i]) << "chunk " << chunk << " sample " << i;
+    }
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Windows, XFilterAgainstSamples, ::testing::Values(
+    // Fade windows over four unequal stages, one of them past half the cycle.
+    XFilterCase{1, 4, {20, 35, 15, 120}, {FilterTypes::BwLp, FilterTypes::RbjBpfs}},
+    // Plain windows over three short stages (the cycle wraps several times).
+    XFilterCase{2, 3, {5, 9, 13, 0}, {FilterTypes::Lp24, FilterTypes::SvfLp}},
+    // A single stage: its window spans the whole cycle.
+    XFilterCase{1, 1, {3, 0, 0, 0}, {FilterTypes::OnePole, FilterTypes::OnePole}},
+    // No windows: the plain sum of two stages.
+    XFilterCase{0, 2, {10, 30, 0, 0}, {FilterTypes::BwHp2, FilterTypes::Lp24}}));
+// clang-format on
 
 }  // namespace
