@@ -109,7 +109,6 @@ void TRivuvIdarXSPSynth::PrepareModSums() {
   keys.erase(std::remove_if(keys.begin(), keys.end(), [](int16_t i) { return i < 0; }), keys.end());
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  ModClearList = keys;
   const size_t size =
       std::max<size_t>(static_cast<size_t>(std::max(0, NumParams)), keys.empty() ? 0 : keys.back() + 1u);
   if (VoiceMod.size() < size) VoiceMod.resize(size, 0.0f);
@@ -198,8 +197,10 @@ void TRivuvIdarXSPSynth::ApplyModSlots(const TDSPSynthVoice1& v) {
       }
     }
     const int16_t target = VoiceModDestinations[static_cast<size_t>(slot.Destination)].first;
-    if (target >= 0 && static_cast<size_t>(target) < VoiceMod.size())
+    if (target >= 0 && static_cast<size_t>(target) < VoiceMod.size()) {
       VoiceMod[static_cast<size_t>(target)] += slot.Amount * x;
+      ModTouched[ModTouchedCount++] = target;
+    }
   }
 }
 
@@ -216,7 +217,10 @@ void TRivuvIdarXSPSynth::TickModulation(TDSPSynthVoice1& v) {
     SeqOut[s][Env] = q.EnvOut;
   }
 
-  for (int16_t i : ModClearList) VoiceMod[static_cast<size_t>(i)] = 0;
+  // Only the slots' targets and the tune ever hold a sum, so clearing what
+  // the last tick wrote zeroes every destination.
+  for (int t = 0; t < ModTouchedCount; ++t) VoiceMod[static_cast<size_t>(ModTouched[t])] = 0;
+  ModTouchedCount = 0;
   if (ModOn) ApplyModSlots(v);
 
   const TKeys& k = ModKeys;
@@ -231,8 +235,10 @@ void TRivuvIdarXSPSynth::TickModulation(TDSPSynthVoice1& v) {
   v.ShaperR.SetShapeAmount(right);
 
   // The sequencers' pitch reaches the tuning whether or not the matrix is on.
-  if (k.Tune >= 0 && static_cast<size_t>(k.Tune) < VoiceMod.size())
+  if (k.Tune >= 0 && static_cast<size_t>(k.Tune) < VoiceMod.size()) {
     VoiceMod[static_cast<size_t>(k.Tune)] += SeqOut[0][PitchOut] * SeqToPitch[0] + SeqOut[1][PitchOut] * SeqToPitch[1];
+    ModTouched[ModTouchedCount++] = k.Tune;
+  }
 
   for (int n = 0; n < LfoCount; ++n) {
     v.Lfo[n].SetAmplitude(Factor(k.LfoAmp[n]) * LfoAmp[n]);
@@ -343,9 +349,9 @@ void TRivuvIdarXSPSynth::ControlTick(TDSPXVoice& voice) {
   float r = 0;
   for (int n = 0; n < LfoCount; ++n) r += LfoOut[n] * PitchLfo[n];
   if (PitchModMode == 1) {
-    v.Oscillator.SetPitch(q + r);
+    v.SetOscillatorPitch(q + r);
   } else {
-    v.Oscillator.SetPitch(q);
+    v.SetOscillatorPitch(q);
     v.Oscillator.SetFrequency(v.Oscillator.GetFrequency() + r * LfoHzPerUnit);
   }
 

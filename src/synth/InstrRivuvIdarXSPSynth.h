@@ -253,6 +253,8 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   // Sizes the modulation sums so every key and destination has a slot.
   void PrepareModSums();
 
-  // Parameter indices cleared at every tick: the listed destinations and the keys.
-  std::vector<int16_t> ModClearList;
+  // Parameter indices the last tick added into (each slot's target, the tune):
+  // every other entry of VoiceMod is 0.
+  int16_t ModTouched[VoiceModulation::SlotCount + 1] = {};
+  int ModTouchedCount = 0;
 };

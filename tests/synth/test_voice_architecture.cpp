@@ -394,4 +394,43 @@ TEST(VoiceArchitecture, AFlatChunkHasTheSameBitsInEverySample) {
         << c.Chunk.size() << " values from " << c.Chunk.front() << " to " << c.Chunk.back();
 }
 
+TEST(VoiceArchitecture, ARepeatedPitchLeavesTheOscillatorAsHandingItAgainWould) {
+  // Voice 0 hands its pitch through the skipping setter, voice 1 straight to
+  // its oscillator; after each thing that moves the oscillator's pitch state
+  // behind the setter's back, the next repeat must land where voice 1 does.
+  TTestSynth s(Rate, 2);
+  TDSPSynthVoice1& mine = s.V(0);
+  TDSPSynthVoice1& plain = s.V(1);
+  auto hand = [&](float note) {
+    mine.SetOscillatorPitch(note);
+    plain.Oscillator.SetPitch(note);
+  };
+  auto same = [&](const char* after) {
+    const TDSPBaseOscillator& a = mine.Oscillator.Current();
+    const TDSPBaseOscillator& b = plain.Oscillator.Current();
+    EXPECT_EQ(Bits(a.Frequency), Bits(b.Frequency)) << after;
+    EXPECT_EQ(Bits(a.Increment), Bits(b.Increment)) << after;
+    EXPECT_EQ(Bits(a.Pitch), Bits(b.Pitch)) << after;
+    EXPECT_EQ(Bits(a.CurrentNote), Bits(b.CurrentNote)) << after;
+  };
+  for (int w = 0; w <= Waveforms::MaxIndex; ++w) {
+    SCOPED_TRACE(w);
+    hand(60.25f);
+    for (TDSPSynthVoice1* v : {&mine, &plain}) v->Oscillator.SetWaveform(static_cast<float>(w));
+    hand(60.25f);
+    same("a waveform switch");
+    for (TDSPSynthVoice1* v : {&mine, &plain}) v->Oscillator.SetFrequency(1234.0f);
+    hand(60.25f);
+    same("a frequency set");
+    for (TDSPSynthVoice1* v : {&mine, &plain}) v->Oscillator.SetPitch(72.0f);
+    hand(60.25f);
+    same("a pitch set elsewhere");
+    hand(60.25f);
+    same("a repeat");
+  }
+  for (TDSPSynthVoice1* v : {&mine, &plain}) v->SetRateInfo(*v->RateInfo);
+  hand(60.25f);
+  same("a new rate record");
+}
+
 }  // namespace

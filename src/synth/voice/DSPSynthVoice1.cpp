@@ -162,8 +162,29 @@ void TDSPSynthVoice::SetTempo(double bpm) {
 
 TDSPSynthVoice1::TDSPSynthVoice1() = default;
 
+TDSPSynthVoice1::TPitchMark TDSPSynthVoice1::PitchMarkOf(float note) const {
+  const TDSPBaseOscillator& o = Oscillator.Current();
+  return {&o,
+          note,
+          o.Pitch,
+          o.CarriedNote(),
+          o.CurrentNote,
+          o.Frequency,
+          o.Increment,
+          o.PitchOffset,
+          RateInfo ? RateInfo->InvSampleRate : 0.0f};
+}
+
+// Fields compare by value: a NaN note never matches, so it is always handed on.
+void TDSPSynthVoice1::SetOscillatorPitch(float note) {
+  if (PitchMark.Owner && PitchMarkOf(note) == PitchMark) return;
+  Oscillator.SetPitch(note);
+  PitchMark = PitchMarkOf(note);
+}
+
 void TDSPSynthVoice1::SetRateInfo(TSampleRateInfo& info) {
   TDSPSynthVoice::SetRateInfo(info);
+  PitchMark = {};
   Oscillator.SetRateInfo(*RateInfo);
   Tuning.SetRateInfo(*RateInfo);
   // The oscillator was rebuilt: there is no old sound left to fade.

@@ -133,10 +133,26 @@ class TDSPSynthVoice1 : public TDSPSynthVoice {
   // buffers for the chunk, before anything reads them.
   void FinishSources(int samples);
 
+  // SetPitch on the oscillator. The pitch costs an exponential, and a held
+  // note hands the same one at every tick: SetPitch gives the same result
+  // however often it is repeated, so a repeat is skipped while the
+  // oscillator still holds exactly what the last call left.
+  void SetOscillatorPitch(float note);
+
   TDSPOscillator Oscillator;
   TDSPDiatonicTune1 Tuning;
 
  private:
+  // The oscillator's pitch state right after the last SetOscillatorPitch;
+  // Owner null when there is none to compare with.
+  struct TPitchMark {
+    const TDSPBaseOscillator* Owner = nullptr;
+    float Note = 0, Pitch = 0, Handed = 0, Current = 0, Frequency = 0, Increment = 0, Offset = 0, InvRate = 0;
+    bool operator==(const TPitchMark&) const = default;
+  };
+  TPitchMark PitchMarkOf(float note) const;
+  TPitchMark PitchMark;
+
   // What the last chunk of the old sound used, for the fade of a stolen voice.
   float HeldEnv1 = 0, HeldEnv2 = 0, HeldGain = 0;
   float HeldPitch = 0, HeldFrequency = 0, HeldAmplitude = 0;
