@@ -30,4 +30,22 @@ void BM_SequencerTick(benchmark::State& state) {
 }
 BENCHMARK(BM_SequencerTick)->Arg(0)->Arg(1);
 
+// One tick of a sequencer as a new program has it, switched on or off (arg
+// 1 or 0): the "DB Log" curve, no envelope stages, the gate chopping the
+// note. Most ticks hold one gain value through the chunk.
+void BM_SequencerPlainTick(benchmark::State& state) {
+  TSampleRateInfo rate(44100, 44);
+  TDSPSequencer seq;
+  seq.SetRateInfo(rate);
+  seq.SetEnvelopeCurve(1);
+  seq.SetPower(state.range(0) != 0);
+  seq.Restart();
+  for (auto _ : state) {
+    seq.Process();
+    benchmark::DoNotOptimize(seq.OutputBuffer[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * rate.ChunkSize);
+}
+BENCHMARK(BM_SequencerPlainTick)->Arg(1)->Arg(0);
+
 }  // namespace

@@ -279,23 +279,24 @@ void TDSPSequencer::NextOctave() {
   OctaveOffset = static_cast<float>(SemitonesPerOctave * octave);
 }
 
-void TDSPSequencer::SelectTargets() {
+double TDSPSequencer::TargetOf(TSeqValueUse use) const {
   const double value = Steps[CurrentStep].StepValue;
-  auto pick = [&](TSeqValueUse use) {
-    switch (use) {
-      case TSeqValueUse::Level:
-        return value;
-      case TSeqValueUse::Octave:
-        return static_cast<double>(OctaveOffset);
-      case TSeqValueUse::LevelAndOctave:
-        return value + OctaveOffset;
-      case TSeqValueUse::None:
-        break;
-    }
-    return 0.0;
-  };
-  PitchTarget = pick(PitchUse);
-  LevelTarget = pick(LevelUse);
+  switch (use) {
+    case TSeqValueUse::Level:
+      return value;
+    case TSeqValueUse::Octave:
+      return static_cast<double>(OctaveOffset);
+    case TSeqValueUse::LevelAndOctave:
+      return value + OctaveOffset;
+    case TSeqValueUse::None:
+      break;
+  }
+  return 0.0;
+}
+
+void TDSPSequencer::SelectTargets() {
+  PitchTarget = TargetOf(PitchUse);
+  LevelTarget = TargetOf(LevelUse);
 }
 
 void TDSPSequencer::RollSpace() {
@@ -336,6 +337,23 @@ void TDSPSequencer::Restart() {
 double TDSPSequencer::EnvelopeSamplesPerUnit() const {
   const double spm = RateInfo->SamplesPerMs;
   return LengthUnit == TSeqLengthUnit::Ticks ? spm * MsPerTick : spm;
+}
+
+const TDSPSequencer::Stages& TDSPSequencer::StagesFor(double k) {
+  // The stage ends change only with the settings and the tempo; kept, they
+  // spare every tick two divisions.
+  if (k == StagesKey[0] && Attack == StagesKey[1] && Peak == StagesKey[2] && Release == StagesKey[3]) return StageEnds;
+  Stages& st = StageEnds;
+  st.AttackEnd = Attack * k;
+  st.PeakEnd = st.AttackEnd + Peak * k;
+  st.ReleaseEnd = st.PeakEnd + Release * k;
+  st.InvAttack = st.AttackEnd > 0 ? 1.0 / st.AttackEnd : 0.0;
+  st.InvRelease = Release > 0 ? 1.0 / (Release * k) : 0.0;
+  StagesKey[0] = k;
+  StagesKey[1] = Attack;
+  StagesKey[2] = Peak;
+  StagesKey[3] = Release;
+  return st;
 }
 
 void TDSPSequencer::StartFade() {
@@ -398,7 +416,7 @@ bool TDSPSequencer::EnvelopeChunk(double p, int n, const Stages& st, float* w) {
     }
     if (p >= st.AttackEnd && (!peaks || last < st.PeakEnd)) {
       FadeActive = false;
-      std::fill(w, w + n, 1.0f);
+      w[0] = 1.0f;
       LastEnv = 1;
       return true;
     }
@@ -410,7 +428,7 @@ bool TDSPSequencer::EnvelopeChunk(double p, int n, const Stages& st, float* w) {
       return false;
     }
     if (p >= st.AttackEnd && peaks && p >= st.ReleaseEnd && SpaceActual <= 0) {
-      std::fill(w, w + n, 0.0f);
+      w[0] = 0.0f;
       if (!FadeActive) LastEnv = 0;
       return true;
     }
@@ -470,31 +488,33 @@ void TDSPSequencer::Process() {
     return;
   }
 
+  // Values this tick computes stay in locals: read back from the fields
+  // just stored, they would wait on the stores.
   SeqStep& s = Steps[CurrentStep];
+  double gateLevel = GateLevel, levelFactor = LevelFactor;
   if (s.StepOff) {
-    GateLevel = StepOffGate;
+    gateLevel = StepOffGate;
   } else if (s.StepValue != TieValue) {
-    SelectTargets();
+    const double pitchTarget = TargetOf(PitchUse), levelTarget = TargetOf(LevelUse);
+    PitchTarget = pitchTarget;
+    LevelTarget = levelTarget;
     const double d = Clock - StepStart;
     if (d >= s.GlideTime || GlideFactor == 0) {
-      LevelValue = LevelTarget;
-      PitchValue = PitchTarget;
+      LevelValue = levelTarget;
+      PitchValue = pitchTarget;
     } else {
       const double t = d / s.GlideTime;
-      LevelValue = PrevLevel + (LevelTarget - PrevLevel) * t;
-      PitchValue = PrevPitch + (PitchTarget - PrevPitch) * t;
+      LevelValue = PrevLevel + (levelTarget - PrevLevel) * t;
+      PitchValue = PrevPitch + (pitchTarget - PrevPitch) * t;
     }
-    LevelFactor = LevelScale * LevelValue;
-    GateLevel = s.GateOpen ? s.OnLevel : s.OffLevel;
+    levelFactor = LevelScale * LevelValue;
+    gateLevel = s.GateOpen ? s.OnLevel : s.OffLevel;
   }
+  GateLevel = gateLevel;
+  LevelFactor = levelFactor;
 
   const double k = EnvelopeSamplesPerUnit();
-  Stages st;
-  st.AttackEnd = Attack * k;
-  st.PeakEnd = st.AttackEnd + Peak * k;
-  st.ReleaseEnd = st.PeakEnd + Release * k;
-  st.InvAttack = st.AttackEnd > 0 ? 1.0 / st.AttackEnd : 0.0;
-  st.InvRelease = Release > 0 ? 1.0 / (Release * k) : 0.0;
+  const Stages& st = StagesFor(k);
   const double position = (EnvClock - StartDelay) * k;
   float w0 = 0;
   const double* fraction = ChunkFractions(n);
@@ -503,23 +523,48 @@ void TDSPSequencer::Process() {
     // In passes: the envelope's state machine, the curve over the chunk, then
     // the gain arithmetic, which no longer waits on a branch or a division.
     float w[LocalChunk];
-    if (EnvelopeChunk(position, n, st, w)) {
-      Curves::ApplyTable(Curve, w, 1);
-      std::fill(w + 1, w + n, w[0]);
-    } else {
-      Curves::ApplyTable(Curve, w, n);
-    }
+    // With both envelope amounts 0 the gain reads no envelope value (0 × w
+    // + base is the base), so only the first value, for the outputs, takes
+    // its curve; the state machine still runs for its fades and markers.
+    const bool flat = EnvelopeChunk(position, n, st, w) || (LevelEnvAmount == 0 && GateEnvAmount == 0);
+    Curves::ApplyTable(Curve, w, flat ? 1 : n);
     w0 = w[0];
-    const double prevLevel = PrevLevelFactor, level1 = LevelFactor, prevGate = PrevGateLevel, gate1 = GateLevel;
+    const double prevLevel = PrevLevelFactor, level1 = levelFactor, prevGate = PrevGateLevel, gate1 = gateLevel;
     const double levelEnv = LevelEnvAmount, levelBase = LevelEnvBase, levelAmount = LevelAmount;
     const double gateEnv = GateEnvAmount, gateBase = GateEnvBase, gateAmount = GateAmount;
-    if (out)
+    // Level and gate that hold through the chunk need no blend: (1 - v) × a
+    // + v × a is a itself up to the last bit of the double, far below the
+    // float the chunk holds.
+    const bool steady = prevLevel == level1 && prevGate == gate1;
+    if (out && flat) {
+      const double levelTerm = levelEnv * w0 + levelBase, gateTerm = gateEnv * w0 + gateBase;
+      if (steady) {
+        // The first sample's products, which every sample of the chunk repeats.
+        const double level = prevLevel * levelTerm * levelAmount + 1;
+        const double gate = prevGate * gateTerm;
+        std::fill(out, out + n, static_cast<float>(level * (1 - (1 - gate) * gateAmount)));
+      } else {
+        for (int i = 0; i < n; ++i) {
+          const double v = fraction[i];
+          const double level = ((1 - v) * prevLevel + v * level1) * levelTerm * levelAmount + 1;
+          const double gate = ((1 - v) * prevGate + v * gate1) * gateTerm;
+          out[i] = static_cast<float>(level * (1 - (1 - gate) * gateAmount));
+        }
+      }
+    } else if (out && steady) {
+      for (int i = 0; i < n; ++i) {
+        const double level = prevLevel * (levelEnv * w[i] + levelBase) * levelAmount + 1;
+        const double gate = prevGate * (gateEnv * w[i] + gateBase);
+        out[i] = static_cast<float>(level * (1 - (1 - gate) * gateAmount));
+      }
+    } else if (out) {
       for (int i = 0; i < n; ++i) {
         const double v = fraction[i];
         const double level = ((1 - v) * prevLevel + v * level1) * (levelEnv * w[i] + levelBase) * levelAmount + 1;
         const double gate = ((1 - v) * prevGate + v * gate1) * (gateEnv * w[i] + gateBase);
         out[i] = static_cast<float>(level * (1 - (1 - gate) * gateAmount));
       }
+    }
   } else {
     for (int i = 0; i < n; ++i) {
       float w = EnvelopeAt(position + i, n, st);
@@ -533,11 +578,11 @@ void TDSPSequencer::Process() {
     }
   }
   EnvOut = w0;
-  GateOut = static_cast<float>((GateEnvAmount * w0 + GateEnvBase) * GateLevel);
+  GateOut = static_cast<float>((GateEnvAmount * w0 + GateEnvBase) * gateLevel);
   PitchOut = static_cast<float>((PitchEnvAmount * w0 + PitchEnvBase) * PitchValue);
   LevelOut = static_cast<float>(LevelValue * (LevelEnvAmount * w0 + LevelEnvBase));
-  PrevGateLevel = GateLevel;
-  PrevLevelFactor = LevelFactor;
+  PrevGateLevel = gateLevel;
+  PrevLevelFactor = levelFactor;
 
   EnvClock += TickRate;
   if (Peak >= MinPeak && EnvClock - StartDelay >= Attack + Peak + Release + SpaceActual - ClockEpsilon) {

@@ -125,6 +125,7 @@ class TDSPSequencer : public TDSPControl {
   void BuildOctavePattern();
   void NextOctave();
   void SelectTargets();
+  double TargetOf(TSeqValueUse use) const;
   void RollSpace();
   void ClearRunningState();
   void ProcessIdle(float* out, int n);
@@ -142,9 +143,11 @@ class TDSPSequencer : public TDSPControl {
   // EnvelopeAt for the n positions from p into w, with the same values and
   // state; a chunk inside one stage that starts nothing (no fade, no release
   // start) takes the stage's formula over the chunk. Answers true when every
-  // value is the same.
+  // value is the same, and then writes only w[0].
   bool EnvelopeChunk(double p, int n, const Stages& st, float* w);
   double EnvelopeSamplesPerUnit() const;
+  // The stage ends for k samples per clock unit.
+  const Stages& StagesFor(double k);
   void StartFade();
   float FadeValue(int n);
 
@@ -155,6 +158,9 @@ class TDSPSequencer : public TDSPControl {
   std::vector<float> IdleChunk;
   double IdleKey[5] = {-1, -1, -1, -1, -1};
   bool IdleValid = false;
+  Stages StageEnds = {};
+  // What StageEnds was computed from: samples per unit, attack, peak, release.
+  double StagesKey[4] = {-1, -1, -1, -1};
 
   // Settings
   bool Power = false;

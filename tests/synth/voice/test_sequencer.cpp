@@ -427,6 +427,78 @@ TEST_F(SequencerEnvelopeTest, RandomSpacing) {
   EXPECT_EQ(seq.GetSpaceActual(), 0);
 }
 
+// The gain reads the envelope only through its amounts: with both at 0 it
+// holds still while the envelope output still rises.
+TEST_F(SequencerEnvelopeTest, EnvelopeAmountsDecideWhatTheGainFollows) {
+  struct Case {
+    double gateAmount, levelAmount;
+    double gainAtThird;  // level 63 and gate 1, each times its amount of the envelope plus 1
+  } cases[] = {{1, 0, 3 * (4 / 3.0)}, {0, 1, 2 * (4 / 3.0) + 1}, {0, 0, 3}};
+  SetSteps({63});
+  seq.SetGateEnvBase(1);
+  seq.SetAttack(3);
+  seq.SetPeak(2);
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.gateAmount) + " " + std::to_string(c.levelAmount);
+    seq.SetGateEnvAmount(c.gateAmount);
+    seq.SetLevelEnvAmount(c.levelAmount);
+    seq.Restart();
+    Ticks(1);
+    std::vector<float> chunk = Tick();  // the attack from 1/3 to 19/30
+    EXPECT_NEAR(seq.EnvOut, 1 / 3.0, 1e-6) << name;
+    EXPECT_NEAR(chunk[0], c.gainAtThird, 1e-5) << name;
+    if (c.gateAmount != 0 || c.levelAmount != 0)
+      EXPECT_GT(chunk[9], chunk[0]) << name;
+    else
+      for (float g : chunk) EXPECT_FLOAT_EQ(g, 3) << name;
+  }
+}
+
+// The stage ends are kept from tick to tick; each setting they come from
+// must renew them, so a sequencer that ran before plays as a new one.
+TEST(SequencerStages, SettingsRenewTheStages) {
+  static TSampleRateInfo rate{Spm * 1000, Spm}, otherRate{2 * Spm * 1000, 2 * Spm};
+  using Change = void (*)(TDSPSequencer&);
+  const std::pair<const char*, Change> changes[] = {
+      {"attack", [](TDSPSequencer& s) { s.SetAttack(5); }},
+      {"peak", [](TDSPSequencer& s) { s.SetPeak(1); }},
+      {"release", [](TDSPSequencer& s) { s.SetRelease(7); }},
+      {"tempo", [](TDSPSequencer& s) { s.SetTempo(97); }},
+      {"length unit", [](TDSPSequencer& s) { s.SetLengthUnit(TSeqLengthUnit::Milliseconds); }},
+      {"rate", [](TDSPSequencer& s) { s.SetRateInfo(otherRate); }},
+  };
+  auto setUp = [](TDSPSequencer& s) {
+    s.SetRateInfo(rate);
+    s.SetPower(true);
+    s.SetTempo(120);
+    s.SetGateFraction(1.0);
+    s.SetGateEnvAmount(1);
+    s.SetAttack(3);
+    s.SetPeak(2);
+    s.SetRelease(4);
+  };
+  for (const auto& [name, change] : changes) {
+    TDSPSequencer used, fresh;
+    setUp(used);
+    used.Restart();
+    for (int t = 0; t < 50; ++t) used.Process();  // through every stage
+    change(used);
+    used.Restart();
+    setUp(fresh);
+    change(fresh);
+    fresh.Restart();
+    const int n = used.RateInfo->ChunkSize;
+    for (int t = 0; t < 60; ++t) {
+      used.Process();
+      fresh.Process();
+      ASSERT_EQ(used.EnvOut, fresh.EnvOut) << name << " tick " << t;
+      ASSERT_EQ(std::vector<float>(used.OutputBuffer, used.OutputBuffer + n),
+                std::vector<float>(fresh.OutputBuffer, fresh.OutputBuffer + n))
+          << name << " tick " << t;
+    }
+  }
+}
+
 TEST_F(SequencerTest, RestartAndClamps) {
   seq.LevelMult = seq.GateMult = seq.PitchMult = 3;
   Ticks(300);
