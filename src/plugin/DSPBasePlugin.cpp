@@ -237,11 +237,13 @@ void TDSPBasePlugin::ListProgramNames(std::vector<std::string>& lines) const {
 void TDSPBasePlugin::ListBankNames(std::vector<std::string>& lines) const { lines.push_back("0-" + BankName); }
 
 void TDSPBasePlugin::CreatePrograms() {
+  // Every program starts from the same values: gathered from the registry
+  // once and copied whole into each, rather than read record by record for
+  // every program.
+  std::vector<float> start(static_cast<size_t>(NumParams));
+  for (int i = 0; i < NumParams; ++i) start[static_cast<size_t>(i)] = ParamsInfo[i].GlobalValue;
   Programs.assign(static_cast<size_t>(NumPrograms), TDSPPluginProgram{});
-  for (auto& p : Programs) {
-    p.Values.resize(static_cast<size_t>(NumParams));
-    for (int i = 0; i < NumParams; ++i) p.Values[i] = ParamsInfo[i].GlobalValue;
-  }
+  for (auto& p : Programs) p.Values = start;
 }
 
 void TDSPBasePlugin::ProcessPendingChanges() {

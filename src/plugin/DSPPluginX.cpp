@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <typeindex>
@@ -132,7 +133,13 @@ void TDSPPluginX::LoadFactoryBank() {
     if (b.GlobalValues.size() != ParamsInfo.size()) return false;
     for (size_t i = 0; i < ParamsInfo.size(); ++i)
       if (!(ParamsInfo[i].GlobalValue == b.GlobalValues[i])) return false;
-    return Programs == b.Programs && SubPresetGroups == b.Groups;
+    // Bit for bit, a whole program at a time: the programs hold some 80000 values.
+    auto sameProgram = [](const TDSPPluginProgram& x, const TDSPPluginProgram& y) {
+      return x.Name == y.Name && x.Values.size() == y.Values.size() &&
+             (x.Values.empty() || std::memcmp(x.Values.data(), y.Values.data(), x.Values.size() * sizeof(float)) == 0);
+    };
+    return std::equal(Programs.begin(), Programs.end(), b.Programs.begin(), b.Programs.end(), sameProgram) &&
+           SubPresetGroups == b.Groups;
   };
   if (memo && memo->Class == type && memo->Source.size() == bank->Size &&
       std::equal(memo->Source.begin(), memo->Source.end(), bank->Data) && sameAsBefore(memo->Before)) {

@@ -91,7 +91,12 @@ TRivuvIdarXSPSynth::TRivuvIdarXSPSynth() {
 
 void TRivuvIdarXSPSynth::AddVoiceModDestination(int paramIndex, const std::string& shortName) {
   VoiceModDestinations.emplace_back(static_cast<int16_t>(paramIndex), shortName.substr(0, 24));
-  PrepareModSums();
+  // The sums only need room for the new key: sizing them for it alone keeps
+  // construction linear, where preparing every key again for each of the
+  // instrument's fifty destinations sorted them all fifty times. Voice
+  // rebuilds prepare the sums afresh.
+  const int16_t key = VoiceModDestinations.back().first;
+  if (key >= 0 && VoiceMod.size() <= static_cast<size_t>(key)) VoiceMod.resize(static_cast<size_t>(key) + 1, 0.0f);
 }
 
 void TRivuvIdarXSPSynth::PrepareModSums() {
