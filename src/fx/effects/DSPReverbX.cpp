@@ -62,6 +62,7 @@ void TDSPReverbX::SetRateInfo(TSampleRateInfo& info) {
 void TDSPReverbX::RateChanged() {
   TDSPStereoEffect::RateChanged();
   Mono.assign(WetBufferLeft.size(), 0.0f);
+  CombScratch.assign(2 * CombCount * static_cast<size_t>(PaddedChunk()), 0.0f);
   // Room for the largest size; should the system not have it, for sizes up
   // to the default, and the lengths are held to what there is.
   if (!ReserveLines(MaxSizeFactor())) ReserveLines(1.0f);
@@ -126,6 +127,7 @@ void TDSPReverbX::ReturnLinePages() {
 
 void TDSPReverbX::ReleaseResources() {
   std::vector<float>().swap(Mono);
+  std::vector<float>().swap(CombScratch);
   Lines.Free();
   AttachLines();
   PreDelayLength = 0;
@@ -281,19 +283,56 @@ void RunCombs(TDSPReverbX::Comb* const (&combs)[Count], const float* mono, float
 }
 }  // namespace
 
-void TDSPReverbX::RunBank(int bank, float* out, int n) {
+void TDSPReverbX::RunCombBank(int bank, float* out, int n) {
   const float* mono = Mono.data();
   // Unit by unit (here two at a time) over the whole chunk, so the lines stay in cache.
   for (int u = bank * CombsPerBank; u < (bank + 1) * CombsPerBank; u += 2) {
     Comb* const pair[2] = {&Combs[u], &Combs[u + 1]};
     RunCombs(pair, mono, out, n, DampCoefficient);
   }
+}
+
+namespace {
+// A stretch of an all-pass whose samples are all read before any is
+// written in this chunk, four samples at a time; each lane takes the steps
+// of the per-sample loop.
+void AllPassStretch(float* line, float* out, int count) {
+  int k = 0;
+#ifdef TALVARA_SSE2_ROUNDING
+  const __m128 g = _mm_set1_ps(AllPassGain);
+  for (; k + 4 <= count; k += 4) {
+    const __m128 v = _mm_loadu_ps(line + k);
+    const __m128 w = _mm_add_ps(_mm_mul_ps(g, v), _mm_loadu_ps(out + k));
+    _mm_storeu_ps(line + k, w);
+    _mm_storeu_ps(out + k, _mm_sub_ps(v, _mm_mul_ps(g, w)));
+  }
+#endif
+  for (; k < count; ++k) {
+    const float v = line[k];
+    line[k] = AllPassGain * v + out[k];
+    out[k] = v - AllPassGain * line[k];
+  }
+}
+}  // namespace
+
+void TDSPReverbX::RunAllPasses(int bank, float* out, int n) {
   for (int u = bank * AllPassesPerBank; u < (bank + 1) * AllPassesPerBank; ++u) {
     AllPass& a = AllPasses[u];
     a.Line.Prepare(a.Position, n, a.Length);
     float* line = a.Line.Data;
     const int length = a.Length;
     int pos = a.Position;
+    // A line no shorter than the chunk holds each position once in it, so
+    // the chunk splits into two stretches at the wrap.
+    if (length >= n && pos >= 0 && pos < length && length <= a.Line.Capacity) {
+      const int first = std::min(n, length - pos);
+      AllPassStretch(line + pos, out, first);
+      AllPassStretch(line, out + first, n - first);
+      pos += n;
+      if (pos >= length) pos -= length;
+      a.Position = pos;
+      continue;
+    }
     for (int k = 0; k < n; ++k) {
       const float v = line[pos];
       line[pos] = AllPassGain * v + out[k];
@@ -303,6 +342,85 @@ void TDSPReverbX::RunBank(int bank, float* out, int n) {
     a.Position = pos;
   }
 }
+
+int TDSPReverbX::PaddedChunk() const { return (std::max<int>(RateInfo->ChunkSize, 0) + 3) & ~3; }
+
+#ifdef TALVARA_SSE2_ROUNDING
+// All sixteen combs of both banks at once, four to a register, so the
+// recursions of the combs overlap instead of waiting on one another. It
+// takes combs no shorter than the chunk: each reads the samples it will
+// overwrite in this chunk before any is written, so the reads can all come
+// first. Per comb and sample the arithmetic is that of RunCombs, and the
+// sums add the combs in bank order, so the result is the same to the bit.
+bool TDSPReverbX::RunCombsSideBySide(float* outL, float* outR, int n) {
+  const int pad = PaddedChunk();
+  if (n < 1 || pad < n || CombScratch.size() < 2u * CombCount * pad) return false;
+  for (const Comb& c : Combs)
+    if (c.Length < n || c.Length > c.Line.Capacity || c.Position < 0 || c.Position >= c.Length) return false;
+  const float d = DampCoefficient;
+  const float keep = 1 - d;
+  // rows: comb by comb over the chunk; columns: sample by sample over the combs.
+  float* rows = CombScratch.data();
+  float* columns = rows + CombCount * pad;
+  for (int u = 0; u < CombCount; ++u) {
+    Comb& c = Combs[u];
+    c.Line.Prepare(c.Position, n, c.Length);
+    const float* line = c.Line.Data;
+    float* r = rows + u * pad;
+    const float g = c.Gain;
+    const int first = std::min(n, c.Length - c.Position);
+    const float* from = line + c.Position;
+    for (int k = 0; k < first; ++k) r[k] = keep * (from[k] * g);
+    for (int k = first; k < n; ++k) r[k] = keep * (line[k - first] * g);
+    for (int k = n; k < pad; ++k) r[k] = 0;
+  }
+  auto transpose = [](const float* src, int srcStride, float* dst, int dstStride, int rowsIn, int colsIn) {
+    for (int i = 0; i < rowsIn; i += 4)
+      for (int j = 0; j < colsIn; j += 4) {
+        __m128 a = _mm_loadu_ps(src + i * srcStride + j);
+        __m128 b = _mm_loadu_ps(src + (i + 1) * srcStride + j);
+        __m128 c = _mm_loadu_ps(src + (i + 2) * srcStride + j);
+        __m128 e = _mm_loadu_ps(src + (i + 3) * srcStride + j);
+        _MM_TRANSPOSE4_PS(a, b, c, e);
+        _mm_storeu_ps(dst + j * dstStride + i, a);
+        _mm_storeu_ps(dst + (j + 1) * dstStride + i, b);
+        _mm_storeu_ps(dst + (j + 2) * dstStride + i, c);
+        _mm_storeu_ps(dst + (j + 3) * dstStride + i, e);
+      }
+  };
+  transpose(rows, pad, columns, CombCount, CombCount, pad);
+  __m128 state[4];
+  for (int v = 0; v < 4; ++v)
+    state[v] = _mm_setr_ps(Combs[4 * v].State, Combs[4 * v + 1].State, Combs[4 * v + 2].State, Combs[4 * v + 3].State);
+  const __m128 damp = _mm_set1_ps(d);
+  for (int k = 0; k < n; ++k) {
+    float* column = columns + k * CombCount;
+    for (int v = 0; v < 4; ++v) {
+      state[v] = _mm_add_ps(_mm_loadu_ps(column + 4 * v), _mm_mul_ps(damp, state[v]));
+      _mm_storeu_ps(column + 4 * v, state[v]);
+    }
+  }
+  transpose(columns, CombCount, rows, pad, pad, CombCount);
+  const float* mono = Mono.data();
+  for (int u = 0; u < CombCount; ++u) {
+    Comb& c = Combs[u];
+    float* line = c.Line.Data;
+    const float* st = rows + u * pad;
+    const int first = std::min(n, c.Length - c.Position);
+    float* to = line + c.Position;
+    for (int k = 0; k < first; ++k) to[k] = mono[k] + st[k];
+    for (int k = first; k < n; ++k) line[k - first] = mono[k] + st[k];
+    c.State = st[n - 1];
+    c.Position += n;
+    if (c.Position >= c.Length) c.Position -= c.Length;
+    float* out = u < CombsPerBank ? outL : outR;
+    for (int k = 0; k < n; ++k) out[k] += st[k];
+  }
+  return true;
+}
+#else
+bool TDSPReverbX::RunCombsSideBySide(float*, float*, int) { return false; }
+#endif
 
 void TDSPReverbX::ProcessStereoChunk(float* left, float* right) {
   const int n = ChunkLength();
@@ -331,9 +449,13 @@ void TDSPReverbX::ProcessStereoChunk(float* left, float* right) {
   float* wl = WetBufferLeft.data();
   float* wr = WetBufferRight.data();
   std::fill(wl, wl + n, 0.0f);
-  RunBank(0, wl, n);
   std::fill(wr, wr + n, 0.0f);
-  RunBank(1, wr, n);
+  if (!RunCombsSideBySide(wl, wr, n)) {
+    RunCombBank(0, wl, n);
+    RunCombBank(1, wr, n);
+  }
+  RunAllPasses(0, wl, n);
+  RunAllPasses(1, wr, n);
   for (int i = 0; i < n; ++i) {
     left[i] = left[i] * DryLeft + wl[i] * WetLeft;
     right[i] = right[i] * DryRight + wr[i] * WetRight;

@@ -79,7 +79,13 @@ class TDSPReverbX : public TDSPStereoEffect {
   static float MaxSizeFactor();
   bool PreDelayOn() const;
   void AttachLines();
-  void RunBank(int bank, float* out, int n);
+  void RunCombBank(int bank, float* out, int n);
+  void RunAllPasses(int bank, float* out, int n);
+  // Both banks' combs in one pass; false, having done nothing, where a comb
+  // is shorter than the chunk or there is no room.
+  bool RunCombsSideBySide(float* outL, float* outR, int n);
+  // The chunk length rounded up to whole groups of four.
+  int PaddedChunk() const;
 
   bool Filter1On = false;
   bool Filter2On = false;
@@ -100,5 +106,7 @@ class TDSPReverbX : public TDSPStereoEffect {
   // Capacity of each comb, each all-pass and the pre-delay, in that order.
   int LineCapacity[CombCount + AllPassCount + 1] = {};
   std::vector<float> Mono;
+  // The combs' chunk comb by comb and sample by sample.
+  std::vector<float> CombScratch;
   std::unique_ptr<TDSPMultiFilter> Filters[2];
 };

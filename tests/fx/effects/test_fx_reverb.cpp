@@ -210,4 +210,101 @@ TEST_F(ReverbImpulse, ClearStateSilencesTheTail) {
   }
 }
 
+// The combs of both banks run side by side and the all-passes four samples
+// at a time where the lines are no shorter than the chunk, one by one
+// otherwise; either way the output must be that of the banks run unit by
+// unit, sample by sample, to the bit. The reference below keeps lines of
+// its own with the lengths, gains and damping the reverb reports.
+struct ReverbPathCase {
+  int Rate;
+  int Mode;
+  float Size;
+  float Damp;
+};
+
+class ReverbAgainstUnits : public ::testing::TestWithParam<ReverbPathCase> {};
+
+TEST_P(ReverbAgainstUnits, ChunksMatchTheUnitByUnitBanks) {
+  const ReverbPathCase& c = GetParam();
+  TSampleRateInfo info(c.Rate, c.Rate / 1000);
+  const int n = info.ChunkSize;
+  TDSPReverbX rv;
+  rv.SetRateInfo(info);
+  rv.SetPreDelay(0);
+  rv.SetTime(90);
+  rv.SetDamp(c.Damp);
+  rv.SetMode(c.Mode);
+  rv.SetSize(c.Size);
+  rv.SetMix(0.6f);
+  rv.SetPan(0.45f);
+  rv.SetGain(0.8f);
+  struct Unit {
+    std::vector<float> Line;
+    int Pos = 0;
+    float State = 0;
+  };
+  Unit combs[TDSPReverbX::CombCount], passes[TDSPReverbX::AllPassCount];
+  for (int i = 0; i < TDSPReverbX::CombCount; ++i) combs[i].Line.assign(rv.CombLength(i), 0.0f);
+  for (int j = 0; j < TDSPReverbX::AllPassCount; ++j) passes[j].Line.assign(rv.AllPassLength(j), 0.0f);
+  const float d = rv.GetDampCoefficient();
+  const float keep = 1 - d;
+  for (int chunk = 0; chunk < 400; ++chunk) {
+    std::vector<float> l(n), r(n), mono(n), wet[2];
+    for (int i = 0; i < n; ++i) {
+      // Sound for the first chunks, then the tails alone.
+      const bool on = chunk < 120;
+      l[i] = on ? 0.7f * ConstantBuffers::Noise[(chunk * n + i) % ConstantBuffers::Length] : 0.0f;
+      r[i] = on ? -0.5f * ConstantBuffers::Noise[(chunk * n + 5 * i + 1) % ConstantBuffers::Length] : 0.0f;
+    }
+    int s = NoiseCursorValue();
+    if (s < 0 || s + n > ConstantBuffers::Length) s = 0;
+    const float* noise = ConstantBuffers::TinyNoise + s;
+    for (int i = 0; i < n; ++i) mono[i] = (l[i] + r[i]) * 0.5f + noise[i];
+    for (int b = 0; b < 2; ++b) {
+      wet[b].assign(n, 0.0f);
+      for (int u = 8 * b; u < 8 * b + 8; ++u) {
+        Unit& cb = combs[u];
+        for (int k = 0; k < n; ++k) {
+          cb.State = keep * (cb.Line[cb.Pos] * rv.CombGain(u)) + d * cb.State;
+          cb.Line[cb.Pos] = mono[k] + cb.State;
+          wet[b][k] += cb.State;
+          if (++cb.Pos >= static_cast<int>(cb.Line.size())) cb.Pos = 0;
+        }
+      }
+      for (int u = 4 * b; u < 4 * b + 4; ++u) {
+        Unit& ap = passes[u];
+        for (int k = 0; k < n; ++k) {
+          const float v = ap.Line[ap.Pos];
+          ap.Line[ap.Pos] = 0.7f * v + wet[b][k];
+          wet[b][k] = v - 0.7f * ap.Line[ap.Pos];
+          if (++ap.Pos >= static_cast<int>(ap.Line.size())) ap.Pos = 0;
+        }
+      }
+    }
+    std::vector<float> wantL(n), wantR(n);
+    for (int i = 0; i < n; ++i) {
+      wantL[i] = l[i] * rv.DryLeft + wet[0][i] * rv.WetLeft;
+      wantR[i] = r[i] * rv.DryRight + wet[1][i] * rv.WetRight;
+    }
+    rv.ProcessStereoChunk(l.data(), r.data());
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(l[i], wantL[i]) << "chunk " << chunk << " sample " << i;
+      ASSERT_EQ(r[i], wantR[i]) << "chunk " << chunk << " sample " << i;
+    }
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Lines, ReverbAgainstUnits, ::testing::Values(
+    // Every line longer than the chunk.
+    ReverbPathCase{44100, 2, 64, 60},
+    // All-passes shorter than the chunk, combs longer.
+    ReverbPathCase{44100, 6, 1, 100},
+    // Combs shorter than the chunk too ("Big2" has a 400-sample comb).
+    ReverbPathCase{44100, 1, 1, 30},
+    // Long chunks and a chunk length that is no multiple of four.
+    ReverbPathCase{192000, 3, 20, 80},
+    ReverbPathCase{22050, 4, 100, 127}));
+// clang-format on
+
 }  // namespace
