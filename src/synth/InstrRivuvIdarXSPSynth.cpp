@@ -275,6 +275,10 @@ void TRivuvIdarXSPSynth::TickFilter(TDSPSynthVoice1& v, int filter) {
       bandwidth = Factor(m.Bandwidth) * s.Bandwidth;
     }
     TDSPFilter& f = *sides[side]->Filter;
+    // The setters ignore a value equal to the one they hold, and recomputing
+    // unchanged settings leaves a filter as it was: a cutoff that stands
+    // still (an envelope at its sustain, no LFO) costs no update.
+    if (cutoff == f.Cutoff && resonance == f.Resonance && bandwidth == f.Bandwidth && f.UpdateLock == 0) continue;
     f.BeginUpdate();
     f.SetCutoff(cutoff);
     f.SetResonance(resonance);

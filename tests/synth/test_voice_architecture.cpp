@@ -433,4 +433,42 @@ TEST(VoiceArchitecture, ARepeatedPitchLeavesTheOscillatorAsHandingItAgainWould) 
   same("a new rate record");
 }
 
+TEST(VoiceArchitecture, HandingAFilterTheSettingsItHoldsChangesNothing) {
+  // The tick leaves out the update of a filter whose settings stand still;
+  // that is sound only while such an update leaves every type as it was.
+  // Filter a keeps getting the update, filter b does not.
+  for (int rate : {44100, 96000}) {
+    TSampleRateInfo info(rate, rate / 1000);
+    const int n = info.ChunkSize;
+    for (int t = 0; t <= FilterTypes::MaxIndex; ++t) {
+      SCOPED_TRACE(::testing::Message() << "type " << t << " at " << rate);
+      TDSPMultiFilter a, b;
+      for (TDSPMultiFilter* m : {&a, &b}) {
+        m->SetRateInfo(info);
+        m->Filter->SetCutoff(1200.0f);
+        m->Filter->SetResonance(0.9f);
+        m->Filter->SetBandwidth(0.4f);
+        m->SetFilterType(static_cast<float>(t));
+      }
+      std::vector<float> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+      for (int k = 0; k < 60; ++k) {
+        TDSPFilter& f = *a.Filter;
+        f.BeginUpdate();
+        f.SetCutoff(f.Cutoff);
+        f.SetResonance(f.Resonance);
+        f.SetBandwidth(f.Bandwidth);
+        f.EndUpdate();
+        for (int i = 0; i < n; ++i)
+          x[static_cast<size_t>(i)] = y[static_cast<size_t>(i)] =
+              ConstantBuffers::Noise[static_cast<size_t>((k * n + i) % ConstantBuffers::Length)];
+        a.ProcessChunk(x.data());
+        b.ProcessChunk(y.data());
+        for (int i = 0; i < n; ++i)
+          ASSERT_EQ(Bits(x[static_cast<size_t>(i)]), Bits(y[static_cast<size_t>(i)]))
+              << "chunk " << k << " sample " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
