@@ -215,7 +215,7 @@ void TRivuvIdarXSPSynth::TickModulation(TDSPSynthVoice1& v) {
   TDSPSequencer* seqs[2] = {&v.Sequencer1, &v.Sequencer2};
   for (int s = 0; s < 2; ++s) {
     TDSPSequencer& q = *seqs[s];
-    q.Process();
+    if (!q.AtRest()) q.Process();
     SeqOut[s][Level] = q.LevelOut * q.LevelMult;
     SeqOut[s][Gate] = q.GateOut * q.GateMult;
     SeqOut[s][PitchOut] = q.PitchOut * q.PitchMult;

@@ -147,7 +147,10 @@ TDSPSequencer::TDSPSequencer() {
 void TDSPSequencer::SetTempo(double bpm) {
   if (Store(Tempo, bpm)) Recalculate();
 }
-void TDSPSequencer::SetPower(bool on) { Power = on; }
+void TDSPSequencer::SetPower(bool on) {
+  Power = on;
+  Resting = false;
+}
 void TDSPSequencer::SetStepCount(int count) {
   if (Store(StepCount, count < 1 ? 1 : (count > MaxSteps ? MaxSteps : count))) Recalculate();
 }
@@ -161,7 +164,9 @@ void TDSPSequencer::SetSwing(double swing) {
   if (Store(Swing, Clamped(swing, MinSwing, MaxSwing))) Recalculate();
 }
 void TDSPSequencer::SetOnLevel(double level) {
-  if (Store(OnLevel, Clamped(level, -MaxLevel, MaxLevel))) Recalculate();
+  if (!Store(OnLevel, Clamped(level, -MaxLevel, MaxLevel))) return;
+  Resting = false;
+  Recalculate();
 }
 void TDSPSequencer::SetOffLevel(double level) {
   if (Store(OffLevel, Clamped(level, -MaxLevel, MaxLevel))) Recalculate();
@@ -324,6 +329,7 @@ void TDSPSequencer::ClearRunningState() {
   Steps[0].GateOpen = true;
   SelectTargets();
   LevelMult = GateMult = PitchMult = 1;
+  Resting = false;
 }
 
 void TDSPSequencer::Restart() {
@@ -477,7 +483,9 @@ void TDSPSequencer::ProcessIdle(float* out, int n) {
   LevelFactor = 0;
   PitchValue = LevelValue = PitchTarget = LevelTarget = 0;
   LevelOut = PitchOut = EnvOut = 0;
-  GateOut = static_cast<float>(OnLevel);
+  GateOut = static_cast<float>(GateLevel);
+  // What this tick left behind is what every further idle tick leaves.
+  Resting = !Power;
 }
 
 void TDSPSequencer::Process() {

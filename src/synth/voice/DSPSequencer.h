@@ -55,6 +55,12 @@ class TDSPSequencer : public TDSPControl {
   // Also sizes the chunk-position table to the rate's chunk.
   void AllocateBuffers() override;
   void Restart();
+  // An off sequencer whose last tick left it at rest: a further tick would
+  // change no output and no state and only rewrite the gain chunk, which no
+  // one reads while the sequencer is off; the voice skips its ticks. The
+  // gate level must still be the on level, which a host may change at any
+  // time.
+  bool AtRest() const { return !Power && Resting && GateLevel == OnLevel; }
 
   void SetTempo(double bpm);
   void SetPower(bool on);
@@ -158,6 +164,7 @@ class TDSPSequencer : public TDSPControl {
   std::vector<float> IdleChunk;
   double IdleKey[5] = {-1, -1, -1, -1, -1};
   bool IdleValid = false;
+  bool Resting = false;
   Stages StageEnds = {};
   // What StageEnds was computed from: samples per unit, attack, peak, release.
   double StagesKey[4] = {-1, -1, -1, -1};

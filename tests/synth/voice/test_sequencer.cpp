@@ -499,6 +499,63 @@ TEST(SequencerStages, SettingsRenewTheStages) {
   }
 }
 
+// An off sequencer at rest may skip its ticks: one that skips them plays on
+// as one that ticked throughout, whatever reaches it while it is off.
+TEST(SequencerRest, SkippedTicksChangeNothing) {
+  static TSampleRateInfo rate{Spm * 1000, Spm};
+  using Event = void (*)(TDSPSequencer&);
+  const Event nothing = [](TDSPSequencer&) {};
+  const Event restart = [](TDSPSequencer& s) { s.Restart(); };
+  const Event onLevel = [](TDSPSequencer& s) { s.SetOnLevel(0.5); };
+  const Event powerOn = [](TDSPSequencer& s) { s.SetPower(true); };
+  const Event powerOff = [](TDSPSequencer& s) { s.SetPower(false); };
+  // What happens after 10 ticks and after 25.
+  const struct {
+    const char* name;
+    Event first, second;
+  } events[] = {
+      {"nothing", nothing, nothing},
+      {"restart, power on", restart, powerOn},
+      {"on level, power on", onLevel, powerOn},
+      {"on level twice", onLevel, [](TDSPSequencer& s) { s.SetOnLevel(1.5); }},
+      {"power on, power off", powerOn, powerOff},
+  };
+  for (const auto& [name, first, second] : events) {
+    TDSPSequencer skipping, ticking;
+    for (TDSPSequencer* s : {&skipping, &ticking}) {
+      s->SetRateInfo(rate);
+      s->SetStepValue(0, 20);
+      s->SetGateAmount(0.5);
+      s->SetOnLevel(0.8);
+      s->Restart();
+    }
+    int skipped = 0;
+    for (int t = 0; t < 40; ++t) {
+      for (TDSPSequencer* s : {&skipping, &ticking}) {
+        if (t == 10) first(*s);
+        if (t == 25) second(*s);
+      }
+      if (skipping.AtRest())
+        ++skipped;
+      else
+        skipping.Process();
+      ticking.Process();
+      ASSERT_EQ(skipping.LevelOut, ticking.LevelOut) << name << " tick " << t;
+      ASSERT_EQ(skipping.GateOut, ticking.GateOut) << name << " tick " << t;
+      ASSERT_EQ(skipping.PitchOut, ticking.PitchOut) << name << " tick " << t;
+      ASSERT_EQ(skipping.EnvOut, ticking.EnvOut) << name << " tick " << t;
+      ASSERT_EQ(skipping.GetGateLevel(), ticking.GetGateLevel()) << name << " tick " << t;
+      // The gain chunk is read only while the sequencer is on.
+      if (ticking.GetPower()) {
+        ASSERT_EQ(std::vector<float>(skipping.OutputBuffer, skipping.OutputBuffer + Spm),
+                  std::vector<float>(ticking.OutputBuffer, ticking.OutputBuffer + Spm))
+            << name << " tick " << t;
+      }
+    }
+    EXPECT_GT(skipped, 5) << name;
+  }
+}
+
 TEST_F(SequencerTest, RestartAndClamps) {
   seq.LevelMult = seq.GateMult = seq.PitchMult = 3;
   Ticks(300);
