@@ -20,6 +20,34 @@ namespace {
 // infinity); up to a quarter of the rate every tap stays within a few
 // times full scale.
 constexpr double MaxCutoffFraction = 0.25;
+
+// The band-pass feeds its band tap to the second pass, which then runs with
+// the damping q - 1: the two passes together lose (1 - Fq)(1 + F - Fq) of the
+// state's energy per sample, and below q of about 0.5 (towards the top of the
+// Resonance range, at every cutoff below a few kilohertz) they gain instead
+// and the band rings up from silence. The damping is therefore expressed as
+// the d of an ordinary twice-run filter that decays as fast, whose resonance
+// Q is about 1 / d, and held within a stable range: Q up to about 67 keeps the
+// damping the Resonance asks for; beyond that the rest of the Resonance travel
+// climbs evenly in octaves of Q up to about 200 at its end.
+constexpr double BandPassKneeDamping = 0.015;
+constexpr double BandPassLeastDamping = 0.005;
+
+// The band-pass damping q whose two passes decay per sample as an ordinary
+// pair of passes with damping d: (1 - Fq)(1 + F - Fq) = (1 - Fd)^2.
+double BandPassDampingFor(double d, double f) {
+  const double decay = (1 - f * d) * (1 - f * d);
+  return ((2 + f) - std::sqrt(f * f + 4 * decay)) / (2 * f);
+}
+
+double HeldBandPassDamping(double q, double f, double qAtFullResonance) {
+  if (!(f > 0)) return q;
+  const double knee = BandPassDampingFor(BandPassKneeDamping, f);
+  if (q >= knee) return q;
+  const double past = (knee - q) / (knee - qAtFullResonance);
+  const double d = BandPassKneeDamping * std::pow(BandPassLeastDamping / BandPassKneeDamping, past);
+  return BandPassDampingFor(d, f);
+}
 }  // namespace
 
 // The frequency coefficient follows the cutoff as displayed, in hertz. The
@@ -31,13 +59,14 @@ constexpr double MaxCutoffFraction = 0.25;
 void TStateVariableFilter1::Recalculate() {
   ScaleResonance();
   const double sr = RateInfo->SampleRate;
-  const double q = ResonanceMax + ResonanceMin - ScaledResonance;
+  double q = ResonanceMax + ResonanceMin - ScaledResonance;
   // Modulation may push Cutoff below the range; a coefficient of 0 would
   // freeze the state and hold its last value.
   double fc = Cutoff;
   ClampValue(fc, double(CutoffMin), MaxCutoffFraction * sr);
   const double f = sr > 0 ? 2.0 * std::sin(Pi * fc / (2.0 * sr)) : 0.0;
   C.F = static_cast<float>(f);
+  if (FilterMode == BP) q = HeldBandPassDamping(q, C.F, ResonanceMin);
   C.Q = static_cast<float>(q);
   const double G = 2.0 * std::cos(Power(q, 0.1) * 1.5707964);
   C.InputGain = G != 0 ? static_cast<float>(std::sqrt(G * 0.5 + 0.01)) : 0.0f;
@@ -87,8 +116,12 @@ float FilterCores::StateVariable::Step(float x) {
         out = Low;
         break;
     }
-    // The second pass filters the first pass's output.
-    v = out;
+    // The second pass filters the first pass's output, except for the
+    // peaking tap: low - high carries the input back with the state, and fed
+    // to the second pass it makes the filter gain at every cutoff and
+    // damping. Both of its passes filter the input, as an ordinary filter
+    // run twice per sample does, which holds its poles inside.
+    if (Mode != TStateVariableFilter1::PEAKING) v = out;
   }
   return out;
 }
