@@ -105,6 +105,10 @@ void TDSP3BandEQ::ProcessChunk(float* values) {
     sy1 = y;
     values[i] = y;
   }
+  Finish(sx1, sx2, sy1, sy2);
+}
+
+void TDSP3BandEQ::Finish(float sx1, float sx2, float sy1, float sy2) {
   x0 = sx1;
   x1 = sx1;
   x2 = sx2;
@@ -112,6 +116,42 @@ void TDSP3BandEQ::ProcessChunk(float* values) {
   y2 = sy2;
   Input = x0;
   Output = y1;
+}
+
+void TDSP3BandEQ::ProcessChunkPair(TDSP3BandEQ& a, TDSP3BandEQ& b, float* x, float* y) {
+  const int count = a.RateInfo->ChunkLastIndex + 1;
+  if (count != b.RateInfo->ChunkLastIndex + 1) {
+    a.ProcessChunk(x);
+    b.ProcessChunk(y);
+    return;
+  }
+  if (count <= 0) return;
+  // Each channel takes exactly the steps of ProcessChunk; side by side in one
+  // loop the two recursions overlap instead of running one after the other.
+  const float a0 = a.b0, a1c = a.b1, a2c = a.b2, ad1 = a.a1, ad2 = a.a2;
+  const float b0c = b.b0, b1c = b.b1, b2c = b.b2, bd1 = b.a1, bd2 = b.a2;
+  float ax1 = a.x1, ax2 = a.x2, ay1 = a.y1, ay2 = a.y2;
+  float bx1 = b.x1, bx2 = b.x2, by1 = b.y1, by2 = b.y2;
+  for (int i = 0; i < count; ++i) {
+    const float u = x[i];
+    const float v = y[i];
+    float p = Bounded((a0 * u + a1c * ax1 + a2c * ax2 - ad2 * ay2) - ad1 * ay1);
+    float q = Bounded((b0c * v + b1c * bx1 + b2c * bx2 - bd2 * by2) - bd1 * by1);
+    FlushDenormal(p);
+    FlushDenormal(q);
+    ax2 = ax1;
+    ax1 = u;
+    ay2 = ay1;
+    ay1 = p;
+    bx2 = bx1;
+    bx1 = v;
+    by2 = by1;
+    by1 = q;
+    x[i] = p;
+    y[i] = q;
+  }
+  a.Finish(ax1, ax2, ay1, ay2);
+  b.Finish(bx1, bx2, by1, by2);
 }
 
 void TDSP3BandEQ::Reset() {

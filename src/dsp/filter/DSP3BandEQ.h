@@ -23,6 +23,9 @@ class TDSP3BandEQ : public TDSPControl {
 
   void Process() override;
   void ProcessChunk(float* values) override;
+  // The chunks of two equalisers (a stereo pair) in one pass; each ends as
+  // its own ProcessChunk leaves it.
+  static void ProcessChunkPair(TDSP3BandEQ& a, TDSP3BandEQ& b, float* x, float* y);
   void Reset() override;
   void Recalculate() override;
   void SetRateInfo(TSampleRateInfo& info) override;
@@ -37,4 +40,6 @@ class TDSP3BandEQ : public TDSPControl {
 
  private:
   float Step(float x);
+  // Stores the state a chunk ends with, as the per-sample path leaves it.
+  void Finish(float sx1, float sx2, float sy1, float sy2);
 };

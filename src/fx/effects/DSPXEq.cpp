@@ -20,6 +20,23 @@ void TDSPXEq::ProcessStereoChunk(float* left, float* right) {
   const float* noise = TakeNoise();
   TDSP3BandEQ& l = *Eqs[0];
   TDSP3BandEQ& r = *Eqs[1];
+  // Both equalisers over the chunk in one pass where their chunk is this
+  // one; the same steps as sample by sample, so the same result.
+  if (l.RateInfo->ChunkLastIndex + 1 == n && r.RateInfo->ChunkLastIndex + 1 == n) {
+    float* a = WetBufferLeft.data();
+    float* b = WetBufferRight.data();
+    for (int i = 0; i < n; ++i) {
+      a[i] = left[i] + noise[i];
+      b[i] = right[i] + noise[i];
+    }
+    TDSP3BandEQ::ProcessChunkPair(l, r, a, b);
+    for (int i = 0; i < n; ++i) {
+      // The dry signal keeps the noise here.
+      left[i] = a[i] * WetLeft + (left[i] + noise[i]) * DryLeft;
+      right[i] = b[i] * WetRight + (right[i] + noise[i]) * DryRight;
+    }
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     // The dry signal keeps the noise here.
     const float e = left[i] + noise[i];

@@ -135,6 +135,41 @@ TEST(ThreeBandEQ, ChunkMatchesSamplesAndNeverEmitsDenormals) {
   EXPECT_EQ(a.eq.Output, b.eq.Output);
 }
 
+// A stereo pair in one pass: each channel as its own samples give it, at
+// a chunk length that is no multiple of four and with unlike settings, so a
+// mix-up of the two channels' coefficients or states shows.
+TEST(ThreeBandEQ, ChunkPairMatchesEachChannelsSamples) {
+  EQAt pairL(22050), pairR(22050), soloL(22050), soloR(22050);
+  for (TDSP3BandEQ* eq : {&pairR.eq, &soloR.eq}) {
+    eq->SetCenter(3000);
+    eq->SetLowGain(-9);
+    eq->SetHighGain(12);
+    eq->SetQ(0.7f);
+  }
+  const int n = 22;
+  std::vector<float> l(n), r(n);
+  for (int k = 0; k < 300; ++k) {
+    for (int i = 0; i < n; ++i) {
+      l[i] = std::sin(0.05f * (k * n + i));
+      r[i] = (k * n + i) % 17 == 0 ? 1.0f : -0.25f;
+    }
+    const std::vector<float> inL = l, inR = r;
+    TDSP3BandEQ::ProcessChunkPair(pairL.eq, pairR.eq, l.data(), r.data());
+    for (int i = 0; i < n; ++i) {
+      soloL.eq.Input = inL[i];
+      soloL.eq.Process();
+      soloR.eq.Input = inR[i];
+      soloR.eq.Process();
+      ASSERT_EQ(l[i], soloL.eq.Output) << k << " " << i;
+      ASSERT_EQ(r[i], soloR.eq.Output) << k << " " << i;
+    }
+  }
+  EXPECT_EQ(pairL.eq.Input, soloL.eq.Input);
+  EXPECT_EQ(pairR.eq.Output, soloR.eq.Output);
+  EXPECT_EQ(pairR.eq.y2, soloR.eq.y2);
+  EXPECT_EQ(pairR.eq.x2, soloR.eq.x2);
+}
+
 TEST(ThreeBandEQ, CentreMovingEveryMillisecondStaysFinite) {
   // Each setting alone is stable; switching the centre between the ends of its
   // range every engine block used to pump the state to infinity.
