@@ -16,15 +16,17 @@ TSampleRateInfo& Rate() {
   return info;
 }
 
-void RunEffect(benchmark::State& state, std::unique_ptr<TDSPStereoEffect> fx) {
+// `level` scales the noise; 8 drives the feedback loops past their soft
+// clip's knee on most samples.
+void RunEffect(benchmark::State& state, std::unique_ptr<TDSPStereoEffect> fx, float level = 0.5f) {
   const int n = Rate().ChunkSize;
   std::vector<float> l(n), r(n);
   int offset = 0;
   for (auto _ : state) {
     const float* src = ConstantBuffers::Noise + offset;
     for (int i = 0; i < n; ++i) {
-      l[i] = 0.5f * src[i];
-      r[i] = -0.5f * src[n + i];
+      l[i] = level * src[i];
+      r[i] = -level * src[n + i];
     }
     offset = (offset + 2 * n) % (ConstantBuffers::Length - 2 * n);
     fx->ProcessStereoChunk(l.data(), r.data());
@@ -48,6 +50,11 @@ void BM_ReverbSize127(benchmark::State& s) {
   RunEffect(s, std::move(fx));
 }
 
+template <class T>
+void BM_Loud(benchmark::State& s) {
+  RunEffect(s, AtRackDefaults<T>(Rate()), 8.0f);
+}
+
 BENCHMARK(BM_Effect<TDSPReverbX>)->Name("BM_Reverb");
 BENCHMARK(BM_ReverbSize127);
 BENCHMARK(BM_Effect<TDSPXDistortion>)->Name("BM_Distortion");
@@ -56,5 +63,8 @@ BENCHMARK(BM_Effect<TDSPXDelay>)->Name("BM_Delay");
 BENCHMARK(BM_Effect<TDSPXPhaser>)->Name("BM_Phaser");
 BENCHMARK(BM_Effect<TDSPXXFilter>)->Name("BM_XFilter");
 BENCHMARK(BM_Effect<TDSPXEq>)->Name("BM_Eq");
+BENCHMARK(BM_Loud<TDSPXChorus>)->Name("BM_ChorusLoud");
+BENCHMARK(BM_Loud<TDSPXDelay>)->Name("BM_DelayLoud");
+BENCHMARK(BM_Loud<TDSPXPhaser>)->Name("BM_PhaserLoud");
 
 }  // namespace

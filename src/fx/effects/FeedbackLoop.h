@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace FeedbackLoop {
 
@@ -15,12 +17,37 @@ namespace FeedbackLoop {
 constexpr float Knee = 2.0f;
 constexpr float Ceiling = 3.0f;
 
+// tanh t for t >= 0 without a library call, for the bend above the knee,
+// which a loud loop reaches on every sample: 1 - 2 / (e^2t + 1), with e^2t
+// as 2 to the power of its integer part (exponent bits) times a polynomial
+// for the fraction. Within 2e-7 of tanh for every t; from t = 10 on it is 1
+// to float precision, and the argument is held there.
+inline float BendTanh(float t) {
+  constexpr float MaxArgument = 10.0f;
+  constexpr float TwoLog2E = 2.8853900817779268f;
+  if (!(t < MaxArgument)) t = MaxArgument;
+  const float x = t * TwoLog2E;
+  const int whole = static_cast<int>(x);  // x >= 0: truncation is the floor
+  const float f = x - static_cast<float>(whole);
+  // 2^f on [0, 1), relative error below 2e-7.
+  float p = 1.8775767e-3f;
+  p = p * f + 8.9893397e-3f;
+  p = p * f + 5.5826318e-2f;
+  p = p * f + 2.4015361e-1f;
+  p = p * f + 6.9315308e-1f;
+  p = p * f + 9.9999994e-1f;
+  const uint32_t bits = static_cast<uint32_t>(whole + 127) << 23;
+  float scale;
+  std::memcpy(&scale, &bits, sizeof scale);
+  return 1.0f - 2.0f / (p * scale + 1.0f);
+}
+
 inline float SoftClip(float x) {
   const float a = std::fabs(x);
   if (a <= Knee) return x;
   if (!(a == a)) return 0.0f;  // NaN: nothing sensible to keep
   constexpr float room = Ceiling - Knee;
-  return std::copysign(Knee + room * std::tanh((a - Knee) / room), x);
+  return std::copysign(Knee + room * BendTanh((a - Knee) / room), x);
 }
 
 // Largest gain the loop may have once around. At 1 a loop without input
