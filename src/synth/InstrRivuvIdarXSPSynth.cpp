@@ -514,12 +514,13 @@ void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
   if (!e1 || !e2 || !o || !g || !left || !right) return;
   const int n = RateInfo->ChunkSize;
   ChainSources(v);
+  const bool direct = !ShapeOn && !FilterOn[0] && !FilterOn[1];
+  if (direct && MixFlatEnvelopes(v, position)) return;
 
   // The oscillator's chunk becomes the panned-before signal x in place.
   for (int j = 0; j < n; ++j) o[j] = (OscEnv1 * e1[j] + OscEnv2 * e2[j]) * o[j];
 
-  const bool shaping = ShapeOn;
-  if (!shaping && !FilterOn[0] && !FilterOn[1]) {
+  if (direct) {
     // Nothing between pan and amplitude: one pass, with the same products
     // in the same order as the staged chain below.
     MixChunk(v, o, o, PanL, PanR, position);
@@ -534,6 +535,43 @@ void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
   RunShapers(v, 1, left, right);
   if (FilterOn[1]) TDSPMultiFilter::ProcessChunkPair(v.Filter2L, v.Filter2R, left, right);
   MixChunk(v, left, right, 1.0f, 1.0f, position);
+}
+
+// The whole chain in one pass when nothing lies between pan and amplitude
+// and both envelope chunks hold one value (a held note at its sustain): the
+// oscillator level and both amplitude factors are then single numbers,
+// computed from the same operands as per sample, so the sum has the same
+// bits as the staged form. Answers false, having done nothing, otherwise.
+bool TRivuvIdarXSPSynth::MixFlatEnvelopes(TDSPSynthVoice1& v, int position) {
+  const int n = RateInfo->ChunkSize;
+  const float* e1 = v.Envelope1.OutputBuffer;
+  const float* e2 = v.Envelope2.OutputBuffer;
+  const float* o = v.Oscillator.OutputBuffer;
+  const float* g = v.Sequencer1.OutputBuffer;
+  if (n <= 0 || !AmpStage::FlatChunk(e1, n) || !AmpStage::FlatChunk(e2, n)) return false;
+  const float level = OscEnv1 * e1[0] + OscEnv2 * e2[0];
+  const float f1 = AmpEnv1 == 0 ? 1.0f : AmpStage::DepthFactor(Curve1, e1[0], AmpEnv1);
+  const float f2 = AmpEnv2 == 0 ? 1.0f : AmpStage::DepthFactor(Curve2, e2[0], AmpEnv2);
+  const float f = f1 * f2;
+  const float panL = PanL, panR = PanR;
+  float* __restrict mixL = MixL + position;
+  float* __restrict mixR = MixR + position;
+  if (AmpStage::FlatChunk(g, n)) {
+    const float u = f * g[0];
+    for (int j = 0; j < n; ++j) {
+      const float x = level * o[j];
+      mixL[j] += x * panL * u;
+      mixR[j] += x * panR * u;
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      const float x = level * o[j];
+      const float u = f * g[j];
+      mixL[j] += x * panL * u;
+      mixR[j] += x * panR * u;
+    }
+  }
+  return true;
 }
 
 // Amplitude stage: the response curves shape the envelope chunks, then the

@@ -237,6 +237,7 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   void FillGain(TDSPSynthVoice1& v);
   void RunShapers(TDSPSynthVoice1& v, int route, float* left, float* right);
   void MixChunk(TDSPSynthVoice1& v, const float* left, const float* right, float panL, float panR, int position);
+  bool MixFlatEnvelopes(TDSPSynthVoice1& v, int position);
   // Step 1 of the chain for both render paths: the chunk start, the envelope
   // chunks and the oscillator chunk in their buffers.
   void ChainSources(TDSPSynthVoice1& v);

@@ -471,4 +471,30 @@ TEST(VoiceArchitecture, HandingAFilterTheSettingsItHoldsChangesNothing) {
   }
 }
 
+TEST(VoiceArchitecture, TheOnePassChainOfAHeldNoteMixesAsTheStagedChain) {
+  // Synth a holds its envelopes at the sustain, so its voices take the one
+  // pass; synth b's envelope 2 (level and depth 0, so it adds nothing) still
+  // rises, which keeps its voices on the staged chain. The mixes must agree
+  // bit for bit, with a curve on envelope 1 and with the gain from a sequencer.
+  for (bool sequencer : {false, true}) {
+    SCOPED_TRACE(sequencer ? "sequencer gain" : "plain gain");
+    TTestSynth a(Rate, 2), b(Rate, 2);
+    for (TTestSynth* s : {&a, &b}) {
+      s->Curve1 = Curves::CurveTable(1);
+      s->AmpEnv1 = 0.7f;
+      s->OscEnv1 = 0.8f;
+      for (int i = 0; i < 2; ++i) s->V(i).Sequencer1.SetPower(sequencer);
+    }
+    for (int i = 0; i < 2; ++i) b.V(i).Envelope2.SetAttack(500);
+    for (TTestSynth* s : {&a, &b}) {
+      s->On(60, 100);
+      s->On(67, 90);
+    }
+    const std::vector<float> x = a.Render(30), y = b.Render(30);
+    ASSERT_EQ(x.size(), y.size());
+    EXPECT_GT(Peak(x), 0.1f);
+    for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(Bits(x[i]), Bits(y[i])) << "sample " << i;
+  }
+}
+
 }  // namespace
