@@ -69,17 +69,12 @@ void TDSPPluginX::Initialize(audioMasterCallback audioMaster) {
 
 void TDSPPluginX::BuildAll() {
   CreateComponents();
-  if (HasEditor) {
-    CreateEditorBody();
-    LayoutPanels();
-  }
   CreateParamInfos();
   CreatePrograms();
   BuildMidiMaps();
-  if (HasEditor) {
-    BuildParameterControls();
-    BuildPageControls();
-  }
+  // The editor's own steps (CreateEditorBody, LayoutPanels,
+  // BuildParameterControls, BuildPageControls) wait for EnsureEditor.
+  if (HasEditor) DeclareSubPresetGroups();
   Built = true;
 }
 

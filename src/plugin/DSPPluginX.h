@@ -100,6 +100,10 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   virtual void CreateEditorBody();
   virtual void LayoutPanels() {}
   virtual void BuildPageControls() {}
+  // Declares the sub-preset groups and their parameters (instruments with an
+  // editor): part of the build sequence, since banks carry the groups whether
+  // or not the editor is ever shown.
+  virtual void DeclareSubPresetGroups() {}
   virtual void CreateComponents() {}
   virtual void DestroyComponents() {}
   virtual void CreateParamInfos();
@@ -174,8 +178,11 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   std::string VendorString() const override { return HostVendorString; }
 
   // Editor model: the body, its panels and one control per placed parameter,
-  // built once with the instrument when it has an editor. Panel 0 is the
-  // body, panel 1 the title panel.
+  // built once, when first needed (the window opened, a picture taken, a
+  // dialog shown, the model asked for), for an instrument that has an editor:
+  // most instances of a project are never shown, and building the tree was a
+  // third of an instance's start. Panel 0 is the body, panel 1 the title panel.
+  void EnsureEditor();
   virtual int AddPanel(TSPThemeGUIPanel* panel);
   // A panel in the panel with index parent (0: the body), at body pixels.
   TSPThemeGUIPanel* NewPanel(const std::string& caption, int parent, int left, int top, int width, int height,
@@ -188,12 +195,15 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
                                                       int top);
   // A page tab in the body that shows the panels of its group and page.
   TSPThemeGUINoteBookButton* CreateNoteBookButton(const std::string& caption, int left, int top, int group, int page);
-  TSPEditor* EditorModel() const { return Editor.get(); }
+  TSPEditor* EditorModel() {
+    EnsureEditor();
+    return Editor.get();
+  }
   // Ends every automation gesture still open towards the host (a release
   // the window never saw, an editor closed in the middle of a drag).
   void CloseOpenEdits();
 
-  // Sub-presets (groups are declared while the editor is built).
+  // Sub-presets (groups are declared by DeclareSubPresetGroups).
   void AddSubPresetGroup(int id, const std::string& name);
   TSubPresetGroup* FindSubPresetGroup(int id);
   const TSubPresetGroup* FindSubPresetGroup(int id) const;
@@ -311,6 +321,9 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   bool ValueFromText(int index, const std::string& text, float& normalised, std::string& refusal);
   std::vector<int> OpenEdits;  // parameters with an automation gesture open towards the host
   std::unique_ptr<TFrameworkDialogs> EditorDialogs;
+  // The dialogs to ask: those set by an embedding application, else the editor's (built for it).
+  TFrameworkDialogs* ActiveDialogs();
+  std::atomic<bool> EditorBuilt{false};
   // The sub-presets block of a chunk being loaded, parsed before the
   // programs are stored and stored after them.
   std::vector<TParsedSubPresetGroup> PendingSubPresets;

@@ -40,17 +40,18 @@ void TDSPPluginX::CopyPresetInteractive(int target) {
     if (target == -1) ShowMessage("No empty program found. Choose an index.");
   }
   if (target == -1) {
-    if (!Dialogs) return;
+    if (!ActiveDialogs()) return;
     const int proposed = current == count - 1 ? current - 1 : current + 1;
-    Dialogs->InputBox("Copy Preset", "Where", std::to_string(proposed), [this](bool ok, const std::string& text) {
-      if (!ok) return;
-      int index = 0;
-      if (!ParseIndex(text, index)) {
-        ShowMessage("Must be a number from 0 to " + std::to_string(NumPrograms - 1));
-        return;
-      }
-      CopyPresetInteractive(index);
-    });
+    ActiveDialogs()->InputBox("Copy Preset", "Where", std::to_string(proposed),
+                              [this](bool ok, const std::string& text) {
+                                if (!ok) return;
+                                int index = 0;
+                                if (!ParseIndex(text, index)) {
+                                  ShowMessage("Must be a number from 0 to " + std::to_string(NumPrograms - 1));
+                                  return;
+                                }
+                                CopyPresetInteractive(index);
+                              });
     return;
   }
   if (target < 0 || target >= count) return;

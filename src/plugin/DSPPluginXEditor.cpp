@@ -103,6 +103,24 @@ std::string Range(const std::string& low, const std::string& high) {
 
 // ---- Building ----
 
+void TDSPPluginX::EnsureEditor() {
+  if (!HasEditor || !Built || EditorBuilt.load(std::memory_order_acquire)) return;
+  // Under the process-wide lock: parameter changes on other threads read the
+  // controls' bindings, which the build fills in.
+  std::lock_guard<std::recursive_mutex> g(ProcessLock());
+  if (EditorBuilt.load(std::memory_order_relaxed)) return;
+  CreateEditorBody();
+  LayoutPanels();
+  BuildParameterControls();
+  BuildPageControls();
+  EditorBuilt.store(true, std::memory_order_release);
+}
+
+TFrameworkDialogs* TDSPPluginX::ActiveDialogs() {
+  if (!Dialogs) EnsureEditor();
+  return Dialogs;
+}
+
 int TDSPPluginX::AddPanel(TSPThemeGUIPanel* panel) {
   panel->ThemeIndex = 0;
   panel->Loaded();
@@ -134,7 +152,8 @@ void TDSPPluginX::CreateEditorBody() {
   if (!HasEditor) return;
   Editor = std::make_unique<TSPEditor>(EditorWidth, EditorHeight);
   EditorDialogs = std::make_unique<TEditorDialogs>(*Editor);
-  Dialogs = EditorDialogs.get();
+  // Dialogs an embedding application set before the editor existed stay its own.
+  if (!Dialogs) Dialogs = EditorDialogs.get();
   TSPThemeGUIBody& body = Editor->Body();
   body.Left = body.Top = 0;
   body.Width = EditorWidth;

@@ -103,7 +103,7 @@ void TDSPPluginX::ClearSubPresets(TSubPresetGroup& group) {
 
 void TDSPPluginX::ShowMessage(const std::string& text) {
   LastMessage = text;
-  if (Dialogs) Dialogs->ShowMessage(text);
+  if (TFrameworkDialogs* d = ActiveDialogs()) d->ShowMessage(text);
 }
 
 // ---- Menu ----
@@ -199,15 +199,15 @@ int TDSPPluginX::StoreSubPreset(int groupId, const std::string& name) {
 
 void TDSPPluginX::SaveSubPresetHere(int groupId, std::function<void(int index)> done) {
   const TSubPresetGroup* g = FindSubPresetGroup(groupId);
-  if (!g || !Dialogs) {
+  if (!g || !ActiveDialogs()) {
     if (done) done(-1);
     return;
   }
-  Dialogs->InputBox(SubPresetTexts::SaveCaption, SubPresetTexts::SavePrompt, g->LastName,
-                    [this, groupId, done](bool ok, const std::string& text) {
-                      const int index = ok ? StoreSubPreset(groupId, text) : -1;
-                      if (done) done(index);
-                    });
+  ActiveDialogs()->InputBox(SubPresetTexts::SaveCaption, SubPresetTexts::SavePrompt, g->LastName,
+                            [this, groupId, done](bool ok, const std::string& text) {
+                              const int index = ok ? StoreSubPreset(groupId, text) : -1;
+                              if (done) done(index);
+                            });
 }
 
 void TDSPPluginX::ApplySubPreset(int groupId, int index) {
@@ -303,36 +303,37 @@ bool TDSPPluginX::LoadSubPresetBankFileFrom(int groupId, const std::string& path
 void TDSPPluginX::SaveSubPresetFile(int groupId) {
   SaveSubPresetHere(groupId, [this, groupId](int index) {
     const TSubPresetGroup* g = FindSubPresetGroup(groupId);
-    if (index < 0 || !g || !Dialogs) return;
+    if (index < 0 || !g || !ActiveDialogs()) return;
     const std::string name = CleanSubPresetFileName(g->SubPresets[index].Name);
-    Dialogs->FileDialog(SubPresetDialog(true, false, name), [this, groupId, index](bool ok, const std::string& path) {
-      if (ok) SaveSubPresetFileTo(groupId, index, path);
-    });
+    ActiveDialogs()->FileDialog(SubPresetDialog(true, false, name),
+                                [this, groupId, index](bool ok, const std::string& path) {
+                                  if (ok) SaveSubPresetFileTo(groupId, index, path);
+                                });
   });
 }
 
 void TDSPPluginX::LoadSubPresetFile(int groupId) {
-  if (!FindSubPresetGroup(groupId) || !Dialogs) return;
-  Dialogs->FileDialog(SubPresetDialog(false, false, {}), [this, groupId](bool ok, const std::string& path) {
+  if (!FindSubPresetGroup(groupId) || !ActiveDialogs()) return;
+  ActiveDialogs()->FileDialog(SubPresetDialog(false, false, {}), [this, groupId](bool ok, const std::string& path) {
     if (ok) LoadSubPresetFileFrom(groupId, path);
   });
 }
 
 void TDSPPluginX::SaveSubPresetBankFile(int groupId) {
   const TSubPresetGroup* g = FindSubPresetGroup(groupId);
-  if (!g || !Dialogs) return;
-  Dialogs->FileDialog(SubPresetDialog(true, true, CleanSubPresetFileName(g->Name)),
-                      [this, groupId](bool ok, const std::string& path) {
-                        if (ok) SaveSubPresetBankFileTo(groupId, path);
-                      });
+  if (!g || !ActiveDialogs()) return;
+  ActiveDialogs()->FileDialog(SubPresetDialog(true, true, CleanSubPresetFileName(g->Name)),
+                              [this, groupId](bool ok, const std::string& path) {
+                                if (ok) SaveSubPresetBankFileTo(groupId, path);
+                              });
 }
 
 void TDSPPluginX::LoadSubPresetBankFile(int groupId) {
-  if (!FindSubPresetGroup(groupId) || !Dialogs) return;
-  Dialogs->FileDialog(SubPresetDialog(false, true, {}), [this, groupId](bool ok, const std::string& path) {
-    if (!ok || !Dialogs) return;
-    Dialogs->AskYesNo(SubPresetTexts::ClearQuestion,
-                      [this, groupId, path](bool yes) { LoadSubPresetBankFileFrom(groupId, path, yes); });
+  if (!FindSubPresetGroup(groupId) || !ActiveDialogs()) return;
+  ActiveDialogs()->FileDialog(SubPresetDialog(false, true, {}), [this, groupId](bool ok, const std::string& path) {
+    if (!ok || !ActiveDialogs()) return;
+    ActiveDialogs()->AskYesNo(SubPresetTexts::ClearQuestion,
+                              [this, groupId, path](bool yes) { LoadSubPresetBankFileFrom(groupId, path, yes); });
   });
 }
 

@@ -48,7 +48,8 @@ class TBackgroundEditorView : public Platform::IEditorView {
 std::unique_ptr<Platform::IEditorView> MakeTreeEditorView(TDSPPluginX& plugin, TSPEditor& editor);
 
 std::unique_ptr<Platform::IEditorView> TDSPPluginX::CreateEditorView() {
-  // The control tree when the build made one; a plain background otherwise.
+  // The control tree when the instrument has one; a plain background otherwise.
+  EnsureEditor();
   if (Editor) return MakeTreeEditorView(*this, *Editor);
   return std::make_unique<TBackgroundEditorView>(EditorWidth, EditorHeight);
 }

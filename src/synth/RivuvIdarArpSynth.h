@@ -21,6 +21,7 @@ class TRivuvIdarArpSynth : public TRivuvidarSynth {
   void CreateEditorBody() override;
   void LayoutPanels() override;
   void BuildPageControls() override;
+  void DeclareSubPresetGroups() override;
   void ParameterChanged(int index) override;
 
   // Places sequencer role r at registry index first + r; the instrument calls

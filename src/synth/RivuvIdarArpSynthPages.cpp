@@ -124,6 +124,15 @@ void TRivuvIdarArpSynth::LayoutPanels() {
       PlacePanel(*panel, title->Left, title->Top + title->Height + kPageGap, title->Width, kPageHeight);
 }
 
+void TRivuvIdarArpSynth::DeclareSubPresetGroups() {
+  TRivuvidarSynth::DeclareSubPresetGroups();
+  AddSubPresetGroup(kSeqGroups[0], kPanelCaptions[0]);
+  AddSubPresetGroup(kSeqGroups[1], kPanelCaptions[1]);
+  if (SeqMapped)
+    for (int r = 0; r < SeqParams::RoleCount; ++r)
+      AddSubPresetParam(kSeqGroups[r / SeqParams::RolesPerSequencer], SeqParamIndex[static_cast<size_t>(r)]);
+}
+
 void TRivuvIdarArpSynth::BuildPageControls() {
   TRivuvidarSynth::BuildPageControls();
   if (!HasEditor || !Editor) return;
@@ -140,11 +149,6 @@ void TRivuvIdarArpSynth::BuildPageControls() {
       panel->Page = page;
     }
   }
-  AddSubPresetGroup(kSeqGroups[0], kPanelCaptions[0]);
-  AddSubPresetGroup(kSeqGroups[1], kPanelCaptions[1]);
-  if (SeqMapped)
-    for (int r = 0; r < SeqParams::RoleCount; ++r)
-      AddSubPresetParam(kSeqGroups[r / SeqParams::RolesPerSequencer], SeqParamIndex[static_cast<size_t>(r)]);
   for (int s = 0; s < SeqParams::SequencerCount; ++s)
     CreateSubPresetsButton("Preset", kPresetLeft, SeqPanelIndex(s), kSeqGroups[s], kPresetTop);
 }

@@ -1,12 +1,13 @@
-// What an instance's start costs in pictures: the editor tree is built with
-// every instance, but the theme's pictures are decoded only when the editor
-// is first drawn (a window opened, a screenshot taken), and then once for
-// every instance of the process. One test, so it runs in a process whose
-// theme nothing has drawn yet.
+// What an instance's start costs in editor: the control tree is built when
+// something first needs it (a window opened, a screenshot, the model asked
+// for), and the theme's pictures are decoded only when the editor is first
+// drawn, and then once for every instance of the process. The picture test
+// draws nothing before it looks, so it sees a theme nothing has drawn yet.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gui/SPThemeGUI.h"
@@ -73,6 +74,52 @@ TEST(EditorStartup, PicturesAreDecodedAtTheFirstDrawAndSharedByEveryInstance) {
   const int allPages = CountPictures().Made;
   for (int page = 1; page < 12; ++page) Screenshot(*second, page);
   EXPECT_EQ(CountPictures().Made, allPages);
+}
+
+std::vector<uint8_t> BankChunk(TTalvara1& synth) {
+  void* data = nullptr;
+  const intptr_t size = synth.dispatcher(effGetChunk, 0, 0, &data, 0);
+  if (size <= 0 || !data) return {};
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+int BoundControls(const TTalvara1& synth) {
+  int n = 0;
+  for (const auto& r : synth.ParamsInfo) n += r.BoundControl != nullptr;
+  return n;
+}
+
+// A host that never shows the editor pays nothing for it and loses nothing:
+// the bank it saves (sub-presets included) is the one an instance with its
+// tree built saves, and a tree built late shows the values of that moment.
+TEST(EditorStartup, TheTreeIsBuiltWhenFirstNeededAndShowsTheValuesOfThatMoment) {
+  auto shown = std::make_unique<TTalvara1>();
+  shown->Initialize(&QuietHost);
+  auto hidden = std::make_unique<TTalvara1>();
+  hidden->Initialize(&QuietHost);
+  ASSERT_NE(shown->EditorModel(), nullptr);
+  constexpr int kCutoff = 33;
+  for (TTalvara1* synth : {shown.get(), hidden.get()}) {
+    synth->dispatcher(effMainsChanged, 0, 1, nullptr, 0);
+    for (int index : {0, kCutoff, 200, 400}) synth->setParameter(index, 0.25f);
+  }
+  char text[64];
+  hidden->dispatcher(effGetParamDisplay, kCutoff, 0, text, 0);
+  EXPECT_EQ(hidden->PanelCount(), 0) << "an instance never shown built its editor tree";
+  EXPECT_EQ(BoundControls(*hidden), 0);
+  EXPECT_GT(hidden->SubPresetGroups.size(), 0u) << "the sub-preset groups wait for the editor";
+  const std::vector<uint8_t> chunk = BankChunk(*hidden);
+  EXPECT_FALSE(chunk.empty());
+  EXPECT_EQ(chunk, BankChunk(*shown));
+
+  hidden->setParameter(kCutoff, 0.75f);
+  ASSERT_NE(hidden->EditorModel(), nullptr);
+  EXPECT_EQ(hidden->PanelCount(), shown->PanelCount());
+  EXPECT_EQ(BoundControls(*hidden), BoundControls(*shown));
+  ASSERT_NE(hidden->ParamsInfo[kCutoff].BoundControl, nullptr);
+  EXPECT_EQ(hidden->ParamsInfo[kCutoff].BoundControl->Value, 0.75f);
+  EXPECT_EQ(hidden->EditorModel(), hidden->EditorModel()) << "the tree is built once";
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ class TRivuvidarGFXSynth : public TDSPPluginX {
   void CreateEditorBody() override;
   void LayoutPanels() override;
   void BuildPageControls() override;
+  void DeclareSubPresetGroups() override;
   void ApplyAllParameters() override;
   void RenderBlock() override;
 

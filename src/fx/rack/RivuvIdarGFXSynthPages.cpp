@@ -83,6 +83,15 @@ void TRivuvidarGFXSynth::LayoutPanels() {
       PlacePanel(*panel, title->Left, title->Top + title->Height + kPageGap, title->Width, kPageHeight);
 }
 
+void TRivuvidarGFXSynth::DeclareSubPresetGroups() {
+  TDSPPluginX::DeclareSubPresetGroups();
+  for (const TFxGroup& g : kFxGroups) {
+    AddSubPresetGroup(g.Id, g.Name);
+    for (int k = g.First; k <= g.Last; ++k)
+      if (FxParamIndex[k] >= 0) AddSubPresetParam(g.Id, FxParamIndex[k]);
+  }
+}
+
 void TRivuvidarGFXSynth::BuildPageControls() {
   TDSPPluginX::BuildPageControls();
   if (!HasEditor || !Editor) return;
@@ -95,11 +104,6 @@ void TRivuvidarGFXSynth::BuildPageControls() {
       panel->Page = p->Page;
     }
     left += kTabPitch;
-  }
-  for (const TFxGroup& g : kFxGroups) {
-    AddSubPresetGroup(g.Id, g.Name);
-    for (int k = g.First; k <= g.Last; ++k)
-      if (FxParamIndex[k] >= 0) AddSubPresetParam(g.Id, FxParamIndex[k]);
   }
   for (const char* caption : kPresetOrder) {
     const TFxPage* p = PageOf(caption);
