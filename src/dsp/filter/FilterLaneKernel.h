@@ -1,10 +1,10 @@
 // The group pass of the lane cores, for any lane type: Width chains per
 // register, V registers, one or two filters per chain. Lane types provide
-// Width, FromQuads and ToQuads (four chains per SSE register in and out),
-// Flushed and variadic Gather and Scatter of Width values. The pass uses
-// nothing but those, the core and SSE intrinsics, so a file built for wider
-// instructions can instantiate it for its own lane type without giving any
-// shared inline function a second, wider body.
+// Width, Align, Load and Store of Width floats at that alignment, Flushed and variadic
+// Gather and Scatter of Width values. The pass uses nothing but those, the
+// core and SSE intrinsics, so a file built for wider instructions can
+// instantiate it for its own lane type without giving any shared inline
+// function a second, wider body.
 #pragma once
 
 #include <utility>
@@ -27,11 +27,69 @@ struct GroupIo {
   float* LastMiddle;
 };
 
+// Samples are moved between the chains' buffers and rows of one sample of
+// every chain, so the recursion reads and writes whole registers. A run
+// holds up to this many rows.
+inline constexpr int RowSamples = 48;
+
+// Rows [from, to) of a run starting at sample `begin` from the chains'
+// buffers: four rows (the usual case) by transposes of four chains by four
+// samples, fewer one by one.
+template <int Chains>
+TALVARA_ALWAYS_INLINE void MoveIn(const GroupIo& io, int begin, float (*rows)[Chains], int from, int to) {
+  if (to - from == 4) {
+    const int at = begin + from;
+    for (int k = 0; k < Chains; k += 4) {
+      __m128 r0 = _mm_loadu_ps(io.Src[k] + at * io.Advance[k]);
+      __m128 r1 = _mm_loadu_ps(io.Src[k + 1] + at * io.Advance[k + 1]);
+      __m128 r2 = _mm_loadu_ps(io.Src[k + 2] + at * io.Advance[k + 2]);
+      __m128 r3 = _mm_loadu_ps(io.Src[k + 3] + at * io.Advance[k + 3]);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_store_ps(rows[from] + k, r0);
+      _mm_store_ps(rows[from + 1] + k, r1);
+      _mm_store_ps(rows[from + 2] + k, r2);
+      _mm_store_ps(rows[from + 3] + k, r3);
+    }
+    return;
+  }
+  for (int i = from; i < to; ++i)
+    for (int k = 0; k < Chains; ++k) rows[i][k] = io.Src[k][(begin + i) * io.Advance[k]];
+}
+
+template <int Chains>
+TALVARA_ALWAYS_INLINE void MoveOut(const GroupIo& io, int begin, float (*rows)[Chains], int from, int to) {
+  if (to - from == 4) {
+    const int at = begin + from;
+    for (int k = 0; k < Chains; k += 4) {
+      __m128 r0 = _mm_load_ps(rows[from] + k);
+      __m128 r1 = _mm_load_ps(rows[from + 1] + k);
+      __m128 r2 = _mm_load_ps(rows[from + 2] + k);
+      __m128 r3 = _mm_load_ps(rows[from + 3] + k);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_storeu_ps(io.Dst[k] + at * io.Advance[k], r0);
+      _mm_storeu_ps(io.Dst[k + 1] + at * io.Advance[k + 1], r1);
+      _mm_storeu_ps(io.Dst[k + 2] + at * io.Advance[k + 2], r2);
+      _mm_storeu_ps(io.Dst[k + 3] + at * io.Advance[k + 3], r3);
+    }
+    return;
+  }
+  for (int i = from; i < to; ++i)
+    for (int k = 0; k < Chains; ++k) io.Dst[k][(begin + i) * io.Advance[k]] = rows[i][k];
+}
+
+// One filter step of register J of every chain: the cores are named by
+// constant indices only, so they live in registers for the whole run.
+template <typename Lane, typename Lanes, int V, int... J>
+TALVARA_ALWAYS_INLINE void StepRow(Lanes (&cores)[V], Lane (&x)[V], std::integer_sequence<int, J...>) {
+  ((x[J] = Flushed(cores[J].Step(x[J]))), ...);
+}
+
 template <typename Lane, int V, bool Two, typename Core>
 TALVARA_ALWAYS_INLINE void RunLaneKernel(Core* const* first, Core* const* second, const GroupIo& io) {
   constexpr int W = Lane::Width;
-  constexpr int Quads = W / 4;
+  constexpr int Chains = W * V;
   constexpr int Stages = Two ? 2 : 1;
+  constexpr auto Registers = std::make_integer_sequence<int, V>{};
   using Lanes = typename Core::template Rebind<Lane>;
   const int n = io.Samples;
   Core* const* stage[2] = {first, second};
@@ -45,66 +103,64 @@ TALVARA_ALWAYS_INLINE void RunLaneKernel(Core* const* first, Core* const* second
       (std::make_index_sequence<W>{});
     }
   Lane middle[V] = {};
-  auto step = [&](Lane* x) {
-    for (int j = 0; j < V; ++j) {
-      Lane y = Flushed(lanes[0][j].Step(x[j]));
-      if constexpr (Two) {
-        middle[j] = y;
-        y = Flushed(lanes[1][j].Step(y));
-      }
-      x[j] = y;
-    }
+  alignas(Lane::Align) float rows[RowSamples][Chains];
+  auto load = [&](Lane(&x)[V], const float* row) {
+    [&]<int... J>(std::integer_sequence<int, J...>) { ((x[J] = Lane::Load(row + W * J)), ...); }
+    (Registers);
   };
-  const float* const* src = io.Src;
-  float* const* dst = io.Dst;
-  const int* advance = io.Advance;
-  int i = 0;
-  // Four samples at a time: four chains' rows of four samples transposed
-  // into four samples of four chains.
-  for (; i + 4 <= n; i += 4) {
-    Lane x[4][V];
-    for (int j = 0; j < V; ++j) {
-      __m128 q[4][Quads];
-      for (int m = 0; m < Quads; ++m) {
-        const int k = W * j + 4 * m;
-        __m128 r0 = _mm_loadu_ps(src[k] + i * advance[k]);
-        __m128 r1 = _mm_loadu_ps(src[k + 1] + i * advance[k + 1]);
-        __m128 r2 = _mm_loadu_ps(src[k + 2] + i * advance[k + 2]);
-        __m128 r3 = _mm_loadu_ps(src[k + 3] + i * advance[k + 3]);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        q[0][m] = r0;
-        q[1][m] = r1;
-        q[2][m] = r2;
-        q[3][m] = r3;
+  auto store = [&](float* row, const Lane(&x)[V]) {
+    [&]<int... J>(std::integer_sequence<int, J...>) { (Lane::Store(row + W * J, x[J]), ...); }
+    (Registers);
+  };
+  // The recursion is a chain of dependent operations; the moves between
+  // buffers and rows are not. Each block of four rows moves the next block
+  // in and the last one out around its steps, so the processor runs the
+  // moves beside the recursion instead of before and after it.
+  for (int begin = 0; begin < n; begin += RowSamples) {
+    const int count = n - begin < RowSamples ? n - begin : RowSamples;
+    auto end = [count](int s) { return s + 4 < count ? s + 4 : count; };
+    MoveIn<Chains>(io, begin, rows, 0, end(0));
+    if constexpr (Two) {
+      // The second filter runs one sample behind the first, so the steps of
+      // a row depend on none of each other and overlap in the processor.
+      load(middle, rows[0]);
+      StepRow(lanes[0], middle, Registers);
+      int s = 0;
+      for (;; s += 4) {
+        const int e = end(s);
+        if (e < count) MoveIn<Chains>(io, begin, rows, e, end(e));
+        for (int i = s > 0 ? s : 1; i < e; ++i) {
+          Lane y[V], x[V];
+          for (int j = 0; j < V; ++j) y[j] = middle[j];
+          load(x, rows[i]);
+          StepRow(lanes[1], y, Registers);
+          StepRow(lanes[0], x, Registers);
+          store(rows[i - 1], y);
+          for (int j = 0; j < V; ++j) middle[j] = x[j];
+        }
+        if (e == count) break;
+        // Complete: its last row was written by this block's first step.
+        if (s > 0) MoveOut<Chains>(io, begin, rows, s - 4, s);
       }
-      for (int s = 0; s < 4; ++s) x[s][j] = Lane::FromQuads(q[s]);
+      Lane y[V];
+      for (int j = 0; j < V; ++j) y[j] = middle[j];
+      StepRow(lanes[1], y, Registers);
+      store(rows[count - 1], y);
+      if (s > 0) MoveOut<Chains>(io, begin, rows, s - 4, s);
+      MoveOut<Chains>(io, begin, rows, s, count);
+    } else {
+      for (int s = 0; s < count; s += 4) {
+        const int e = end(s);
+        if (e < count) MoveIn<Chains>(io, begin, rows, e, end(e));
+        for (int i = s; i < e; ++i) {
+          Lane x[V];
+          load(x, rows[i]);
+          StepRow(lanes[0], x, Registers);
+          store(rows[i], x);
+        }
+        MoveOut<Chains>(io, begin, rows, s, e);
+      }
     }
-    for (auto& sample : x) step(sample);
-    for (int j = 0; j < V; ++j) {
-      __m128 q[4][Quads];
-      for (int s = 0; s < 4; ++s) Lane::ToQuads(x[s][j], q[s]);
-      for (int m = 0; m < Quads; ++m) {
-        const int k = W * j + 4 * m;
-        __m128 r0 = q[0][m], r1 = q[1][m], r2 = q[2][m], r3 = q[3][m];
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _mm_storeu_ps(dst[k] + i * advance[k], r0);
-        _mm_storeu_ps(dst[k + 1] + i * advance[k + 1], r1);
-        _mm_storeu_ps(dst[k + 2] + i * advance[k + 2], r2);
-        _mm_storeu_ps(dst[k + 3] + i * advance[k + 3], r3);
-      }
-    }
-  }
-  for (; i < n; ++i) {
-    Lane x[V];
-    for (int j = 0; j < V; ++j) [&]<size_t... I>(std::index_sequence<I...>) {
-        Gather(x[j], src[W * j + I][i * advance[W * j + I]]...);
-      }
-    (std::make_index_sequence<W>{});
-    step(x);
-    for (int j = 0; j < V; ++j) [&]<size_t... I>(std::index_sequence<I...>) {
-        Scatter(x[j], dst[W * j + I][i * advance[W * j + I]]...);
-      }
-    (std::make_index_sequence<W>{});
   }
   for (int s = 0; s < Stages; ++s)
     for (int j = 0; j < V; ++j) {

@@ -17,14 +17,15 @@ namespace FilterLanes {
 
 struct Lane4 {
   static constexpr int Width = 4;
+  static constexpr int Align = 16;
   __m128 V;
   Lane4() = default;
   // Implicit, so the cores' float constants read the same in both versions.
   TALVARA_ALWAYS_INLINE Lane4(float x) : V(_mm_set1_ps(x)) {}
   TALVARA_ALWAYS_INLINE explicit Lane4(__m128 v) : V(v) {}
-  // From and to registers of four chains each, lowest chains first.
-  static TALVARA_ALWAYS_INLINE Lane4 FromQuads(const __m128* q) { return Lane4(q[0]); }
-  static TALVARA_ALWAYS_INLINE void ToQuads(Lane4 l, __m128* q) { q[0] = l.V; }
+  // From and to four floats at a 16-byte boundary, lowest chain first.
+  static TALVARA_ALWAYS_INLINE Lane4 Load(const float* p) { return Lane4(_mm_load_ps(p)); }
+  static TALVARA_ALWAYS_INLINE void Store(float* p, Lane4 l) { _mm_store_ps(p, l.V); }
 };
 
 TALVARA_ALWAYS_INLINE Lane4 operator+(Lane4 a, Lane4 b) { return Lane4(_mm_add_ps(a.V, b.V)); }
@@ -68,13 +69,15 @@ inline constexpr float AllOnes = std::bit_cast<float>(0xFFFFFFFFu);
 // both give b, as the maximum and minimum instructions do.
 TALVARA_ALWAYS_INLINE float Above(float a, float b) { return a > b ? a : b; }
 TALVARA_ALWAYS_INLINE float Below(float a, float b) { return a < b ? a : b; }
-// b itself, or 0 where b is not a number.
-TALVARA_ALWAYS_INLINE float Numeric(float b) { return b == b ? b : 0.0f; }
+// x, or 0 where the test value t is not a number.
+TALVARA_ALWAYS_INLINE float ZeroUnlessNumber(float t, float x) { return t == t ? x : 0.0f; }
 
 #ifdef TALVARA_FILTER_LANES
 TALVARA_ALWAYS_INLINE Lane4 Above(Lane4 a, Lane4 b) { return Lane4(_mm_max_ps(a.V, b.V)); }
 TALVARA_ALWAYS_INLINE Lane4 Below(Lane4 a, Lane4 b) { return Lane4(_mm_min_ps(a.V, b.V)); }
-TALVARA_ALWAYS_INLINE Lane4 Numeric(Lane4 b) { return Lane4(_mm_and_ps(_mm_cmpeq_ps(b.V, b.V), b.V)); }
+TALVARA_ALWAYS_INLINE Lane4 ZeroUnlessNumber(Lane4 t, Lane4 x) {
+  return Lane4(_mm_and_ps(_mm_cmpeq_ps(t.V, t.V), x.V));
+}
 #endif
 
 }  // namespace FilterLanes

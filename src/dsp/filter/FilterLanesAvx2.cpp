@@ -15,15 +15,13 @@ namespace {
 
 struct Lane8 {
   static constexpr int Width = 8;
+  static constexpr int Align = 32;
   __m256 V;
   Lane8() = default;
   TALVARA_ALWAYS_INLINE Lane8(float x) : V(_mm256_set1_ps(x)) {}
   TALVARA_ALWAYS_INLINE explicit Lane8(__m256 v) : V(v) {}
-  static TALVARA_ALWAYS_INLINE Lane8 FromQuads(const __m128* q) { return Lane8(_mm256_set_m128(q[1], q[0])); }
-  static TALVARA_ALWAYS_INLINE void ToQuads(Lane8 l, __m128* q) {
-    q[0] = _mm256_castps256_ps128(l.V);
-    q[1] = _mm256_extractf128_ps(l.V, 1);
-  }
+  static TALVARA_ALWAYS_INLINE Lane8 Load(const float* p) { return Lane8(_mm256_load_ps(p)); }
+  static TALVARA_ALWAYS_INLINE void Store(float* p, Lane8 l) { _mm256_store_ps(p, l.V); }
 };
 
 TALVARA_ALWAYS_INLINE Lane8 operator+(Lane8 a, Lane8 b) { return Lane8(_mm256_add_ps(a.V, b.V)); }
@@ -39,7 +37,9 @@ TALVARA_ALWAYS_INLINE Lane8 Flushed(Lane8 y) {
 // As the SSE maximum and minimum: the second operand where either is NaN.
 TALVARA_ALWAYS_INLINE Lane8 Above(Lane8 a, Lane8 b) { return Lane8(_mm256_max_ps(a.V, b.V)); }
 TALVARA_ALWAYS_INLINE Lane8 Below(Lane8 a, Lane8 b) { return Lane8(_mm256_min_ps(a.V, b.V)); }
-TALVARA_ALWAYS_INLINE Lane8 Numeric(Lane8 b) { return Lane8(_mm256_and_ps(_mm256_cmp_ps(b.V, b.V, _CMP_EQ_OQ), b.V)); }
+TALVARA_ALWAYS_INLINE Lane8 ZeroUnlessNumber(Lane8 t, Lane8 x) {
+  return Lane8(_mm256_and_ps(_mm256_cmp_ps(t.V, t.V, _CMP_EQ_OQ), x.V));
+}
 TALVARA_ALWAYS_INLINE Lane8 Select(Lane8 mask, Lane8 a, Lane8 b) { return Lane8(_mm256_blendv_ps(b.V, a.V, mask.V)); }
 
 template <typename... F>

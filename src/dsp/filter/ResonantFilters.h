@@ -10,7 +10,7 @@ namespace FilterCores {
 // Unqualified in the cores, so a lane type's own versions are found beside these.
 using FilterLanes::Above;
 using FilterLanes::Below;
-using FilterLanes::Numeric;
+using FilterLanes::ZeroUnlessNumber;
 
 struct OnePoleLP {
   float K = 0;
@@ -83,38 +83,37 @@ struct FourPoleClippedT {
   // alternating sign: held at the top of the curve, loud input clips instead
   // of running away.
   static constexpr float ClipTop = 1.4142135f;
+  static constexpr float ClipTopSquared = ClipTop * ClipTop;
   typename ClippedTapOf<T>::Type Mode = {};
   T P = 0, K = 0, R = 0;
   T B0 = 0, B1 = 0, B2 = 0, B3 = 0, B4 = 0;
-  T T1 = 0, T2 = 0;
   TALVARA_ALWAYS_INLINE T Step(T x) {
     // The stages run at a thousandth of the signal level, where the clipper is gentle.
     const T in = x * 0.001f - R * B4;
-    T1 = B1;
+    const T t1 = B1;
     B1 = (in + B0) * P - B1 * K;
-    T2 = B2;
-    B2 = (B1 + T1) * P - B2 * K;
-    T1 = B3;
-    B3 = (B2 + T2) * P - B3 * K;
-    T b = (B3 + T1) * P - B4 * K;
-    // Held to the clip range without branches (b < -top ? -top : b, then
-    // b > top ? top : b, both keeping a NaN, which the last step turns into 0).
-    b = Above(-ClipTop, b);
-    b = Below(ClipTop, b);
-    b = Numeric(b);
-    B4 = b - b * b * b * 0.166667f;
+    const T t2 = B2;
+    B2 = (B1 + t1) * P - B2 * K;
+    const T t3 = B3;
+    B3 = (B2 + t2) * P - B3 * K;
+    const T b = (B3 + t3) * P - B4 * K;
+    // c = b held to the clip range without branches (b < -top ? -top : b,
+    // then c > top ? top : c), and c - c^3/6 with c^2 taken as the smaller
+    // of b^2 and top^2, which is the same number: rounding keeps the order
+    // of squares. The square thus starts from b, beside the clamp, and the
+    // recursion waits one multiply less. A NaN b leaves 0, as a NaN c would
+    // have been taken for 0.
+    const T c = Below(ClipTop, Above(-ClipTop, b));
+    const T square = Below(ClipTopSquared, b * b);
+    B4 = ZeroUnlessNumber(b, c - square * c * 0.166667f);
     B0 = in;
     return Tap(Mode, in, B3, B4) * 1000.0f;
   }
-  void ClearState() {
-    B0 = B1 = B2 = B3 = B4 = 0;
-    T1 = T2 = 0;
-  }
+  void ClearState() { B0 = B1 = B2 = B3 = B4 = 0; }
   template <typename Fn, typename... C>
   static void Zip(Fn&& fn, C&... c) {
     fn(c.Mode...), fn(c.P...), fn(c.K...), fn(c.R...);
     fn(c.B0...), fn(c.B1...), fn(c.B2...), fn(c.B3...), fn(c.B4...);
-    fn(c.T1...), fn(c.T2...);
   }
 
  private:

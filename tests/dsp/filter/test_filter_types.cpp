@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -448,9 +450,10 @@ TEST(FilterGroups, GroupPassesEqualEachFiltersOwnChunks) {
   // of the lane width, taps of one design mixed in a group, and input loud
   // enough to clip. A pass that declines must leave the chunks untouched.
   // Where the processor has eight-chain lanes, the four-chain pass is checked too.
-  static TSampleRateInfo r43(43000, 43), r44(44100, 44);
+  // 101 samples take the lane passes through runs of rows and a short last one.
+  static TSampleRateInfo r43(43000, 43), r44(44100, 44), r101(101000, 101);
   for (bool wide : {false, true})
-    for (TSampleRateInfo* rate : {&r43, &r44})
+    for (TSampleRateInfo* rate : {&r43, &r44, &r101})
       for (int t = 0; t < FilterTypes::Count; ++t)
         for (int count : {1, 2, 3, 5, 8, 11, TDSPFilter::MaxChunkGroup})
           for (bool pair : {false, true}) {
@@ -798,6 +801,53 @@ TEST(FilterStability, CutoffSweptEveryMillisecondStaysFinite) {
       }
       EXPECT_TRUE(finite) << FilterTypeName(t) << " res " << q;
     }
+}
+
+TEST(FilterStability, ClippedCoreFollowsItsRecursion) {
+  // The clipping core is written for a short path through its recursion; it
+  // must give, bit for bit, what the recursion written out plainly gives:
+  // the last stage held to [-1.4142135, 1.4142135] (a NaN taken as 0), then
+  // b - b^3 x 0.166667. Quiet, clipping and non-finite input, every tap.
+  struct Plain {
+    int16_t Mode;
+    float P, K, R, B0 = 0, B1 = 0, B2 = 0, B3 = 0, B4 = 0;
+    float Step(float x) {
+      const float in = x * 0.001f - R * B4;
+      float t1 = B1;
+      B1 = (in + B0) * P - B1 * K;
+      const float t2 = B2;
+      B2 = (B1 + t1) * P - B2 * K;
+      t1 = B3;
+      B3 = (B2 + t2) * P - B3 * K;
+      float b = (B3 + t1) * P - B4 * K;
+      b = std::isnan(b) ? 0.0f : std::clamp(b, -1.4142135f, 1.4142135f);
+      B4 = b - b * b * b * 0.166667f;
+      B0 = in;
+      const float tap = Mode == 1 ? in - B4 : Mode == 2 ? 3.0f * (B3 - B4) : B4;
+      return tap * 1000.0f;
+    }
+  };
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (int16_t mode : {0, 1, 2})
+    for (double f : {0.004, 0.2, 0.7, 0.999})
+      for (double res : {0.001, 0.5, 0.88})
+        for (float gain : {1.0f, 4000.0f, 1e6f})
+          for (float odd : {0.0f, inf, -inf, nan}) {
+            const double q = 1.0 - f, p = f + 0.8 * f * q;
+            FilterCores::FourPoleClipped core;
+            core.Mode = mode;
+            core.P = static_cast<float>(p);
+            core.K = static_cast<float>(2.0 * p - 1.0);
+            core.R = static_cast<float>(res * (1.0 + 0.5 * q * (1.0 - q + 5.6 * q * q)));
+            Plain plain{mode, core.P, core.K, core.R};
+            for (int i = 0; i < 3000; ++i) {
+              const float x = i == 2000 && odd != 0 ? odd : gain * ConstantBuffers::Noise[i % ConstantBuffers::Length];
+              const float got = core.Step(x), want = plain.Step(x);
+              ASSERT_TRUE(std::memcmp(&got, &want, 4) == 0 || (std::isnan(got) && std::isnan(want)))
+                  << "mode " << mode << " f " << f << " res " << res << " gain " << gain << " odd " << odd << " sample "
+                  << i << ": " << got << " against " << want;
+            }
+          }
 }
 
 TEST(FilterStability, ClippingFourStageTypesSurviveLoudInput) {
