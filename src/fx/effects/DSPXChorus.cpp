@@ -51,6 +51,7 @@ void TDSPXChorus::SetRateInfo(TSampleRateInfo& info) {
 
 void TDSPXChorus::RateChanged() {
   TDSPStereoEffect::RateChanged();
+  Scratch.assign(static_cast<size_t>(ScratchRows) * std::max<int>(RateInfo->ChunkSize, 0), 0.0f);
   Capacity = RateInfo->SamplesPerMs * CapacityMs;
   if (!Lines.Allocate(2 * static_cast<size_t>(std::max(Capacity, 1)))) Capacity = 0;
   AttachLines();
@@ -74,6 +75,7 @@ void TDSPXChorus::ReturnLinePages() {
 
 void TDSPXChorus::ReleaseResources() {
   Lines.Free();
+  std::vector<float>().swap(Scratch);
   AttachLines();
   TDSPStereoEffect::ReleaseResources();
 }
@@ -158,6 +160,134 @@ void TDSPXChorus::TickLfos() {
   }
 }
 
+#ifdef TALVARA_SSE2_ROUNDING
+// The chunk four samples at a time, when every tap of every sample reads
+// behind all that this chunk writes before it: the reads need not wait on
+// the writes, and the line takes the chunk's samples afterwards. Lane by
+// lane the steps are those of WrapPosition, ReadTap and the sample loop.
+bool TDSPXChorus::RunAhead(float* left, float* right, const float* noise, const TChunkSetup& c) {
+  const int n = c.Count;
+  if (n < 4 || Scratch.size() < static_cast<size_t>(ScratchRows) * n) return false;
+  const int lengths[LfoCount] = {c.LengthL, c.LengthL, c.LengthR, c.LengthR};
+  const float sizes[LfoCount] = {c.SizeL, c.SizeL, c.SizeR, c.SizeR};
+  // Offsets behind the write position at the chunk's two ends; the
+  // modulation moves linearly between them. Two samples of margin on each
+  // side cover the rounding of the products.
+  for (int t = 0; t < LfoCount; ++t) {
+    if (lengths[t] <= n + 8) return false;
+    const float endK = (n - 1) * c.InvN;
+    const float o0 = c.Spm * Previous[t] + sizes[t];
+    const float o1 = c.Spm * (Previous[t] + endK * c.Delta[t]) + sizes[t];
+    const float lo = std::min(o0, o1), hi = std::max(o0, o1);
+    if (!(lo >= n + 3.0f && hi <= lengths[t] - 3.0f)) return false;
+  }
+  float* taps[LfoCount];
+  for (int t = 0; t < LfoCount; ++t) taps[t] = Scratch.data() + static_cast<size_t>(t) * n;
+  float* outL = Scratch.data() + static_cast<size_t>(LfoCount) * n;
+  float* outR = outL + n;
+  const float* lines[LfoCount] = {c.LineL, c.LineL, c.LineR, c.LineR};
+  const int starts[LfoCount] = {c.PositionL, c.PositionL, c.PositionR, c.PositionR};
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), invN = _mm_set1_ps(c.InvN);
+  const __m128 spm = _mm_set1_ps(c.Spm);
+  const __m128i step4 = _mm_set1_epi32(4), oneI = _mm_set1_epi32(1);
+  for (int t = 0; t < LfoCount; ++t) {
+    const __m128 prev = _mm_set1_ps(Previous[t]), delta = _mm_set1_ps(c.Delta[t]), size = _mm_set1_ps(sizes[t]);
+    const int length = lengths[t];
+    const __m128 len = _mm_set1_ps(static_cast<float>(length));
+    const __m128i lenI = _mm_set1_epi32(length), lastIndex = _mm_set1_epi32(length - 1);
+    const float* line = lines[t];
+    __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i pos = _mm_add_epi32(_mm_set1_epi32(starts[t]), index);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      // The write position of each sample, wrapped at the line length.
+      const __m128i wpos = _mm_sub_epi32(pos, _mm_andnot_si128(_mm_cmpgt_epi32(lenI, pos), lenI));
+      const __m128 k = _mm_mul_ps(_mm_cvtepi32_ps(index), invN);
+      const __m128 v = _mm_add_ps(prev, _mm_mul_ps(k, delta));
+      __m128 p = _mm_sub_ps(_mm_cvtepi32_ps(wpos), _mm_add_ps(_mm_mul_ps(spm, v), size));
+      p = _mm_add_ps(p, _mm_and_ps(_mm_cmplt_ps(p, zero), len));
+      p = _mm_sub_ps(p, _mm_and_ps(_mm_cmpge_ps(p, len), len));
+      // Within the offsets checked above one step brings every tap into
+      // range, and one that rounds onto the length has become 0.
+      __m128i j = _mm_cvttps_epi32(p);
+      const __m128i over = _mm_cmpgt_epi32(j, lastIndex);
+      j = _mm_or_si128(_mm_and_si128(over, lastIndex), _mm_andnot_si128(over, j));
+      const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(j));
+      __m128i next = _mm_add_epi32(j, oneI);
+      next = _mm_andnot_si128(_mm_cmpeq_epi32(next, lenI), next);
+      alignas(16) int32_t ji[4], ni[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(ji), j);
+      _mm_store_si128(reinterpret_cast<__m128i*>(ni), next);
+      const __m128 a = _mm_setr_ps(line[ji[0]], line[ji[1]], line[ji[2]], line[ji[3]]);
+      const __m128 b = _mm_setr_ps(line[ni[0]], line[ni[1]], line[ni[2]], line[ni[3]]);
+      _mm_storeu_ps(taps[t] + i, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, f), a), _mm_mul_ps(f, b)));
+      index = _mm_add_epi32(index, step4);
+      pos = _mm_add_epi32(pos, step4);
+    }
+    for (; i < n; ++i) {
+      const float k = i * c.InvN;
+      int w = starts[t] + i;
+      if (w >= length) w -= length;
+      const float p = WrapPosition(w - (c.Spm * (Previous[t] + k * c.Delta[t]) + sizes[t]), length);
+      taps[t][i] = ReadTap(line, length, p);
+    }
+  }
+  const __m128 half = _mm_set1_ps(0.5f), knee = _mm_set1_ps(FeedbackLoop::Knee);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 wetL = _mm_set1_ps(c.WetL), wetR = _mm_set1_ps(c.WetR), dryL = _mm_set1_ps(c.DryL),
+               dryR = _mm_set1_ps(c.DryR), fbL = _mm_set1_ps(c.FeedbackL), fbR = _mm_set1_ps(c.FeedbackR),
+               l2r = _mm_set1_ps(c.LeftToRight), r2l = _mm_set1_ps(c.RightToLeft);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 inL = _mm_loadu_ps(left + i), inR = _mm_loadu_ps(right + i), e = _mm_loadu_ps(noise + i);
+    const __m128 xl = _mm_add_ps(inL, e), xr = _mm_add_ps(inR, e);
+    const __m128 wl = _mm_mul_ps(half, _mm_add_ps(_mm_loadu_ps(taps[0] + i), _mm_loadu_ps(taps[1] + i)));
+    const __m128 wr = _mm_mul_ps(half, _mm_add_ps(_mm_loadu_ps(taps[2] + i), _mm_loadu_ps(taps[3] + i)));
+    _mm_storeu_ps(left + i, _mm_add_ps(_mm_mul_ps(wl, wetL), _mm_mul_ps(inL, dryL)));
+    _mm_storeu_ps(right + i, _mm_add_ps(_mm_mul_ps(wr, wetR), _mm_mul_ps(inR, dryR)));
+    // The right line gets the left sample as it was before its own cross-feed.
+    const __m128 q = _mm_add_ps(_mm_mul_ps(wl, fbL), xl);
+    const __m128 s = _mm_add_ps(_mm_mul_ps(wr, fbR), xr);
+    const __m128 l = _mm_add_ps(q, _mm_mul_ps(s, r2l));
+    const __m128 r = _mm_add_ps(s, _mm_mul_ps(q, l2r));
+    _mm_storeu_ps(outL + i, l);
+    _mm_storeu_ps(outR + i, r);
+    // The clip is the identity up to its knee; past it (or for a value that
+    // is no number) the lanes take it one by one.
+    const __m128 inside =
+        _mm_and_ps(_mm_cmple_ps(_mm_and_ps(l, absMask), knee), _mm_cmple_ps(_mm_and_ps(r, absMask), knee));
+    if (_mm_movemask_ps(inside) != 0xF)
+      for (int m = i; m < i + 4; ++m) {
+        outL[m] = FeedbackLoop::SoftClip(outL[m]);
+        outR[m] = FeedbackLoop::SoftClip(outR[m]);
+      }
+  }
+  for (; i < n; ++i) {
+    const float xl = left[i] + noise[i];
+    const float xr = right[i] + noise[i];
+    const float wl = 0.5f * (taps[0][i] + taps[1][i]);
+    const float wr = 0.5f * (taps[2][i] + taps[3][i]);
+    left[i] = wl * c.WetL + left[i] * c.DryL;
+    right[i] = wr * c.WetR + right[i] * c.DryR;
+    const float q = wl * c.FeedbackL + xl;
+    const float s = wr * c.FeedbackR + xr;
+    outL[i] = FeedbackLoop::SoftClip(q + s * c.RightToLeft);
+    outR[i] = FeedbackLoop::SoftClip(s + q * c.LeftToRight);
+  }
+  // The chunk into the lines, split where each wraps.
+  auto store = [n](float* line, int length, int start, const float* from) {
+    const int first = std::min(n, length - start);
+    std::copy(from, from + first, line + start);
+    std::copy(from + first, from + n, line);
+  };
+  store(c.LineL, c.LengthL, c.PositionL, outL);
+  store(c.LineR, c.LengthR, c.PositionR, outR);
+  return true;
+}
+#else
+bool TDSPXChorus::RunAhead(float*, float*, const float*, const TChunkSetup&) { return false; }
+#endif
+
 void TDSPXChorus::ProcessStereoChunk(float* left, float* right) {
   const int n = ChunkLength();
   if (n == 0 || LineLeft.Empty()) return;
@@ -190,35 +320,45 @@ void TDSPXChorus::ProcessStereoChunk(float* left, float* right) {
   const float l2r = LeftToRight, r2l = RightToLeft;
   const float wetL = WetLeft, wetR = WetRight, dryL = DryLeft, dryR = DryRight;
   int posL = PositionLeft, posR = PositionRight;
-  for (int i = 0; i < n; ++i) {
-    const float k = i * invN;
-    const float xl = left[i] + noise[i];
-    const float xr = right[i] + noise[i];
-    const float v1l = Previous[Left1] + k * delta[Left1];
-    const float v2l = Previous[Left2] + k * delta[Left2];
-    const float v1r = Previous[Right1] + k * delta[Right1];
-    const float v2r = Previous[Right2] + k * delta[Right2];
+  const TChunkSetup setup{
+      n,   spm, invN, lineL, lineR, lenL, lenR, posL, posR, sizeL, sizeR, {delta[0], delta[1], delta[2], delta[3]},
+      fbL, fbR, l2r,  r2l,   wetL,  wetR, dryL, dryR};
+  if (RunAhead(left, right, noise, setup)) {
+    posL += n;
+    if (posL >= lenL) posL -= lenL;
+    posR += n;
+    if (posR >= lenR) posR -= lenR;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const float k = i * invN;
+      const float xl = left[i] + noise[i];
+      const float xr = right[i] + noise[i];
+      const float v1l = Previous[Left1] + k * delta[Left1];
+      const float v2l = Previous[Left2] + k * delta[Left2];
+      const float v1r = Previous[Right1] + k * delta[Right1];
+      const float v2r = Previous[Right2] + k * delta[Right2];
 
-    const float pl1 = WrapPosition(posL - (spm * v1l + sizeL), lenL);
-    const float pl2 = WrapPosition(posL - (spm * v2l + sizeL), lenL);
-    const float pr1 = WrapPosition(posR - (spm * v1r + sizeR), lenR);
-    const float pr2 = WrapPosition(posR - (spm * v2r + sizeR), lenR);
+      const float pl1 = WrapPosition(posL - (spm * v1l + sizeL), lenL);
+      const float pl2 = WrapPosition(posL - (spm * v2l + sizeL), lenL);
+      const float pr1 = WrapPosition(posR - (spm * v1r + sizeR), lenR);
+      const float pr2 = WrapPosition(posR - (spm * v2r + sizeR), lenR);
 
-    const float wl = 0.5f * (ReadTap(lineL, lenL, pl1) + ReadTap(lineL, lenL, pl2));
-    const float wr = 0.5f * (ReadTap(lineR, lenR, pr1) + ReadTap(lineR, lenR, pr2));
-    left[i] = wl * wetL + left[i] * dryL;
-    right[i] = wr * wetR + right[i] * dryR;
+      const float wl = 0.5f * (ReadTap(lineL, lenL, pl1) + ReadTap(lineL, lenL, pl2));
+      const float wr = 0.5f * (ReadTap(lineR, lenR, pr1) + ReadTap(lineR, lenR, pr2));
+      left[i] = wl * wetL + left[i] * dryL;
+      right[i] = wr * wetR + right[i] * dryR;
 
-    // The right line gets the left sample as it was before its own cross-feed.
-    const float q = wl * fbL + xl;
-    const float s = wr * fbR + xr;
-    const float l = FeedbackLoop::SoftClip(q + s * r2l);
-    const float r = FeedbackLoop::SoftClip(s + q * l2r);
-    lineL[posL] = l;
-    lineR[posR] = r;
+      // The right line gets the left sample as it was before its own cross-feed.
+      const float q = wl * fbL + xl;
+      const float s = wr * fbR + xr;
+      const float l = FeedbackLoop::SoftClip(q + s * r2l);
+      const float r = FeedbackLoop::SoftClip(s + q * l2r);
+      lineL[posL] = l;
+      lineR[posR] = r;
 
-    if (++posL >= lenL) posL = 0;
-    if (++posR >= lenR) posR = 0;
+      if (++posL >= lenL) posL = 0;
+      if (++posR >= lenR) posR = 0;
+    }
   }
   PositionLeft = posL;
   PositionRight = posR;

@@ -47,6 +47,21 @@ class TDSPXChorus : public TDSPStereoEffect {
   float GetModulation(LfoSlot slot) const { return Current[slot]; }
 
  private:
+  // What one chunk's pass works with.
+  struct TChunkSetup {
+    int Count;
+    float Spm, InvN;
+    float* LineL;
+    float* LineR;
+    int LengthL, LengthR, PositionL, PositionR;
+    float SizeL, SizeR;
+    float Delta[LfoCount];
+    float FeedbackL, FeedbackR, LeftToRight, RightToLeft;
+    float WetL, WetR, DryL, DryR;
+  };
+  // The chunk four samples at a time; false, having done nothing, where a
+  // tap may read what the chunk writes.
+  bool RunAhead(float* left, float* right, const float* noise, const TChunkSetup& c);
   void UpdateLengths();
   void TickLfos();
   void FitSide(float length, float size, int& lineLength, float& sizeOffset, int& position) const;
@@ -75,4 +90,7 @@ class TDSPXChorus : public TDSPStereoEffect {
   float SizeLeft = 0;
   float SizeRight = 0;
   std::unique_ptr<TDSPOscillator> Lfos[LfoCount];
+  // Four taps' and the two lines' chunk.
+  static constexpr int ScratchRows = LfoCount + 2;
+  std::vector<float> Scratch;
 };
