@@ -27,6 +27,26 @@ void BM_EnvelopeChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_EnvelopeChunk);
 
+// A held note: every chunk at the sustain level, as most chunks of a played
+// voice are.
+void BM_EnvelopeSustainChunk(benchmark::State& state) {
+  TSampleRateInfo rate(44100, 44);
+  TDSPADSR env;
+  env.SetRateInfo(rate);
+  env.SetAttack(5);
+  env.SetDecay(20);
+  env.SetSustain(0.5f);
+  env.TriggerGate(0.8f);
+  float chunk[64];
+  for (int ms = 0; ms < 30; ++ms) env.ProcessChunk(chunk);
+  for (auto _ : state) {
+    env.ProcessChunk(chunk);
+    benchmark::DoNotOptimize(chunk);
+  }
+  state.SetItemsProcessed(state.iterations() * rate.ChunkSize);
+}
+BENCHMARK(BM_EnvelopeSustainChunk);
+
 // The logarithmic form, one sample per call.
 void BM_EnvelopeLogSample(benchmark::State& state) {
   TSampleRateInfo rate(44100, 44);
