@@ -204,6 +204,9 @@ void TDSPSequencer::SetEnvelopeCurve(int index) {
   if (index == CurveIndex) return;
   CurveIndex = index;
   Curve = Curves::CurveTable(index);
+  float one = 1;
+  Curves::ApplyTable(Curve, &one, 1);
+  CurveAtOne = one;
 }
 void TDSPSequencer::SetGateEnvAmount(double amount) { GateEnvAmount = Clamped(amount, -MaxEnvAmount, MaxEnvAmount); }
 void TDSPSequencer::SetGateEnvBase(double base) { GateEnvBase = Clamped(base, -MaxEnvBase, MaxEnvBase); }
@@ -531,12 +534,21 @@ void TDSPSequencer::Process() {
     // In passes: the envelope's state machine, the curve over the chunk, then
     // the gain arithmetic, which no longer waits on a branch or a division.
     float w[LocalChunk];
-    // With both envelope amounts 0 the gain reads no envelope value (0 × w
-    // + base is the base), so only the first value, for the outputs, takes
-    // its curve; the state machine still runs for its fades and markers.
-    const bool flat = EnvelopeChunk(position, n, st, w) || (LevelEnvAmount == 0 && GateEnvAmount == 0);
-    Curves::ApplyTable(Curve, w, flat ? 1 : n);
-    w0 = w[0];
+    // Most ticks sit past the attack in an endless or long peak: that chunk
+    // is 1 throughout, and its curve value is kept.
+    bool flat = position >= st.AttackEnd && (Peak < MinPeak || position + (n - 1) < st.PeakEnd);
+    if (flat) {
+      FadeActive = false;
+      LastEnv = 1;
+      w0 = CurveAtOne;
+    } else {
+      // With both envelope amounts 0 the gain reads no envelope value (0 × w
+      // + base is the base), so only the first value, for the outputs, takes
+      // its curve; the state machine still runs for its fades and markers.
+      flat = EnvelopeChunk(position, n, st, w) || (LevelEnvAmount == 0 && GateEnvAmount == 0);
+      Curves::ApplyTable(Curve, w, flat ? 1 : n);
+      w0 = w[0];
+    }
     const double prevLevel = PrevLevelFactor, level1 = levelFactor, prevGate = PrevGateLevel, gate1 = gateLevel;
     const double levelEnv = LevelEnvAmount, levelBase = LevelEnvBase, levelAmount = LevelAmount;
     const double gateEnv = GateEnvAmount, gateBase = GateEnvBase, gateAmount = GateAmount;

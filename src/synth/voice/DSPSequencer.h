@@ -197,6 +197,7 @@ class TDSPSequencer : public TDSPControl {
   TSeqLengthUnit LengthUnit = TSeqLengthUnit::Ticks;
   int CurveIndex = 0;
   const float* Curve = nullptr;  // the envelope's response-curve table; null: linear
+  float CurveAtOne = 1;          // the curve's value at 1, where a held envelope sits
   double GateEnvAmount = 0;
   double GateEnvBase = 1;
   double LevelEnvAmount = 0;

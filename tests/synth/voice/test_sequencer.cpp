@@ -427,6 +427,19 @@ TEST_F(SequencerEnvelopeTest, RandomSpacing) {
   EXPECT_EQ(seq.GetSpaceActual(), 0);
 }
 
+// An envelope held at 1 (no peak length: it never cycles) takes the value
+// its curve has there, and a new curve replaces it.
+TEST_F(SequencerEnvelopeTest, HeldEnvelopeTakesItsCurve) {
+  for (int curve : {7, 0, 12, 1}) {
+    seq.SetEnvelopeCurve(curve);
+    seq.Restart();
+    Ticks(2);
+    const float held = curve == 0 ? 1.0f : Curves::CurveSample(curve, Curves::Resolution);
+    EXPECT_EQ(seq.EnvOut, held) << curve;
+    for (float g : Tick()) EXPECT_FLOAT_EQ(g, held) << curve;  // gate 1 times the envelope
+  }
+}
+
 // The gain reads the envelope only through its amounts: with both at 0 it
 // holds still while the envelope output still rises.
 TEST_F(SequencerEnvelopeTest, EnvelopeAmountsDecideWhatTheGainFollows) {
