@@ -123,40 +123,42 @@ TALVARA_ALWAYS_INLINE float SineOf(float x) {
   return p * t;
 }
 
-// x[i] := SineOf(x[i]) * gain, four at a time where SSE2 is there: the same
-// operations in the same order, so the values equal SineOf's.
-inline void SineChunk(float* x, int n, float gain) {
-  int i = 0;
 #ifdef TALVARA_SSE2_ROUNDING
+// SineOf on four lanes: the same operations in the same order, so each lane
+// equals SineOf of its argument bit for bit.
+TALVARA_ALWAYS_INLINE __m128 SineLanes(__m128 v) {
   const __m128d invTwoPi = _mm_set1_pd(0.15915494309189533577);
   const __m128d round = _mm_set1_pd(6755399441055744.0);
   const __m128 sign = _mm_set1_ps(-0.0f);
-  const __m128 quarter = _mm_set1_ps(0.25f);
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 g = _mm_set1_ps(gain);
   auto reduce = [&](__m128d d) {
     d = _mm_mul_pd(d, invTwoPi);
     return _mm_sub_pd(d, _mm_sub_pd(_mm_add_pd(d, round), round));
   };
-  for (; i + 4 <= n; i += 4) {
-    const __m128 v = _mm_loadu_ps(x + i);
-    const __m128d lo = reduce(_mm_cvtps_pd(v));
-    const __m128d hi = reduce(_mm_cvtps_pd(_mm_movehl_ps(v, v)));
-    __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
-    // t < 0 ? -0.5 : 0.5 (the sign of -0 gives 0.5, as the comparison does)
-    const __m128 negative = _mm_cmplt_ps(t, _mm_setzero_ps());
-    const __m128 h = _mm_or_ps(half, _mm_and_ps(negative, sign));
-    const __m128 fold = _mm_cmpgt_ps(_mm_andnot_ps(sign, t), quarter);
-    t = _mm_or_ps(_mm_and_ps(fold, _mm_sub_ps(h, t)), _mm_andnot_ps(fold, t));
-    const __m128 t2 = _mm_mul_ps(t, t);
-    __m128 p = _mm_set1_ps(-15.094642576822984f);
-    p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(42.058693944897634f));
-    p = _mm_sub_ps(_mm_mul_ps(p, t2), _mm_set1_ps(76.70585975306136f));
-    p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(81.60524927607504f));
-    p = _mm_sub_ps(_mm_mul_ps(p, t2), _mm_set1_ps(41.341702240399755f));
-    p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(6.283185307179586f));
-    _mm_storeu_ps(x + i, _mm_mul_ps(_mm_mul_ps(p, t), g));
-  }
+  const __m128d lo = reduce(_mm_cvtps_pd(v));
+  const __m128d hi = reduce(_mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+  // t < 0 ? -0.5 : 0.5 (the sign of -0 gives 0.5, as the comparison does)
+  const __m128 negative = _mm_cmplt_ps(t, _mm_setzero_ps());
+  const __m128 h = _mm_or_ps(_mm_set1_ps(0.5f), _mm_and_ps(negative, sign));
+  const __m128 fold = _mm_cmpgt_ps(_mm_andnot_ps(sign, t), _mm_set1_ps(0.25f));
+  t = _mm_or_ps(_mm_and_ps(fold, _mm_sub_ps(h, t)), _mm_andnot_ps(fold, t));
+  const __m128 t2 = _mm_mul_ps(t, t);
+  __m128 p = _mm_set1_ps(-15.094642576822984f);
+  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(42.058693944897634f));
+  p = _mm_sub_ps(_mm_mul_ps(p, t2), _mm_set1_ps(76.70585975306136f));
+  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(81.60524927607504f));
+  p = _mm_sub_ps(_mm_mul_ps(p, t2), _mm_set1_ps(41.341702240399755f));
+  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(6.283185307179586f));
+  return _mm_mul_ps(p, t);
+}
+#endif
+
+// x[i] := SineOf(x[i]) * gain, four at a time where SSE2 is there.
+inline void SineChunk(float* x, int n, float gain) {
+  int i = 0;
+#ifdef TALVARA_SSE2_ROUNDING
+  const __m128 g = _mm_set1_ps(gain);
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(x + i, _mm_mul_ps(SineLanes(_mm_loadu_ps(x + i)), g));
 #endif
   for (; i < n; ++i) x[i] = SineOf(x[i]) * gain;
 }

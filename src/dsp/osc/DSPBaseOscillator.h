@@ -59,6 +59,12 @@ class TDSPBaseOscillator : public TDSPControl {
   // is left without buffers and must not process again.
   void AdoptStorage(TDSPBaseOscillator& from);
 
+  // Whether `count` advances from the current phase all stay at or below
+  // WrapAt with every partial sum exact in double. Then the phase after k
+  // steps is Phase + k * Increment bit for bit, and a chunk may compute its
+  // phases side by side instead of one after the other.
+  bool StepsAreExact(int count) const;
+
   // Per-sample and chunk paths wrap once the phase passes WrapAt.
   void AdvancePhase() {
     Phase += Increment;

@@ -51,15 +51,37 @@ float TSquareOsc1::Value(float& phi) { return CycleFractionInline(phi) >= Shape 
 // polynomial follows its phase rounding.
 float TSineOsc1::Value(float& phi) { return SineOf(TwoPi * phi); }
 
-// The phase walk as in the common chunk path, then the sine over the whole
-// chunk in a second pass that has no loop-carried value and vectorises.
+// Most chunks neither wrap nor round: their phases are then Phase + i *
+// Increment exactly, computed side by side and fed straight into the sine,
+// four lanes at a time. Other chunks walk the phase as the common chunk path
+// does and take the sine over the chunk in a second pass.
 template <>
 void TFormulaOscillator<TSineOsc1>::ProcessChunk(float* values) {
   float* __restrict out = values;
   const int n = RateInfo->ChunkSize;
   const float amplitude = Amplitude;
-  const double increment = Increment, wrapAt = WrapAt, wrapBy = WrapBy;
+  const double increment = Increment;
   double phase = Phase;
+  if (StepsAreExact(n)) {
+    int i = 0;
+#ifdef TALVARA_SSE2_ROUNDING
+    const __m128d start = _mm_set1_pd(phase), step = _mm_set1_pd(increment), four = _mm_set1_pd(4.0);
+    const __m128 twoPi = _mm_set1_ps(TwoPi), gain = _mm_set1_ps(amplitude);
+    __m128d k01 = _mm_set_pd(1.0, 0.0), k23 = _mm_set_pd(3.0, 2.0);
+    for (; i + 4 <= n; i += 4) {
+      const __m128 lo = _mm_cvtpd_ps(_mm_add_pd(start, _mm_mul_pd(k01, step)));
+      const __m128 hi = _mm_cvtpd_ps(_mm_add_pd(start, _mm_mul_pd(k23, step)));
+      const __m128 x = _mm_mul_ps(_mm_movelh_ps(lo, hi), twoPi);
+      _mm_storeu_ps(out + i, _mm_mul_ps(SineLanes(x), gain));
+      k01 = _mm_add_pd(k01, four);
+      k23 = _mm_add_pd(k23, four);
+    }
+#endif
+    for (; i < n; ++i) out[i] = SineOf(TwoPi * static_cast<float>(phase + i * increment)) * amplitude;
+    Phase = phase + n * increment;
+    return;
+  }
+  const double wrapAt = WrapAt, wrapBy = WrapBy;
   for (int i = 0; i < n; ++i) {
     out[i] = TwoPi * static_cast<float>(phase);
     phase += increment;

@@ -190,6 +190,54 @@ TEST(FormulaOscillator, StepsLongerThanTheRangeKeepThePhaseBounded) {
   }
 }
 
+// A chunk path that computes its phases side by side must give the values of
+// the walk one step at a time (Process, then AdvancePhase) bit for bit: with
+// phases that wrap inside a chunk, a step whose sums round (an increment
+// with bits below the phase's last), and a pitch change.
+TEST(FormulaOscillator, ChunkPathEqualsTheStepByStepWalk) {
+  struct Case {
+    const char* Name;
+    int SampleRate;
+    double Phase;
+    float Increment;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"middle C",             44100, TDSPBaseOscillator::InitialPhase, 0.0059326f},
+      {"near the wrap",        44100, 95.9,            0.0421f},
+      {"high note",            96000, 12.5,            0.37f},
+      {"step beyond a wrap",   44100, 3.0,             70.0f},
+      {"step whose sums round", 44100, 90.0,           0x1.000002p-24f},
+      {"192 kHz",              192000, 50.0,           0.0013f},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Rate r(c.SampleRate);
+    auto chunked = Make(SineIndex, r.Info);
+    auto walked = Make(SineIndex, r.Info);
+    const int n = r.Info.ChunkSize;
+    std::vector<float> chunk(n);
+    for (auto* o : {chunked.get(), walked.get()}) {
+      o->SetAmplitude(0.7f);
+      o->Phase = c.Phase;
+      o->Increment = c.Increment;
+    }
+    for (int k = 0; k < 400; ++k) {
+      if (k == 200) {
+        for (auto* o : {chunked.get(), walked.get()}) o->SetPitch(83.3f);
+      }
+      chunked->ProcessChunk(chunk.data());
+      for (int i = 0; i < n; ++i) {
+        walked->Process();
+        const float want = walked->Output * walked->Amplitude;
+        walked->AdvancePhase();
+        ASSERT_EQ(chunk[i], want) << c.Name << " chunk " << k << " sample " << i;
+      }
+      ASSERT_EQ(chunked->Phase, walked->Phase) << c.Name << " chunk " << k;
+    }
+  }
+}
+
 TEST(OscillatorBuffers, DefaultModeAllocatesPhaseModAndShapeOnly) {
   Rate r(44100);
   auto osc = Waveforms::Create(SawIndex);
