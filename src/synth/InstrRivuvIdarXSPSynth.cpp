@@ -26,7 +26,8 @@ bool FlatChunk(const float* x, int n) {
   uint32_t first;
   std::memcpy(&first, x, sizeof first);
   uint32_t differ = 0;
-  for (int j = 1; j < n; ++j) {
+  // From 0, so the loop runs in whole vectors for the usual chunk lengths.
+  for (int j = 0; j < n; ++j) {
     uint32_t bits;
     std::memcpy(&bits, x + j, sizeof bits);
     differ |= bits ^ first;
@@ -240,8 +241,10 @@ void TRivuvIdarXSPSynth::TickModulation(TDSPSynthVoice1& v) {
   v.ShaperR.SetShapeAmount(right);
 
   // The sequencers' pitch reaches the tuning whether or not the matrix is on.
-  if (k.Tune >= 0 && static_cast<size_t>(k.Tune) < VoiceMod.size()) {
-    VoiceMod[static_cast<size_t>(k.Tune)] += SeqOut[0][PitchOut] * SeqToPitch[0] + SeqOut[1][PitchOut] * SeqToPitch[1];
+  // Adding a zero of either sign leaves a sum as it is (no sum is -0).
+  const float seqTune = SeqOut[0][PitchOut] * SeqToPitch[0] + SeqOut[1][PitchOut] * SeqToPitch[1];
+  if (seqTune != 0 && k.Tune >= 0 && static_cast<size_t>(k.Tune) < VoiceMod.size()) {
+    VoiceMod[static_cast<size_t>(k.Tune)] += seqTune;
     ModTouched[ModTouchedCount++] = k.Tune;
   }
 

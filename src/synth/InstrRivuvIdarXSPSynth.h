@@ -224,7 +224,10 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   int VoiceCountParam = -1;
 
  protected:
+  // Sums that start from +0 never become -0, so with nothing added every
+  // entry is +0, the value returned without reading it.
   float Mod(int16_t index) const {
+    if (ModTouchedCount == 0) return 0.0f;
     return index >= 0 && static_cast<size_t>(index) < VoiceMod.size() ? VoiceMod[static_cast<size_t>(index)] : 0.0f;
   }
   float Factor(int16_t index) const { return 1.0f + Mod(index); }
