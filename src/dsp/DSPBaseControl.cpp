@@ -47,32 +47,41 @@ int16_t CurrentSampleIndex = 0;
 
 namespace {
 
-struct ConstantStore {
-  std::vector<float> values[10];
-  ConstantStore() {
-    const float fills[8] = {0.0f, 1.0f, 0.5f, 2.0f, 3.0f, 64.0f, 100.0f, 48.0f};
-    for (int k = 0; k < 8; ++k) values[k].assign(ConstantBuffers::Length, fills[k]);
-    // Same step as the process-wide generator, but with a private fixed seed.
-    std::vector<float>& noise = values[8];
-    std::vector<float>& tiny = values[9];
-    noise.resize(ConstantBuffers::Length);
-    tiny.resize(ConstantBuffers::Length);
-    uint32_t state = ConstantBuffers::NoiseSeed;
-    for (int i = 0; i < ConstantBuffers::Length; ++i) {
-      state = state * 134775813u + 1u;
-      const double u = state * (1.0 / 4294967296.0);
-      noise[i] = static_cast<float>(u * 2.0 - 1.0);
-      const double n = noise[i];
-      const double mag = (std::fabs(n) * 0.5 + 0.5) * 1e-20;
-      tiny[i] = static_cast<float>(n < 0 ? -mag : mag);
-    }
-  }
+// The tables are made by the compiler into the library's read-only data:
+// loading the library computes nothing and touches none of their 800 KB, and
+// each page is mapped only when a component first reads it.
+struct alignas(64) TConstantTable {
+  float Values[ConstantBuffers::Length];
 };
 
-const ConstantStore& Store() {
-  static const ConstantStore store;
-  return store;
+constexpr TConstantTable Filled(float value) {
+  TConstantTable t{};
+  for (float& v : t.Values) v = value;
+  return t;
 }
+
+struct TNoiseTables {
+  TConstantTable Noise, Tiny;
+};
+
+// Same step as the process-wide generator, but with a private fixed seed.
+constexpr TNoiseTables MakeNoise() {
+  TNoiseTables t{};
+  uint32_t state = ConstantBuffers::NoiseSeed;
+  for (int i = 0; i < ConstantBuffers::Length; ++i) {
+    state = state * 134775813u + 1u;
+    const double u = state * (1.0 / 4294967296.0);
+    t.Noise.Values[i] = static_cast<float>(u * 2.0 - 1.0);
+    const double n = t.Noise.Values[i];
+    const double mag = ((n < 0 ? -n : n) * 0.5 + 0.5) * 1e-20;
+    t.Tiny.Values[i] = static_cast<float>(n < 0 ? -mag : mag);
+  }
+  return t;
+}
+
+constexpr TConstantTable kOnes = Filled(1.0f), kHalves = Filled(0.5f), kTwos = Filled(2.0f), kThrees = Filled(3.0f),
+                         kSixtyFours = Filled(64.0f), kHundreds = Filled(100.0f), kFortyEights = Filled(48.0f);
+constexpr TNoiseTables kNoise = MakeNoise();
 
 }  // namespace
 
@@ -82,15 +91,15 @@ float gZeros[ConstantBuffers::Length];
 
 namespace ConstantBuffers {
 const float* Zeros = gZeros;
-const float* Ones = Store().values[1].data();
-const float* Halves = Store().values[2].data();
-const float* Twos = Store().values[3].data();
-const float* Threes = Store().values[4].data();
-const float* SixtyFours = Store().values[5].data();
-const float* Hundreds = Store().values[6].data();
-const float* FortyEights = Store().values[7].data();
-const float* Noise = Store().values[8].data();
-const float* TinyNoise = Store().values[9].data();
+const float* Ones = kOnes.Values;
+const float* Halves = kHalves.Values;
+const float* Twos = kTwos.Values;
+const float* Threes = kThrees.Values;
+const float* SixtyFours = kSixtyFours.Values;
+const float* Hundreds = kHundreds.Values;
+const float* FortyEights = kFortyEights.Values;
+const float* Noise = kNoise.Noise.Values;
+const float* TinyNoise = kNoise.Tiny.Values;
 }  // namespace ConstantBuffers
 
 TDSPBaseControl::TDSPBaseControl() {
