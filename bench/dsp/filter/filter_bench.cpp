@@ -5,6 +5,7 @@
 
 #include "dsp/filter/DSP3BandEQ.h"
 #include "dsp/filter/DSPMultiFilter.h"
+#include "dsp/filter/FilterLaneKernel.h"
 #include "dsp/filter/FilterTypes.h"
 
 namespace {
@@ -43,10 +44,15 @@ BENCHMARK(BM_FilterType)->DenseRange(0, FilterTypes::Count - 1);
 // A voice group's filters: `chains` filters of one type through one group
 // pass (or, with pair set, through two filters of that type each), in
 // nanoseconds per chain and sample (the pair's two filters counted once).
+// A fourth argument caps the lane width (4, 8 or 16 chains per register;
+// past what the processor has, its widest).
 void BM_FilterGroup(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
   const int chains = static_cast<int>(state.range(1));
   const bool pair = state.range(2) != 0;
+#ifdef TALVARA_WIDE_LANES
+  FilterLanes::LimitLaneWidth(state.range(3));
+#endif
   static TSampleRateInfo rate(44100, 44);
   const int n = rate.ChunkSize;
   std::vector<std::unique_ptr<TDSPFilter>> held;
@@ -80,9 +86,14 @@ void BM_FilterGroup(benchmark::State& state) {
   const double samples = static_cast<double>(state.iterations()) * n * chains * kChunks;
   state.counters["ns/chain-sample"] =
       benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+#ifdef TALVARA_WIDE_LANES
+  FilterLanes::LimitLaneWidth(FilterLanes::WidestWidth);
+#endif
 }
-// (type, chains, pair): the four-stage designs, a state-variable and a biquad type.
-BENCHMARK(BM_FilterGroup)->ArgsProduct({{7, 8, 9, 13, 20}, {8, 16}, {0, 1}});
+// (type, chains, pair, widest lanes): the four-stage designs, a state-variable and a biquad type;
+// the heavy patch's voice group (sixteen chains of two "24DB LP3") at each width.
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{7, 8, 9, 13, 20}, {8, 16}, {0, 1}, {16}});
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{9}, {16}, {1}, {4, 8}});
 
 // The holder adds one forwarding call per chunk.
 void BM_MultiFilterRBJLP(benchmark::State& state) {

@@ -290,7 +290,10 @@ class TCoreFilter : public TDSPFilter {
     if (n <= 0) return;
     int width = 4;
 #ifdef TALVARA_WIDE_LANES
-    if (FilterLanes::WideAllowed()) width = FilterLanes::WideWidth;
+    width = FilterLanes::LaneWidth();
+    // A sixteen-chain register costs as much half empty as full, more than
+    // an eight-chain one.
+    if (width == FilterLanes::WidestWidth && count <= FilterLanes::WideWidth) width = FilterLanes::WideWidth;
 #endif
     const int vectors = (count + width - 1) / width;
     const int chains = vectors * width;
@@ -319,7 +322,9 @@ class TCoreFilter : public TDSPFilter {
     const FilterLanes::GroupIo io{src, dst, advance, n, lastMiddle};
     Core* const* later = second ? cores[1] : nullptr;
 #ifdef TALVARA_WIDE_LANES
-    if (width == FilterLanes::WideWidth)
+    if (width == FilterLanes::WidestWidth)
+      FilterLanes::RunWidest<Core>(cores[0], later, io);
+    else if (width == FilterLanes::WideWidth)
       FilterLanes::RunWide<Core>(cores[0], later, io, vectors);
     else
 #endif

@@ -175,18 +175,23 @@ TALVARA_ALWAYS_INLINE void RunLaneKernel(Core* const* first, Core* const* second
 }
 
 #ifdef TALVARA_WIDE_LANES
-// Eight chains per register where the processor has AVX2 (a file of its own,
-// built for it, holds the pass).
+// Eight chains per register where the processor has AVX2, sixteen where it
+// has AVX-512 (a file of its own, built for each, holds the pass).
 constexpr int WideWidth = 8;
-// Whether the processor and the operating system run AVX2 code.
-bool WideAvailable();
-// The wide pass where it is available and allowed; tests forbid it to check the four-lane pass.
-bool WideAllowed();
-void AllowWide(bool allowed);
+constexpr int WidestWidth = 16;
+// The widest lanes the processor and the operating system run: 4, 8 or 16.
+int AvailableWidth();
+// The width the group passes use: the available one, at most the limit,
+// which tests lower to check the narrower passes.
+int LaneWidth();
+void LimitLaneWidth(int width);
 // RunLaneKernel of eight-chain lanes: `vectors` (1 or 2) registers, two
 // filters per chain unless `second` is null.
 template <typename Core>
 void RunWide(Core* const* first, Core* const* second, const GroupIo& io, int vectors);
+// RunLaneKernel of one sixteen-chain register.
+template <typename Core>
+void RunWidest(Core* const* first, Core* const* second, const GroupIo& io);
 #endif
 
 }  // namespace FilterLanes

@@ -7,20 +7,27 @@
 namespace FilterLanes {
 
 namespace {
-std::atomic<bool> Allowed{true};
+std::atomic<int> Limit{WidestWidth};
 }  // namespace
 
-bool WideAvailable() {
-  static const bool available = [] {
+int AvailableWidth() {
+  // The compiler's processor check also asks the operating system whether
+  // it saves the wider registers.
+  static const int width = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512f")) return WidestWidth;
+    if (__builtin_cpu_supports("avx2")) return WideWidth;
+    return 4;
   }();
-  return available;
+  return width;
 }
 
-bool WideAllowed() { return Allowed.load(std::memory_order_relaxed) && WideAvailable(); }
+int LaneWidth() {
+  const int available = AvailableWidth(), limit = Limit.load(std::memory_order_relaxed);
+  return available < limit ? available : limit;
+}
 
-void AllowWide(bool allowed) { Allowed.store(allowed, std::memory_order_relaxed); }
+void LimitLaneWidth(int width) { Limit.store(width, std::memory_order_relaxed); }
 
 }  // namespace FilterLanes
 

@@ -422,11 +422,12 @@ std::vector<std::unique_ptr<TDSPFilter>> ChainFilters(int type, int count, TSamp
   return out;
 }
 
-void AllowWideLanes(bool allowed) {
+// The widest lanes the group passes may use; past what the processor has, its widest.
+void LimitLanes(int width) {
 #ifdef TALVARA_WIDE_LANES
-  FilterLanes::AllowWide(allowed);
+  FilterLanes::LimitLaneWidth(width);
 #else
-  (void)allowed;
+  (void)width;
 #endif
 }
 
@@ -449,17 +450,17 @@ TEST(FilterGroups, GroupPassesEqualEachFiltersOwnChunks) {
   // number of chains up to the maximum, chunks whose length is no multiple
   // of the lane width, taps of one design mixed in a group, and input loud
   // enough to clip. A pass that declines must leave the chunks untouched.
-  // Where the processor has eight-chain lanes, the four-chain pass is checked too.
+  // Where the processor has wider lanes, the narrower passes are checked too.
   // 101 samples take the lane passes through runs of rows and a short last one.
   static TSampleRateInfo r43(43000, 43), r44(44100, 44), r101(101000, 101);
-  for (bool wide : {false, true})
+  for (int width : {4, 8, 16})
     for (TSampleRateInfo* rate : {&r43, &r44, &r101})
       for (int t = 0; t < FilterTypes::Count; ++t)
         for (int count : {1, 2, 3, 5, 8, 11, TDSPFilter::MaxChunkGroup})
           for (bool pair : {false, true}) {
             SCOPED_TRACE(std::string(FilterTypeName(t)) + " chains " + std::to_string(count) + (pair ? " pair" : "") +
-                         " chunk " + std::to_string(rate->ChunkSize) + (wide ? " wide" : ""));
-            AllowWideLanes(wide);
+                         " chunk " + std::to_string(rate->ChunkSize) + " lanes " + std::to_string(width));
+            LimitLanes(width);
             auto first = ChainFilters(t, count, *rate, 0), second = ChainFilters(t, count, *rate, 700);
             auto ownFirst = ChainFilters(t, count, *rate, 0), ownSecond = ChainFilters(t, count, *rate, 700);
             std::vector<TDSPFilter*> a, b;
@@ -502,7 +503,7 @@ TEST(FilterGroups, GroupPassesEqualEachFiltersOwnChunks) {
               }
             }
           }
-  AllowWideLanes(true);
+  LimitLanes(16);
 }
 
 TEST(FilterGroups, PairOfTwoDesignsIsDeclined) {
