@@ -1,5 +1,6 @@
 #include "synth/voice/DSPEnvelopes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <limits>
@@ -254,55 +255,63 @@ void TDSPADSR::Process() { Output = Step() * Level; }
 void TDSPADSR::ProcessChunk(float* values) {
   const int n = RateInfo->ChunkSize;
   if (n <= 0) return;
+  // Fields read into locals: the stores into `values` could otherwise alias
+  // them, and every loop would be guarded or reload them.
   const float level = Level;
-  const int32_t last = Counter + (n - 1);
-  const bool countable = Counter >= 0 && Counter <= (1 << 24) - n;  // exact as floats
+  const int32_t counter = Counter;
+  const int32_t last = counter + (n - 1);
+  const bool countable = counter >= 0 && counter <= (1 << 24) - n;  // exact as floats
   if (Gate > 0 && !Declicking && !Ramping && countable) {
-    const float c0 = static_cast<float>(Counter);
+    const float c0 = static_cast<float>(counter);
     const float cl = static_cast<float>(last);
-    if (c0 >= AttackLength + DecayLength) {
+    const float attack = AttackLength, decayEnd = AttackLength + DecayLength;
+    if (c0 >= decayEnd) {
       // Sustain: Counter stands still.
-      Current = SustainLevel;
-      Held = Current;
-      Output = Current * level;
-      for (int i = 0; i < n; ++i) values[i] = Output;
+      const float sustain = SustainLevel, out = sustain * level;
+      Current = sustain;
+      Held = sustain;
+      Output = out;
+      std::fill(values, values + n, out);
       return;
     }
-    if (cl < AttackLength) {
+    if (cl < attack) {
       const float step = AttackStep;
-      for (int i = 0; i < n; ++i) values[i] = static_cast<float>(Counter + i) * step * level;
+      for (int i = 0; i < n; ++i) values[i] = static_cast<float>(counter + i) * step * level;
       Current = cl * step;
       Held = Current;
-      Counter += n;
+      Counter = counter + n;
       Output = values[n - 1];
       return;
     }
-    if (c0 >= AttackLength && cl < AttackLength + DecayLength) {
-      const float a = AttackLength, step = DecayStep, depth = 1.0f - SustainLevel;
-      for (int i = 0; i < n; ++i) values[i] = (1.0f - (static_cast<float>(Counter + i) - a) * step * depth) * level;
-      Current = 1.0f - (cl - a) * step * depth;
+    if (c0 >= attack && cl < decayEnd) {
+      const float step = DecayStep, depth = 1.0f - SustainLevel;
+      for (int i = 0; i < n; ++i)
+        values[i] = (1.0f - (static_cast<float>(counter + i) - attack) * step * depth) * level;
+      Current = 1.0f - (cl - attack) * step * depth;
       Held = Current;
-      Counter += n;
+      Counter = counter + n;
       Output = values[n - 1];
       return;
     }
   } else if (Gate <= 0 && countable) {
-    const float c0 = static_cast<float>(Counter);
+    const float c0 = static_cast<float>(counter);
     const float cl = static_cast<float>(last);
-    if (c0 >= ReleaseLength) {
+    const float release = ReleaseLength;
+    if (c0 >= release) {
+      const float out = 0.0f * level;
       Current = 0;
       Held = 0;
       Finished = true;
-      Output = 0.0f * level;
-      for (int i = 0; i < n; ++i) values[i] = Output;
-      Counter += n;
+      Output = out;
+      std::fill(values, values + n, out);
+      Counter = counter + n;
       return;
     }
-    if (cl < ReleaseLength) {
+    if (cl < release) {
       const float step = ReleaseStep, held = Held;
-      for (int i = 0; i < n; ++i) values[i] = (1.0f - static_cast<float>(Counter + i) * step) * held * level;
+      for (int i = 0; i < n; ++i) values[i] = (1.0f - static_cast<float>(counter + i) * step) * held * level;
       Current = (1.0f - cl * step) * held;
-      Counter += n;
+      Counter = counter + n;
       Output = values[n - 1];
       return;
     }
