@@ -105,21 +105,28 @@ inline void ClampSingle(float& v, float lo, float hi) { ClampValue(v, lo, hi); }
 // reduced in double to a signed fraction of a turn, folded onto the quarter
 // wave around 0, and the odd Taylor series of sin(2 pi t) to t^11 (its error
 // below 6e-8 on the quarter wave) is summed in float.
+namespace SineSeries {
+// The odd series of sin(2 pi t) from t^11 down to t, and the reduction's constants.
+constexpr float C11 = -15.094642576822984f, C9 = 42.058693944897634f, C7 = -76.70585975306136f;
+constexpr float C5 = 81.60524927607504f, C3 = -41.341702240399755f, C1 = 6.283185307179586f;
+constexpr double InvTwoPi = 0.15915494309189533577;
+constexpr double RoundDouble = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+}  // namespace SineSeries
+
 TALVARA_ALWAYS_INLINE float SineOf(float x) {
-  constexpr double InvTwoPi = 0.15915494309189533577;
-  constexpr double RoundDouble = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+  using namespace SineSeries;
   double turns = double(x) * InvTwoPi;
   turns -= (turns + RoundDouble) - RoundDouble;  // now in [-0.5, 0.5]
   float t = static_cast<float>(turns);
   const float half = t < 0 ? -0.5f : 0.5f;
   t = std::fabs(t) > 0.25f ? half - t : t;  // sin(pi - a) = sin(a)
   const float t2 = t * t;
-  float p = -15.094642576822984f;
-  p = p * t2 + 42.058693944897634f;
-  p = p * t2 - 76.70585975306136f;
-  p = p * t2 + 81.60524927607504f;
-  p = p * t2 - 41.341702240399755f;
-  p = p * t2 + 6.283185307179586f;
+  float p = C11;
+  p = p * t2 + C9;
+  p = p * t2 + C7;
+  p = p * t2 + C5;
+  p = p * t2 + C3;
+  p = p * t2 + C1;
   return p * t;
 }
 
@@ -127,8 +134,9 @@ TALVARA_ALWAYS_INLINE float SineOf(float x) {
 // SineOf on four lanes: the same operations in the same order, so each lane
 // equals SineOf of its argument bit for bit.
 TALVARA_ALWAYS_INLINE __m128 SineLanes(__m128 v) {
-  const __m128d invTwoPi = _mm_set1_pd(0.15915494309189533577);
-  const __m128d round = _mm_set1_pd(6755399441055744.0);
+  using namespace SineSeries;
+  const __m128d invTwoPi = _mm_set1_pd(InvTwoPi);
+  const __m128d round = _mm_set1_pd(RoundDouble);
   const __m128 sign = _mm_set1_ps(-0.0f);
   auto reduce = [&](__m128d d) {
     d = _mm_mul_pd(d, invTwoPi);
@@ -143,12 +151,12 @@ TALVARA_ALWAYS_INLINE __m128 SineLanes(__m128 v) {
   const __m128 fold = _mm_cmpgt_ps(_mm_andnot_ps(sign, t), _mm_set1_ps(0.25f));
   t = _mm_or_ps(_mm_and_ps(fold, _mm_sub_ps(h, t)), _mm_andnot_ps(fold, t));
   const __m128 t2 = _mm_mul_ps(t, t);
-  __m128 p = _mm_set1_ps(-15.094642576822984f);
-  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(42.058693944897634f));
-  p = _mm_sub_ps(_mm_mul_ps(p, t2), _mm_set1_ps(76.70585975306136f));
-  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(81.60524927607504f));
-  p = _mm_sub_ps(_mm_mul_ps(p, t2), _mm_set1_ps(41.341702240399755f));
-  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(6.283185307179586f));
+  __m128 p = _mm_set1_ps(C11);
+  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(C9));
+  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(C7));
+  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(C5));
+  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(C3));
+  p = _mm_add_ps(_mm_mul_ps(p, t2), _mm_set1_ps(C1));
   return _mm_mul_ps(p, t);
 }
 #endif

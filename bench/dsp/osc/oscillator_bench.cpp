@@ -45,6 +45,33 @@ void BM_ProcessChunk(benchmark::State& state) {
 
 BENCHMARK(BM_ProcessChunk)->DenseRange(0, Waveforms::Count - 1);
 
+// The voices step their three LFOs once per control tick through the
+// wrapper's one-sample path: 32 voices' worth, at spread rates and phases,
+// each stepped once per round as the tick does. Read ns_per_step.
+void BM_LfoStep(benchmark::State& state) {
+  const int index = static_cast<int>(state.range(0));
+  constexpr int Lfos = 96;
+  std::vector<TDSPOscillator> lfos(Lfos);
+  for (int k = 0; k < Lfos; ++k) {
+    lfos[k].SetRateInfo(LfoRateInfo);
+    lfos[k].SetWaveform(static_cast<float>(index));
+    lfos[k].SetFrequency(10.0f * (0.3f + 0.37f * k));
+    lfos[k].SetAmplitude(0.5f);
+    for (int j = 0; j < k; ++j) lfos[k].Process();
+  }
+  for (auto _ : state) {
+    for (TDSPOscillator& lfo : lfos) {
+      lfo.Process();
+      benchmark::DoNotOptimize(lfo.Output);
+    }
+  }
+  state.SetLabel(std::string(Family(index)) + " " + Waveforms::Name(index));
+  state.counters["ns_per_step"] =
+      benchmark::Counter(Lfos * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_LfoStep)->Arg(Waveforms::Sine)->Arg(Waveforms::Saw)->Arg(Waveforms::Sine2);
+
 // A waveform switch builds a new oscillator; table waveforms generate and
 // smooth their table then. The heaviest smoothing is "Bass8" (3000 passes).
 void BM_SetWaveform(benchmark::State& state) {

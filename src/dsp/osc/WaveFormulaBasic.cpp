@@ -4,6 +4,7 @@
 
 #include "dsp/DSPMath.h"
 #include "dsp/osc/DSPFormulaOscillatorImpl.h"
+#include "dsp/osc/SineRamp.h"
 
 namespace {
 constexpr float TwoPi = 6.2831855f;
@@ -53,7 +54,8 @@ float TSineOsc1::Value(float& phi) { return SineOf(TwoPi * phi); }
 
 // Most chunks neither wrap nor round: their phases are then Phase + i *
 // Increment exactly, computed side by side and fed straight into the sine,
-// four lanes at a time. Other chunks walk the phase as the common chunk path
+// eight lanes at a time where AVX2 is there, then four. Other chunks walk the
+// phase as the common chunk path
 // does and take the sine over the chunk in a second pass.
 template <>
 void TFormulaOscillator<TSineOsc1>::ProcessChunk(float* values) {
@@ -64,10 +66,13 @@ void TFormulaOscillator<TSineOsc1>::ProcessChunk(float* values) {
   double phase = Phase;
   if (StepsAreExact(n)) {
     int i = 0;
+#ifdef TALVARA_WIDE_SINE
+    if (SineRamp::WideAllowed()) i = SineRamp::Wide(out, n, phase, increment, TwoPi, amplitude);
+#endif
 #ifdef TALVARA_SSE2_ROUNDING
     const __m128d start = _mm_set1_pd(phase), step = _mm_set1_pd(increment), four = _mm_set1_pd(4.0);
     const __m128 twoPi = _mm_set1_ps(TwoPi), gain = _mm_set1_ps(amplitude);
-    __m128d k01 = _mm_set_pd(1.0, 0.0), k23 = _mm_set_pd(3.0, 2.0);
+    __m128d k01 = _mm_set_pd(i + 1.0, i), k23 = _mm_set_pd(i + 3.0, i + 2.0);
     for (; i + 4 <= n; i += 4) {
       const __m128 lo = _mm_cvtpd_ps(_mm_add_pd(start, _mm_mul_pd(k01, step)));
       const __m128 hi = _mm_cvtpd_ps(_mm_add_pd(start, _mm_mul_pd(k23, step)));

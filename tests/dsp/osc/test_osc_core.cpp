@@ -10,6 +10,7 @@
 #include "dsp/osc/DSPOscillator.h"
 #include "dsp/osc/DSPTableOscillator.h"
 #include "dsp/osc/DSPWaveforms.h"
+#include "dsp/osc/SineRamp.h"
 
 namespace {
 
@@ -193,7 +194,8 @@ TEST(FormulaOscillator, StepsLongerThanTheRangeKeepThePhaseBounded) {
 // A chunk path that computes its phases side by side must give the values of
 // the walk one step at a time (Process, then AdvancePhase) bit for bit: with
 // phases that wrap inside a chunk, a step whose sums round (an increment
-// with bits below the phase's last), and a pitch change.
+// with bits below the phase's last), and a pitch change; with eight lanes
+// and with four where the processor offers both.
 TEST(FormulaOscillator, ChunkPathEqualsTheStepByStepWalk) {
   struct Case {
     const char* Name;
@@ -211,31 +213,42 @@ TEST(FormulaOscillator, ChunkPathEqualsTheStepByStepWalk) {
       {"192 kHz",              192000, 50.0,           0.0013f},
   };
   // clang-format on
-  for (const Case& c : cases) {
-    Rate r(c.SampleRate);
-    auto chunked = Make(SineIndex, r.Info);
-    auto walked = Make(SineIndex, r.Info);
-    const int n = r.Info.ChunkSize;
-    std::vector<float> chunk(n);
-    for (auto* o : {chunked.get(), walked.get()}) {
-      o->SetAmplitude(0.7f);
-      o->Phase = c.Phase;
-      o->Increment = c.Increment;
-    }
-    for (int k = 0; k < 400; ++k) {
-      if (k == 200) {
-        for (auto* o : {chunked.get(), walked.get()}) o->SetPitch(83.3f);
+  std::vector<bool> wide = {false};
+#ifdef TALVARA_WIDE_SINE
+  if (SineRamp::WideAllowed()) wide.push_back(true);
+#endif
+  for (bool w : wide)
+    for (const Case& c : cases) {
+#ifdef TALVARA_WIDE_SINE
+      SineRamp::AllowWide(w);
+#endif
+      Rate r(c.SampleRate);
+      auto chunked = Make(SineIndex, r.Info);
+      auto walked = Make(SineIndex, r.Info);
+      const int n = r.Info.ChunkSize;
+      std::vector<float> chunk(n);
+      for (auto* o : {chunked.get(), walked.get()}) {
+        o->SetAmplitude(0.7f);
+        o->Phase = c.Phase;
+        o->Increment = c.Increment;
       }
-      chunked->ProcessChunk(chunk.data());
-      for (int i = 0; i < n; ++i) {
-        walked->Process();
-        const float want = walked->Output * walked->Amplitude;
-        walked->AdvancePhase();
-        ASSERT_EQ(chunk[i], want) << c.Name << " chunk " << k << " sample " << i;
+      for (int k = 0; k < 400; ++k) {
+        if (k == 200) {
+          for (auto* o : {chunked.get(), walked.get()}) o->SetPitch(83.3f);
+        }
+        chunked->ProcessChunk(chunk.data());
+        for (int i = 0; i < n; ++i) {
+          walked->Process();
+          const float want = walked->Output * walked->Amplitude;
+          walked->AdvancePhase();
+          ASSERT_EQ(chunk[i], want) << c.Name << (w ? " wide" : "") << " chunk " << k << " sample " << i;
+        }
+        ASSERT_EQ(chunked->Phase, walked->Phase) << c.Name << " chunk " << k;
       }
-      ASSERT_EQ(chunked->Phase, walked->Phase) << c.Name << " chunk " << k;
     }
-  }
+#ifdef TALVARA_WIDE_SINE
+  SineRamp::AllowWide(true);
+#endif
 }
 
 TEST(OscillatorBuffers, DefaultModeAllocatesPhaseModAndShapeOnly) {
