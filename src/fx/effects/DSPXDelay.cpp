@@ -134,6 +134,10 @@ void TDSPXDelay::ProcessStereoChunk(float* left, float* right) {
   double filterIn[2] = {0, 0}, filterOut[2] = {0, 0};
   int pl = PositionLeft;
   int pr = PositionRight;
+  if (!LeftFilterOn && !RightFilterOn && RunUnfiltered(left, right, noise, fbL, fbR)) {
+    for (int k = 0; k < 2; ++k) TrackFilterGain(k, 0, 0, n);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     const float g = left[i] + noise[i];
     const float yl = lineL[pl];
@@ -166,6 +170,89 @@ void TDSPXDelay::ProcessStereoChunk(float* left, float* right) {
   PositionLeft = pl;
   PositionRight = pr;
   for (int k = 0; k < 2; ++k) TrackFilterGain(k, filterIn[k], filterOut[k], n);
+}
+
+// Without filters in the loop, and with lines no shorter than the chunk,
+// each line position is read once and written once in the chunk, the write
+// after the read: the chunk's echoes can all be read first, the chunk
+// computed four samples at a time, and the lines written afterwards. Lane by
+// lane the steps are those of the sample loop.
+bool TDSPXDelay::RunUnfiltered(float* left, float* right, const float* noise, float fbL, float fbR) {
+#ifdef TALVARA_SSE2_ROUNDING
+  const int n = ChunkLength();
+  const int lenL = LineLengthLeft, lenR = LineLengthRight;
+  if (n < 1 || lenL < n || lenR < n || lenL > LineLeft.Capacity || lenR > LineRight.Capacity || PositionLeft < 0 ||
+      PositionLeft >= lenL || PositionRight < 0 || PositionRight >= lenR ||
+      WetBufferLeft.size() < static_cast<size_t>(n) || WetBufferRight.size() < static_cast<size_t>(n))
+    return false;
+  float* yl = WetBufferLeft.data();
+  float* yr = WetBufferRight.data();
+  // The chunk's stretch of each line, split where it wraps.
+  auto gather = [n](const float* line, int length, int start, float* to) {
+    const int first = std::min(n, length - start);
+    std::copy(line + start, line + start + first, to);
+    std::copy(line, line + (n - first), to + first);
+  };
+  auto scatter = [n](float* line, int length, int start, const float* from) {
+    const int first = std::min(n, length - start);
+    std::copy(from, from + first, line + start);
+    std::copy(from + first, from + n, line);
+  };
+  gather(LineLeft.Data, lenL, PositionLeft, yl);
+  gather(LineRight.Data, lenR, PositionRight, yr);
+  const __m128 dryL = _mm_set1_ps(DryLeft), wetL = _mm_set1_ps(WetLeft), dryR = _mm_set1_ps(DryRight),
+               wetR = _mm_set1_ps(WetRight), vfbL = _mm_set1_ps(fbL), vfbR = _mm_set1_ps(fbR),
+               l2r = _mm_set1_ps(LeftToRight), r2l = _mm_set1_ps(RightToLeft);
+  const __m128 knee = _mm_set1_ps(FeedbackLoop::Knee);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 e = _mm_loadu_ps(noise + i);
+    const __m128 g = _mm_add_ps(_mm_loadu_ps(left + i), e);
+    const __m128 h = _mm_add_ps(_mm_loadu_ps(right + i), e);
+    const __m128 a = _mm_loadu_ps(yl + i), b = _mm_loadu_ps(yr + i);
+    _mm_storeu_ps(left + i, _mm_add_ps(_mm_mul_ps(g, dryL), _mm_mul_ps(a, wetL)));
+    _mm_storeu_ps(right + i, _mm_add_ps(_mm_mul_ps(h, dryR), _mm_mul_ps(b, wetR)));
+    // The feedback scales the new input together with the returning echo.
+    const __m128 ml = _mm_mul_ps(_mm_add_ps(g, a), vfbL);
+    const __m128 mr = _mm_mul_ps(_mm_add_ps(h, b), vfbR);
+    const __m128 toL = _mm_add_ps(_mm_mul_ps(mr, r2l), ml);
+    const __m128 toR = _mm_add_ps(mr, _mm_mul_ps(ml, l2r));
+    _mm_storeu_ps(yl + i, toL);
+    _mm_storeu_ps(yr + i, toR);
+    // The clip is the identity up to its knee; past it (or for a value that
+    // is no number) the lanes take it one by one.
+    const __m128 inside =
+        _mm_and_ps(_mm_cmple_ps(_mm_and_ps(toL, absMask), knee), _mm_cmple_ps(_mm_and_ps(toR, absMask), knee));
+    if (_mm_movemask_ps(inside) != 0xF)
+      for (int m = i; m < i + 4; ++m) {
+        yl[m] = FeedbackLoop::SoftClip(yl[m]);
+        yr[m] = FeedbackLoop::SoftClip(yr[m]);
+      }
+  }
+  for (; i < n; ++i) {
+    const float g = left[i] + noise[i];
+    const float a = yl[i];
+    left[i] = g * DryLeft + a * WetLeft;
+    const float h = right[i] + noise[i];
+    const float b = yr[i];
+    right[i] = h * DryRight + b * WetRight;
+    const float ml = (g + a) * fbL;
+    const float mr = (h + b) * fbR;
+    yl[i] = FeedbackLoop::SoftClip(mr * RightToLeft + ml);
+    yr[i] = FeedbackLoop::SoftClip(mr + ml * LeftToRight);
+  }
+  scatter(LineLeft.Data, lenL, PositionLeft, yl);
+  scatter(LineRight.Data, lenR, PositionRight, yr);
+  PositionLeft += n;
+  if (PositionLeft >= lenL) PositionLeft -= lenL;
+  PositionRight += n;
+  if (PositionRight >= lenR) PositionRight -= lenR;
+  return true;
+#else
+  (void)left, (void)right, (void)noise, (void)fbL, (void)fbR;
+  return false;
+#endif
 }
 
 // Gain a filter showed over the last chunk: rises at once, falls back

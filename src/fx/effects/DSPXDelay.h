@@ -68,4 +68,7 @@ class TDSPXDelay : public TDSPStereoEffect {
   // Recent gain of each filter in the feedback path (see TrackFilterGain).
   float FilterGain[2] = {0, 0};
   void TrackFilterGain(int k, double in, double out, int n);
+  // The chunk four samples at a time; false, having done nothing, where a
+  // line is shorter than the chunk.
+  bool RunUnfiltered(float* left, float* right, const float* noise, float fbL, float fbR);
 };

@@ -149,4 +149,76 @@ TEST_F(DelayEchoes, LoopGainAboveOneStaysFinite) {
   for (float v : R) ASSERT_TRUE(std::isfinite(v));
 }
 
+// Without filters and with lines no shorter than the chunk the delay runs
+// four samples at a time; otherwise sample by sample. Either way the output
+// must be the sample loop's, to the bit: the reference keeps lines of its own.
+struct DelayPathCase {
+  int Rate;
+  int LengthLeft, LengthRight;  // milliseconds
+  float Feedback, Cross;
+  float Level;  // of the input noise; 6 drives the loop past the clip's knee
+};
+
+class DelayAgainstSamples : public ::testing::TestWithParam<DelayPathCase> {};
+
+TEST_P(DelayAgainstSamples, ChunksMatchTheSampleLoop) {
+  const DelayPathCase& c = GetParam();
+  TSampleRateInfo info(c.Rate, c.Rate / 1000);
+  const int n = info.ChunkSize;
+  TDSPXDelay dl;
+  dl.SetRateInfo(info);
+  dl.SetLengthInTicks(false);
+  dl.SetLengthLeft(c.LengthLeft);
+  dl.SetLengthRight(c.LengthRight);
+  dl.SetFeedbackLeft(c.Feedback);
+  dl.SetFeedbackRight(c.Feedback * 0.8f);
+  dl.SetLeftToRight(c.Cross);
+  dl.SetRightToLeft(-c.Cross * 0.5f);
+  dl.SetMix(0.6f);
+  dl.SetPan(0.35f);
+  dl.SetGain(0.9f);
+  const float fl = c.Feedback, fr = c.Feedback * 0.8f, l2r = c.Cross, r2l = -c.Cross * 0.5f;
+  const float limit = FeedbackLoop::LoopGainFactor(fl, fr * r2l, fl * l2r, fr);
+  const int len[2] = {dl.GetLineLengthLeft(), dl.GetLineLengthRight()};
+  std::vector<float> line[2] = {std::vector<float>(len[0], 0.0f), std::vector<float>(len[1], 0.0f)};
+  int pos[2] = {0, 0};
+  for (int chunk = 0; chunk < 400; ++chunk) {
+    std::vector<float> l(n), r(n);
+    for (int i = 0; i < n; ++i) {
+      l[i] = c.Level * ConstantBuffers::Noise[(chunk * n + i) % ConstantBuffers::Length];
+      r[i] = -c.Level * ConstantBuffers::Noise[(chunk * n + 3 * i + 5) % ConstantBuffers::Length];
+    }
+    int s = NoiseCursorValue();
+    if (s < 0 || s + n > ConstantBuffers::Length) s = 0;
+    const float* noise = ConstantBuffers::TinyNoise + s;
+    std::vector<float> wantL(n), wantR(n);
+    for (int i = 0; i < n; ++i) {
+      const float g = l[i] + noise[i], h = r[i] + noise[i];
+      const float yl = line[0][pos[0]], yr = line[1][pos[1]];
+      wantL[i] = g * dl.DryLeft + yl * dl.WetLeft;
+      wantR[i] = h * dl.DryRight + yr * dl.WetRight;
+      const float ml = (g + yl) * (fl * limit), mr = (h + yr) * (fr * limit);
+      line[0][pos[0]] = FeedbackLoop::SoftClip(mr * r2l + ml);
+      line[1][pos[1]] = FeedbackLoop::SoftClip(mr + ml * l2r);
+      for (int ch = 0; ch < 2; ++ch)
+        if (++pos[ch] >= len[ch]) pos[ch] = 0;
+    }
+    dl.ProcessStereoChunk(l.data(), r.data());
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(l[i], wantL[i]) << "chunk " << chunk << " sample " << i;
+      ASSERT_EQ(r[i], wantR[i]) << "chunk " << chunk << " sample " << i;
+    }
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Lines, DelayAgainstSamples, ::testing::Values(
+    // Lines of a few chunks, each wrapping inside some chunk.
+    DelayPathCase{44100, 3, 5, 0.6f, 0.3f, 0.5f},
+    // A line shorter than the chunk: the sample loop.
+    DelayPathCase{44100, 0, 7, 0.5f, 0.2f, 0.5f},
+    // A loud loop past the clip's knee, at a chunk length that is no multiple of four.
+    DelayPathCase{22050, 2, 3, 0.9f, 0.5f, 6.0f}));
+// clang-format on
+
 }  // namespace
