@@ -60,10 +60,13 @@ struct FourPoleFeedbackT {
 };
 using FourPoleFeedback = FourPoleFeedbackT<float>;
 
-// The output tap of FourPoleClipped: one mode per float core, a mask pair per lane core.
+// The output tap of FourPoleClipped: one mode per float core, a mask pair per
+// lane core, and whether every lane takes the low-pass tap (the usual case,
+// which then skips the selection).
 template <typename Lane>
 struct ClippedTaps {
   Lane High, Band;
+  bool LowOnly;
 };
 template <typename T>
 struct ClippedTapOf {
@@ -129,6 +132,7 @@ struct FourPoleClippedT {
   }
   template <typename Lane>
   static TALVARA_ALWAYS_INLINE Lane Tap(const ClippedTaps<Lane>& m, Lane in, Lane b3, Lane b4) {
+    if (m.LowOnly) return b4;
     const Lane band = 3.0f * (b3 - b4);
     return Select(m.High, in - b4, Select(m.Band, band, b4));
   }
@@ -141,6 +145,7 @@ TALVARA_ALWAYS_INLINE void Gather(ClippedTaps<Lane>& m, Mode... mode) {
   const float ones = FilterLanes::AllOnes;
   Gather(m.High, (mode == FourPoleClipped::HighPass ? ones : 0.0f)...);
   Gather(m.Band, (mode == FourPoleClipped::BandPass ? ones : 0.0f)...);
+  m.LowOnly = ((mode != FourPoleClipped::HighPass && mode != FourPoleClipped::BandPass) && ...);
 }
 template <typename Lane, typename... Mode>
 TALVARA_ALWAYS_INLINE void Scatter(const ClippedTaps<Lane>&, Mode&...) {}
