@@ -29,7 +29,24 @@ inline void ApplyTable(const float* table, float* x, int n) {
   constexpr float lo = -float(LeadIn) / Resolution;
   constexpr float hi = float(Resolution + Guard) / Resolution;
   const float* t = table + LeadIn;
-  for (int j = 0; j < n; ++j) {
+  int j = 0;
+#ifdef TALVARA_SSE2_ROUNDING
+  // Four indices at a time: the clamped value times 16384, a power of two,
+  // is exact in float as in double, and rounds (ties to even) to the index
+  // the one-value form below computes. max(x, lo) answers lo for NaN, as
+  // that form's clamp does.
+  const __m128 low = _mm_set1_ps(lo), high = _mm_set1_ps(hi), scale = _mm_set1_ps(float(Resolution));
+  for (; j + 4 <= n; j += 4) {
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(x + j), low), high);
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_cvtps_epi32(_mm_mul_ps(v, scale)));
+    x[j] = t[index[0]];
+    x[j + 1] = t[index[1]];
+    x[j + 2] = t[index[2]];
+    x[j + 3] = t[index[3]];
+  }
+#endif
+  for (; j < n; ++j) {
     float v = x[j];
     if (!(v >= lo)) v = lo;
     if (v > hi) v = hi;

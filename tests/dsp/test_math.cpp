@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "dsp/DSPCurves.h"
 #include "dsp/DSPMath.h"
@@ -143,6 +146,39 @@ TEST(Curves, LookupMatchesFunctionOnTheGrid) {
     }
   EXPECT_FLOAT_EQ(Curves::CurveValue(7, 0.5f), 0.25f);
   EXPECT_FLOAT_EQ(Curves::CurveValue(2, 0.5f), 0.75f);
+}
+
+// A chunk is shaped four values at a time where the processor allows; every
+// value must read the entry it reads alone: ties between two entries, both
+// clamps and beyond, signed zeros, denormals, infinities and NaN, at every
+// position of a group of four and in the tail.
+TEST(Curves, ChunkLookupReadsWhatOneValueReads) {
+  constexpr float R = Curves::Resolution;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> inputs = {0.5f / R, 1.5f / R, 2.5f / R,    8191.5f / R, 16383.5f / R, 0.0f,         -0.0f,
+                               1.0f,     -1.0f,    -400.5f / R, -400.0f / R, 16783.0f / R, 16783.5f / R, 2.0f,
+                               1e-40f,   -1e-40f,  inf,         -inf,        nan,          0.25f};
+  for (int j = 0; j < 100; ++j) inputs.push_back(static_cast<float>(j) * 0.0101f);
+  auto bits = [](float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  for (int curve : {1, 7, 13, 31}) {
+    const float* table = Curves::CurveTable(curve);
+    for (int n : {1, 3, 4, 5, 8, 44, 45}) {
+      for (size_t at = 0; at + static_cast<size_t>(n) <= inputs.size(); at += static_cast<size_t>(n)) {
+        std::vector<float> chunk(inputs.begin() + static_cast<long>(at), inputs.begin() + static_cast<long>(at) + n);
+        Curves::ApplyTable(table, chunk.data(), n);
+        for (int j = 0; j < n; ++j) {
+          float one = inputs[at + static_cast<size_t>(j)];
+          Curves::ApplyTable(table, &one, 1);
+          ASSERT_EQ(bits(chunk[static_cast<size_t>(j)]), bits(one))
+              << "curve " << curve << " length " << n << " input " << inputs[at + static_cast<size_t>(j)];
+        }
+      }
+    }
+  }
 }
 
 TEST(Interpolation, Names) {
