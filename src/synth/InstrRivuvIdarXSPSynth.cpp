@@ -282,11 +282,9 @@ void TRivuvIdarXSPSynth::TickFilter(TDSPSynthVoice1& v, int filter) {
     // unchanged settings leaves a filter as it was: a cutoff that stands
     // still (an envelope at its sustain, no LFO) costs no update.
     if (cutoff == f.Cutoff && resonance == f.Resonance && bandwidth == f.Bandwidth && f.UpdateLock == 0) continue;
-    f.BeginUpdate();
-    f.SetCutoff(cutoff);
-    f.SetResonance(resonance);
-    f.SetBandwidth(bandwidth);
-    f.EndUpdate();
+    // The right side takes the left side's coefficients where it holds the
+    // same settings (linked channels, or equal ones) in the same design.
+    f.UpdateSettings(cutoff, resonance, bandwidth, side == 1 ? sides[0]->Filter.get() : nullptr);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "dsp/filter/DSPFilter.h"
 
+#include <bit>
 #include <cstdlib>
 
 namespace {
@@ -101,6 +102,33 @@ void TDSPFilter::Recalculate() {
 void TDSPFilter::EndUpdate() {
   if (UpdateLock <= 0) return;
   if (--UpdateLock == 0) Recalculate();
+}
+
+namespace {
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+}  // namespace
+
+void TDSPFilter::UpdateSettings(float cutoff, float resonance, float bandwidth, const TDSPFilter* twin) {
+  if (UpdateLock != 0) {
+    SetCutoff(cutoff);
+    SetResonance(resonance);
+    SetBandwidth(bandwidth);
+    return;
+  }
+  ClampSingle(cutoff, ParamMin, CutoffLimit);
+  ClampSingle(resonance, ParamMin, ParamMax);
+  ClampSingle(bandwidth, ParamMin, ParamMax);
+  // A setter given its stored value recomputes nothing; given a value that
+  // clamps onto it, it recomputes the same coefficients. A NaN never
+  // compares equal and is recomputed, as the setters would.
+  if (cutoff == Cutoff && resonance == Resonance && bandwidth == Bandwidth) return;
+  Cutoff = cutoff;
+  Resonance = resonance;
+  Bandwidth = bandwidth;
+  if (twin && twin != this && SameBits(twin->Cutoff, Cutoff) && SameBits(twin->Resonance, Resonance) &&
+      SameBits(twin->Bandwidth, Bandwidth) && twin->UpdateLock == 0 && CopyCoefficients(*twin))
+    return;
+  Recalculate();
 }
 
 void TDSPFilter::SetBandwidth(float x) {

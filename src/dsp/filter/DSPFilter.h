@@ -83,6 +83,22 @@ class TDSPFilter : public TDSPControl {
   // Brackets a group of parameter changes; closing the outermost bracket recomputes once.
   void BeginUpdate() { ++UpdateLock; }
   void EndUpdate();
+  // The three settings at once, each clamped and stored as its setter does,
+  // and the coefficients recomputed once when any of them changed. The
+  // coefficients are a function of the settings and the rate constants
+  // alone, so this leaves the filter as BeginUpdate, SetCutoff,
+  // SetResonance, SetBandwidth and EndUpdate would, without the
+  // recomputation each setter makes on the way. When `twin` (or null) holds
+  // the same settings bit for bit, its coefficients are taken instead of
+  // computed where the design can prove they are the ones it would compute
+  // (CopyCoefficients). Inside an open bracket it runs the setters.
+  void UpdateSettings(float cutoff, float resonance, float bandwidth, const TDSPFilter* twin = nullptr);
+  // Takes the coefficients (and the scaled settings) of `from` when they are
+  // exactly what Recalculate would compute here: `from` is of the same
+  // design and holds the same settings and rate constants bit for bit. The
+  // caller has compared the settings; the design compares the rest. Answers
+  // false, having changed nothing, where it cannot tell.
+  virtual bool CopyCoefficients(const TDSPFilter& /*from*/) { return false; }
 
   // Rate-derived constants.
   float QuarterRate = 0;

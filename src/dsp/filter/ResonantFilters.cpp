@@ -1,6 +1,8 @@
 #include "dsp/filter/ResonantFilters.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 // ---- "12DB LP" ----
 
@@ -46,6 +48,22 @@ void T24DBResonantFilter2::Recalculate() {
   C.P = static_cast<float>(p);
   C.K = static_cast<float>(2.0 * p - 1.0);
   C.R = static_cast<float>(ScaledResonance * (1.0 + 0.5 * q * (1.0 - q + 5.6 * q * q)));
+}
+
+// The coefficients come from the settings and the resonance range only (the
+// tap is the mode's, not a coefficient), so every filter of this core with
+// the same range computes the same ones from the same settings.
+bool T24DBResonantFilter2::CopyCoefficients(const TDSPFilter& from) {
+  if (from.CoreKind() != CoreKind()) return false;
+  const auto& o = static_cast<const T24DBResonantFilter2&>(from);
+  if (std::bit_cast<uint64_t>(o.ResonanceMin) != std::bit_cast<uint64_t>(ResonanceMin) ||
+      std::bit_cast<uint32_t>(o.ResonanceMax) != std::bit_cast<uint32_t>(ResonanceMax))
+    return false;
+  C.P = o.C.P;
+  C.K = o.C.K;
+  C.R = o.C.R;
+  ScaledResonance = o.ScaledResonance;
+  return true;
 }
 
 // ---- "24DB LP2" ----

@@ -211,6 +211,7 @@ class T24DBResonantFilter2 : public TCoreFilter<FilterCores::FourPoleClipped> {
   enum : int16_t { LP = 0, HP = 1, BP = 2 };
   explicit T24DBResonantFilter2(int mode);
   void Recalculate() override;
+  bool CopyCoefficients(const TDSPFilter& from) override;
 };
 
 class T24DBResonantFilter2LP : public T24DBResonantFilter2 {

@@ -196,6 +196,98 @@ TEST(FilterParameters, BaseMappingsAndUpdateBracket) {
   EXPECT_EQ(f.UpdateLock, 0);
 }
 
+namespace {
+// One chunk of noise through a filter, as bits, so two filters compare
+// exactly (a NaN output compares equal to itself).
+std::vector<uint32_t> NoiseBits(TDSPFilter& f, int offset) {
+  const int n = f.RateInfo->ChunkSize;
+  std::vector<float> chunk(n);
+  for (int i = 0; i < n; ++i) chunk[i] = ConstantBuffers::Noise[(offset + i) % ConstantBuffers::Length];
+  f.ProcessChunk(chunk.data());
+  std::vector<uint32_t> bits(n);
+  std::memcpy(bits.data(), chunk.data(), n * sizeof(float));
+  return bits;
+}
+}  // namespace
+
+// The one-step update leaves a filter as the setter bracket does, whether it
+// computes its coefficients or takes them from a twin of any type.
+TEST(FilterParameters, UpdateSettingsEqualsTheSetterBracket) {
+  struct Step {
+    float cutoff, resonance, bandwidth;
+  };
+  const Step steps[] = {
+      {1200, 0.3f, 0.4f},    {1200, 0.3f, 0.4f},      // unchanged
+      {30000, 0.3f, 0.4f},   {22050, 0.3f, 0.4f},     // clamps onto the stored value
+      {500, 2.0f, -1.0f},    {500, 0.9f, 0.2f},       // resonance and bandwidth alone
+      {-7, 0.001f, 0.999f},  {9000, 0.6f, 0.6f},
+      {9000.5f, 0.6f, 0.6f}, {std::nanf(""), 0.5f, 0.5f},
+      {3000, 0.5f, 0.5f},
+  };
+  for (int type = 0; type < Count; ++type) {
+    auto bracket = Make(type, 48000, 8000);
+    auto update = Make(type, 48000, 8000);
+    auto twinned = Make(type, 48000, 8000);
+    // Twins of every design hold the step's settings, so wrong coefficients
+    // taken from any of them show.
+    std::vector<std::unique_ptr<TDSPFilter>> twins;
+    for (int other = 0; other < Count; ++other) twins.push_back(Make(other, 48000, 8000));
+    int offset = 0;
+    for (const Step& s : steps) {
+      bracket->BeginUpdate();
+      bracket->SetCutoff(s.cutoff);
+      bracket->SetResonance(s.resonance);
+      bracket->SetBandwidth(s.bandwidth);
+      bracket->EndUpdate();
+      update->UpdateSettings(s.cutoff, s.resonance, s.bandwidth);
+      bracket->Reset();
+      update->Reset();
+      const auto want = NoiseBits(*bracket, offset);
+      ASSERT_EQ(NoiseBits(*update, offset), want) << type << " at cutoff " << s.cutoff;
+      for (int other = 0; other < Count; ++other) {
+        twins[other]->UpdateSettings(s.cutoff, s.resonance, s.bandwidth);
+        twinned->UpdateSettings(s.cutoff, s.resonance, s.bandwidth, twins[other].get());
+        twinned->Reset();
+        ASSERT_EQ(NoiseBits(*twinned, offset), want)
+            << type << " twinned with " << other << " at cutoff " << s.cutoff;
+        // Give the next twin something to change.
+        twinned->UpdateSettings(777, 0.25f, 0.75f);
+      }
+      offset += 48;
+    }
+  }
+}
+
+namespace {
+template <typename Design>
+struct Counting : Design {
+  int Recalcs = 0;
+  void Recalculate() override {
+    ++Recalcs;
+    Design::Recalculate();
+  }
+};
+}  // namespace
+
+// The 24 dB four-stage design takes a twin's coefficients across its three
+// taps, and no other design takes them.
+TEST(FilterParameters, FourStageDesignTakesItsTwinsCoefficients) {
+  auto left = Make(Lp24c, 44100, 2500, 0.7f);
+  Counting<T24DBResonantFilter2HP> high;
+  Counting<T24DBResonantLPFilter1> other;
+  for (TDSPFilter* f : {static_cast<TDSPFilter*>(&high), static_cast<TDSPFilter*>(&other)}) {
+    f->SetRateInfo(Rate(44100));
+    f->Reset();
+  }
+  high.Recalcs = other.Recalcs = 0;
+  high.UpdateSettings(2500, 0.7f, 0.5f, left.get());
+  other.UpdateSettings(2500, 0.7f, 0.5f, left.get());
+  EXPECT_EQ(high.Recalcs, 0);
+  EXPECT_EQ(other.Recalcs, 1);
+  auto fresh = Make(Hp24, 44100, 2500, 0.7f);
+  EXPECT_EQ(NoiseBits(high, 0), NoiseBits(*fresh, 0));
+}
+
 TEST(FilterParameters, RateConstants) {
   TDSPFilter f;
   f.SetRateInfo(Rate(48000));
