@@ -217,12 +217,10 @@ TEST(FilterParameters, UpdateSettingsEqualsTheSetterBracket) {
     float cutoff, resonance, bandwidth;
   };
   const Step steps[] = {
-      {1200, 0.3f, 0.4f},    {1200, 0.3f, 0.4f},      // unchanged
-      {30000, 0.3f, 0.4f},   {22050, 0.3f, 0.4f},     // clamps onto the stored value
-      {500, 2.0f, -1.0f},    {500, 0.9f, 0.2f},       // resonance and bandwidth alone
-      {-7, 0.001f, 0.999f},  {9000, 0.6f, 0.6f},
-      {9000.5f, 0.6f, 0.6f}, {std::nanf(""), 0.5f, 0.5f},
-      {3000, 0.5f, 0.5f},
+      {1200, 0.3f, 0.4f},   {1200, 0.3f, 0.4f},   // unchanged
+      {30000, 0.3f, 0.4f},  {22050, 0.3f, 0.4f},  // clamps onto the stored value
+      {500, 2.0f, -1.0f},   {500, 0.9f, 0.2f},    // resonance and bandwidth alone
+      {-7, 0.001f, 0.999f}, {9000, 0.6f, 0.6f},  {9000.5f, 0.6f, 0.6f}, {std::nanf(""), 0.5f, 0.5f}, {3000, 0.5f, 0.5f},
   };
   for (int type = 0; type < Count; ++type) {
     auto bracket = Make(type, 48000, 8000);
@@ -248,8 +246,7 @@ TEST(FilterParameters, UpdateSettingsEqualsTheSetterBracket) {
         twins[other]->UpdateSettings(s.cutoff, s.resonance, s.bandwidth);
         twinned->UpdateSettings(s.cutoff, s.resonance, s.bandwidth, twins[other].get());
         twinned->Reset();
-        ASSERT_EQ(NoiseBits(*twinned, offset), want)
-            << type << " twinned with " << other << " at cutoff " << s.cutoff;
+        ASSERT_EQ(NoiseBits(*twinned, offset), want) << type << " twinned with " << other << " at cutoff " << s.cutoff;
         // Give the next twin something to change.
         twinned->UpdateSettings(777, 0.25f, 0.75f);
       }
