@@ -55,6 +55,10 @@ class TDSPTableOscillator : public TDSPBaseOscillator {
   float ReadAndAdvance(double& phase) const;
   // The table read between two entries at a phase inside the table.
   float ValueAt(double phase) const;
+  // Whether the chunk's phases may be computed side by side with the values
+  // of the walk one step at a time, and the value at step i of such a chunk.
+  bool ChunkStepsAreExact(int count) const;
+  float ValueAtStep(double start, int i) const;
   void BringIntoTable(double& phase) const;
 };
 

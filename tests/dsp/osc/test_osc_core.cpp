@@ -19,6 +19,7 @@ constexpr int SineIndex = Waveforms::Sine;
 constexpr int XMixIndex = Waveforms::XMix;  // range 4, pitch offset 24
 constexpr int Sine2Index = Waveforms::Sine2;
 constexpr int BlitIndex = Waveforms::SawAA;
+constexpr int PNoise2Index = 42;  // a 512-point table
 
 struct Rate {
   explicit Rate(int sr) : Info(sr, sr / 1000) {}
@@ -249,6 +250,55 @@ TEST(FormulaOscillator, ChunkPathEqualsTheStepByStepWalk) {
 #ifdef TALVARA_WIDE_SINE
   SineRamp::AllowWide(true);
 #endif
+}
+
+// The table reader's chunk path against its own one-sample path (which
+// brings the phase into the table before each read, then advances), bit for
+// bit: chunks that cross the table end, steps too long or too fine for the
+// side-by-side phases, an extra increment, and the 512-point table.
+TEST(TableOscillator, ChunkPathEqualsTheStepByStepWalk) {
+  struct Case {
+    const char* Name;
+    int Index;
+    double Phase;
+    float Increment, Extra;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"middle C",              Sine2Index,       TDSPBaseOscillator::InitialPhase, 1.5187f,   0},
+      {"near the table end",    Sine2Index,       254.7,  0.731f,  0},
+      {"landing on the end",    Sine2Index,       240.0,  0.5f,    0},
+      {"step beyond the table", Sine2Index,       3.0,    300.0f,  0},
+      {"a chunk past a table",  Sine2Index,       10.0,   6.1f,    0},
+      {"step whose sums round", Sine2Index,       200.0,  0x1.000002p-24f, 0},
+      {"extra increment",       Sine2Index,       17.25,  1.1f,    0.37f},
+      {"512-point table",       PNoise2Index,    496.0, 0.5f,   0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    Rate r(44100);
+    auto chunked = Make(c.Index, r.Info);
+    auto walked = Make(c.Index, r.Info);
+    const int n = r.Info.ChunkSize;
+    std::vector<float> chunk(n);
+    for (auto* o : {chunked.get(), walked.get()}) {
+      o->SetAmplitude(0.6f);
+      o->Phase = c.Phase;
+      o->Increment = c.Increment;
+      o->ExtraIncrement = c.Extra;
+    }
+    for (int k = 0; k < 300; ++k) {
+      if (k == 150) {
+        for (auto* o : {chunked.get(), walked.get()}) o->SetPitch(91.7f);
+      }
+      chunked->ProcessChunk(chunk.data());
+      for (int i = 0; i < n; ++i) {
+        walked->Process();
+        ASSERT_EQ(chunk[i], walked->Amplitude * walked->Output) << c.Name << " chunk " << k << " sample " << i;
+      }
+      ASSERT_EQ(chunked->Phase, walked->Phase) << c.Name << " chunk " << k;
+    }
+  }
 }
 
 TEST(OscillatorBuffers, DefaultModeAllocatesPhaseModAndShapeOnly) {
