@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <typeindex>
@@ -69,13 +70,51 @@ void TDSPPluginX::Initialize(audioMasterCallback audioMaster) {
 
 void TDSPPluginX::BuildAll() {
   CreateComponents();
-  CreateParamInfos();
+  DeclareParamInfos();
   CreatePrograms();
   BuildMidiMaps();
   // The editor's own steps (CreateEditorBody, LayoutPanels,
   // BuildParameterControls, BuildPageControls) wait for EnsureEditor.
   if (HasEditor) DeclareSubPresetGroups();
   Built = true;
+}
+
+namespace {
+
+// The registry of each class that shares its records, as its first instance declared it.
+std::mutex SharedParamInfosGuard;
+std::map<std::type_index, std::shared_ptr<const TDSPPluginParamsInfo>>& SharedParamInfos() {
+  static std::map<std::type_index, std::shared_ptr<const TDSPPluginParamsInfo>> byClass;
+  return byClass;
+}
+
+}  // namespace
+
+// Declaring the records (some 600 names, hints and captions, each a string
+// made and copied) was the largest part of a further instance's start after
+// the factory bank; a copy of the finished registry costs a fraction of it.
+void TDSPPluginX::DeclareParamInfos() {
+  if (!ParamInfosSharedByClass()) {
+    CreateParamInfos();
+    return;
+  }
+  const std::type_index type(typeid(*this));
+  std::shared_ptr<const TDSPPluginParamsInfo> shared;
+  {
+    std::lock_guard<std::mutex> g(SharedParamInfosGuard);
+    auto it = SharedParamInfos().find(type);
+    if (it != SharedParamInfos().end()) shared = it->second;
+  }
+  if (shared && shared->size() == static_cast<size_t>(std::max(0, NumParams))) {
+    ParamsInfo = *shared;
+    MapParamRoles();
+    return;
+  }
+  CreateParamInfos();
+  auto made = std::make_shared<const TDSPPluginParamsInfo>(ParamsInfo);
+  std::lock_guard<std::mutex> g(SharedParamInfosGuard);
+  // Instances started at once on several threads each declare; the first to finish is kept.
+  SharedParamInfos().emplace(type, std::move(made));
 }
 
 namespace {

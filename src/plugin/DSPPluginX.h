@@ -107,6 +107,16 @@ class TDSPPluginX : public TDSPVSTBase, public TPostbackTarget {
   virtual void CreateComponents() {}
   virtual void DestroyComponents() {}
   virtual void CreateParamInfos();
+  // The tables a layer derives from where its parameters sit in the registry
+  // (role of an index and back), without declaring the records themselves.
+  // CreateParamInfos builds them too; this alone runs when the records were
+  // copied from another instance of the class.
+  virtual void MapParamRoles() {}
+  // True for a class whose every instance declares the same records (no
+  // per-instance choice feeds its CreateParamInfos): its records are then
+  // declared once per process and copied by every further instance.
+  virtual bool ParamInfosSharedByClass() const { return false; }
+  void DeclareParamInfos();
   virtual void BuildNrpnMap() {}
   virtual void BuildMidiMaps();
   virtual void BuildAll();

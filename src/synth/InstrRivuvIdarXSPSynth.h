@@ -199,6 +199,8 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   // ---- parameters: declarations, handlers and display texts of this
   // layer's roles (InstrRivuvIdarXSPSynthParams.cpp) ----
   void CreateParamInfos() override;
+  void MapParamRoles() override;
+  void MapSynthRoles();
   void ParameterChanged(int index) override;
   void GetParamDisplay(int mode, int index, std::string& text, float value) override;
   // Places a role at a registry index and marks its section mapped; the

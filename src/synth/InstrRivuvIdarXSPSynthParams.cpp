@@ -240,16 +240,29 @@ int TRivuvIdarXSPSynth::RoleInt(int role) const { return RoundToInt(RoleValue(ro
 
 void TRivuvIdarXSPSynth::CreateParamInfos() {
   TRivuvIdarArpSynth::CreateParamInfos();
-  RoleOfParam.assign(static_cast<size_t>(std::max(0, NumParams)), int16_t(-1));
+  MapSynthRoles();
   for (int r = 0; r < SynthParams::RoleCount; ++r) {
     const int index = RoleParamIndex[static_cast<size_t>(r)];
     if (!RoleActive(r) || index >= static_cast<int>(ParamsInfo.size())) continue;
     SynthParams::Declare(ParamsInfo[static_cast<size_t>(index)], r);
+  }
+  DeclareOscillatorParameters();
+  PlaceSynthControls();
+}
+
+void TRivuvIdarXSPSynth::MapParamRoles() {
+  TRivuvIdarArpSynth::MapParamRoles();
+  MapSynthRoles();
+}
+
+void TRivuvIdarXSPSynth::MapSynthRoles() {
+  RoleOfParam.assign(static_cast<size_t>(std::max(0, NumParams)), int16_t(-1));
+  for (int r = 0; r < SynthParams::RoleCount; ++r) {
+    const int index = RoleParamIndex[static_cast<size_t>(r)];
+    if (!RoleActive(r) || index >= static_cast<int>(ParamsInfo.size())) continue;
     RoleOfParam[static_cast<size_t>(index)] = static_cast<int16_t>(r);
   }
   VoiceCountParam = RoleParamIndex[SynthParams::VoicesRole];
-  DeclareOscillatorParameters();
-  PlaceSynthControls();
 }
 
 void TRivuvIdarXSPSynth::ParameterChanged(int index) {

@@ -43,15 +43,29 @@ int TRivuvIdarArpSynth::SeqRoleOf(int index) const {
 
 void TRivuvIdarArpSynth::CreateParamInfos() {
   TRivuvidarSynth::CreateParamInfos();
-  SeqRoleOfParam.assign(static_cast<size_t>(std::max(0, NumParams)), int16_t(-1));
+  MapSeqRoles();
   if (!SeqMapped) return;
   for (int r = 0; r < SeqParams::RoleCount; ++r) {
     const int index = SeqParamIndex[r];
     if (index < 0 || index >= static_cast<int>(ParamsInfo.size())) continue;
     SeqParams::Declare(ParamsInfo[static_cast<size_t>(index)], r);
-    SeqRoleOfParam[static_cast<size_t>(index)] = static_cast<int16_t>(r);
   }
   PlaceSeqControls();
+}
+
+void TRivuvIdarArpSynth::MapParamRoles() {
+  TRivuvidarSynth::MapParamRoles();
+  MapSeqRoles();
+}
+
+void TRivuvIdarArpSynth::MapSeqRoles() {
+  SeqRoleOfParam.assign(static_cast<size_t>(std::max(0, NumParams)), int16_t(-1));
+  if (!SeqMapped) return;
+  for (int r = 0; r < SeqParams::RoleCount; ++r) {
+    const int index = SeqParamIndex[r];
+    if (index < 0 || index >= static_cast<int>(ParamsInfo.size())) continue;
+    SeqRoleOfParam[static_cast<size_t>(index)] = static_cast<int16_t>(r);
+  }
 }
 
 void TRivuvIdarArpSynth::ParameterChanged(int index) {

@@ -18,6 +18,7 @@ class TRivuvIdarArpSynth : public TRivuvidarSynth {
   TRivuvIdarArpSynth();
 
   void CreateParamInfos() override;
+  void MapParamRoles() override;
   void CreateEditorBody() override;
   void LayoutPanels() override;
   void BuildPageControls() override;
@@ -37,6 +38,7 @@ class TRivuvIdarArpSynth : public TRivuvidarSynth {
  protected:
   // The editor fields of the sequencer parameters (their pages' controls).
   void PlaceSeqControls();
+  void MapSeqRoles();
 
  private:
   void ApplySeqRole(int role);

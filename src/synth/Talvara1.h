@@ -3,6 +3,8 @@
 // registry, the modulation destinations and the scale tuning.
 #pragma once
 
+#include <typeinfo>
+
 #include "synth/SCInstr1Osc.h"
 
 class TTalvara1 : public TSCInstr1Osc {
@@ -21,6 +23,9 @@ class TTalvara1 : public TSCInstr1Osc {
 
   void DeclareOscillatorParameters() override;
   void OscillatorParameterChanged(int index) override;
+  // Every instance declares the same registry; a subclass may not, so it
+  // declares its own.
+  bool ParamInfosSharedByClass() const override { return typeid(*this) == typeid(TTalvara1); }
   // Host threads change parameters while the audio thread renders: every
   // handler, down the whole chain, runs under the plug-in lock.
   void ParameterChanged(int index) override;

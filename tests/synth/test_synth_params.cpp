@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "synth/Talvara1.h"
@@ -227,4 +228,42 @@ TEST_F(Instrument, RateChangeRecountsLengthsInSamples) {
   t->setSampleRate(96000.0f);
   EXPECT_NEAR(t->GlideLength, 96000.0f, 1.0f);
   EXPECT_NEAR(t->AttackPitchLength, 96000.0f, 1.0f);
+}
+
+namespace {
+
+// Not TTalvara1 itself, so it declares its registry from scratch every time.
+class TOwnRegistry : public TTalvara1 {};
+
+auto Fields(const TDSPPluginParamInfo& r) {
+  return std::tie(r.DisplayKind, r.IntMin, r.IntMax, r.MinValue, r.MaxValue, r.StepSize, r.DefaultValue, r.GlobalValue,
+                  r.UserFlag, r.MidiKind, r.MidiNumber, r.ShortName, r.Hint, r.IsGlobal, r.ImportKind, r.ControlTop,
+                  r.ControlLeft, r.PanelIndex, r.BoundControl, r.ControlKind, r.ControlStyle, r.ControlCaption,
+                  r.ControlOptions);
+}
+
+}  // namespace
+
+// Instances after the first copy the registry their class declared once; the
+// copy and the role tables must be what declaring it would have made.
+TEST(SharedRegistry, FurtherInstancesHaveTheRecordsAndRolesOfADeclaredRegistry) {
+  auto first = std::make_unique<TTalvara1>();
+  first->Initialize(nullptr);
+  auto further = std::make_unique<TTalvara1>();
+  further->Initialize(nullptr);
+  TOwnRegistry declared;
+  declared.Initialize(nullptr);
+  for (TTalvara1* t : {first.get(), further.get()}) {
+    ASSERT_EQ(t->ParamsInfo.size(), declared.ParamsInfo.size());
+    for (int i = 0; i < declared.NumParams; ++i) {
+      EXPECT_TRUE(Fields(t->ParamsInfo[static_cast<size_t>(i)]) == Fields(declared.ParamsInfo[static_cast<size_t>(i)]))
+          << "record " << i;
+      EXPECT_EQ(t->RoleOf(i), declared.RoleOf(i)) << i;
+      EXPECT_EQ(t->SeqRoleOf(i), declared.SeqRoleOf(i)) << i;
+    }
+    EXPECT_EQ(t->VoiceCountParam, declared.VoiceCountParam);
+  }
+  // The instances own their records: a global value changed in one stays there.
+  first->setParameter(0, 0.25f);
+  EXPECT_FLOAT_EQ(further->getParameter(0), 0.5f);
 }
