@@ -40,30 +40,10 @@ float DepthFactor(const float* curve, float e, float depth) {
   return 1.0f - (1.0f - e) * depth;
 }
 
-// With SSE2 the table indices come four at a time: the clamped value times
-// 16384 (a power of two, exact in float as in double) rounds, ties to even,
-// to the index the scalar lookup computes.
+// The curve shapes the chunk in place (four table indices at a time where
+// SSE2 is there), then each value becomes its depth factor.
 void ShapeDepthChunk(const float* curve, float* e, float depth, int n) {
-  int j = 0;
-#ifdef TALVARA_SSE2_ROUNDING
-  if (curve) {
-    // max(x, lo) gives lo for NaN, as the scalar clamp does.
-    const __m128 lo = _mm_set1_ps(-float(Curves::LeadIn) / Curves::Resolution);
-    const __m128 hi = _mm_set1_ps(float(Curves::Resolution + Curves::Guard) / Curves::Resolution);
-    const __m128 scale = _mm_set1_ps(float(Curves::Resolution));
-    const float* t = curve + Curves::LeadIn;
-    for (; j + 4 <= n; j += 4) {
-      const __m128 x = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(e + j), lo), hi);
-      alignas(16) int32_t index[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_cvtps_epi32(_mm_mul_ps(x, scale)));
-      e[j] = t[index[0]];
-      e[j + 1] = t[index[1]];
-      e[j + 2] = t[index[2]];
-      e[j + 3] = t[index[3]];
-    }
-  }
-#endif
-  Curves::ApplyTable(curve, e + j, n - j);
+  Curves::ApplyTable(curve, e, n);
   for (int k = 0; k < n; ++k) e[k] = 1.0f - (1.0f - e[k]) * depth;
 }
 }  // namespace AmpStage
