@@ -1,7 +1,10 @@
 #include "dsp/filter/BiquadFilters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <typeinfo>
 
 namespace {
 constexpr double MinPeakFrequency = 33.0;
@@ -26,6 +29,16 @@ void TBiquadFilter1Base::SetRateInfo(TSampleRateInfo& info) {
   TSingleBiquadFilter::SetRateInfo(info);
   ComputeDesignLimits();
   Recalculate();
+}
+
+bool TBiquadFilter1Base::CopyCoefficients(const TDSPFilter& from) {
+  // The design limits come from the rate as well; the class check comes first.
+  if (typeid(from) != typeid(*this)) return false;
+  const auto& o = static_cast<const TBiquadFilter1Base&>(from);
+  if (std::bit_cast<uint32_t>(o.PrewarpLimit) != std::bit_cast<uint32_t>(PrewarpLimit) ||
+      std::bit_cast<uint32_t>(o.FormantScale) != std::bit_cast<uint32_t>(FormantScale))
+    return false;
+  return TSingleBiquadFilter::CopyCoefficients(from);
 }
 
 void TBiquadFilter1Base::Process() { Output = Step(Input); }

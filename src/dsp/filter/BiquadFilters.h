@@ -12,6 +12,7 @@ class TBiquadFilter1Base : public TSingleBiquadFilter {
 
   TBiquadFilter1Base();
   void SetRateInfo(TSampleRateInfo& info) override;
+  bool CopyCoefficients(const TDSPFilter& from) override;
   void Process() override;
   void ProcessChunk(float* values) override;
 

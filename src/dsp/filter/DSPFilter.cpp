@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -129,6 +130,18 @@ void TDSPFilter::UpdateSettings(float cutoff, float resonance, float bandwidth, 
       SameBits(twin->Bandwidth, Bandwidth) && twin->UpdateLock == 0 && CopyCoefficients(*twin))
     return;
   Recalculate();
+}
+
+bool TDSPFilter::SameDesignInputs(const TDSPFilter& from) const {
+  const float mine[] = {QuarterRate, HundredthRate, PiRate,       TwoPiRate,    PiOverRate, TwoPiOverRate,
+                        TwoOverRate, BandwidthMin,  BandwidthMax, ResonanceMax, CutoffMin,  CutoffMax};
+  const float theirs[] = {from.QuarterRate,  from.HundredthRate, from.PiRate,      from.TwoPiRate,
+                          from.PiOverRate,   from.TwoPiOverRate, from.TwoOverRate, from.BandwidthMin,
+                          from.BandwidthMax, from.ResonanceMax,  from.CutoffMin,   from.CutoffMax};
+  for (size_t k = 0; k < std::size(mine); ++k)
+    if (!SameBits(mine[k], theirs[k])) return false;
+  return from.RateInfo == RateInfo && from.FilterMode == FilterMode &&
+         std::bit_cast<uint64_t>(from.ResonanceMin) == std::bit_cast<uint64_t>(ResonanceMin);
 }
 
 void TDSPFilter::SetBandwidth(float x) {

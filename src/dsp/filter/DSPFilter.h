@@ -136,6 +136,15 @@ class TDSPFilter : public TDSPControl {
   // Highest frequency a tangent-based design may use: a few bins below Nyquist,
   // where the bilinear poles would land on the unit circle.
   double TopDesignFrequency() const;
+  // Whether `from` holds the ranges, the mode, the rate record and the
+  // rate constants of this filter, bit for bit: with the same class and
+  // settings, what a Recalculate reads.
+  bool SameDesignInputs(const TDSPFilter& from) const;
+  void TakeScaledSettings(const TDSPFilter& from) {
+    ScaledCutoff = from.ScaledCutoff;
+    ScaledResonance = from.ScaledResonance;
+    ScaledBandwidth = from.ScaledBandwidth;
+  }
   // Filters source 0 into OutputBuffer with denormal flushing.
   void FilterSourceBlock();
   void FilterSourceSample();

@@ -229,7 +229,8 @@ TEST(FilterParameters, UpdateSettingsEqualsTheSetterBracket) {
     // Twins of every design hold the step's settings, so wrong coefficients
     // taken from any of them show.
     std::vector<std::unique_ptr<TDSPFilter>> twins;
-    for (int other = 0; other < Count; ++other) twins.push_back(Make(other, 48000, 8000));
+    for (int rate : {48000, 44100})
+      for (int other = 0; other < Count; ++other) twins.push_back(Make(other, rate, 8000));
     int offset = 0;
     for (const Step& s : steps) {
       bracket->BeginUpdate();
@@ -242,7 +243,7 @@ TEST(FilterParameters, UpdateSettingsEqualsTheSetterBracket) {
       update->Reset();
       const auto want = NoiseBits(*bracket, offset);
       ASSERT_EQ(NoiseBits(*update, offset), want) << type << " at cutoff " << s.cutoff;
-      for (int other = 0; other < Count; ++other) {
+      for (size_t other = 0; other < twins.size(); ++other) {
         twins[other]->UpdateSettings(s.cutoff, s.resonance, s.bandwidth);
         twinned->UpdateSettings(s.cutoff, s.resonance, s.bandwidth, twins[other].get());
         twinned->Reset();
@@ -266,21 +267,38 @@ struct Counting : Design {
 };
 }  // namespace
 
-// The 24 dB four-stage design takes a twin's coefficients across its three
-// taps, and no other design takes them.
-TEST(FilterParameters, FourStageDesignTakesItsTwinsCoefficients) {
-  auto left = Make(Lp24c, 44100, 2500, 0.7f);
-  Counting<T24DBResonantFilter2HP> high;
-  Counting<T24DBResonantLPFilter1> other;
-  for (TDSPFilter* f : {static_cast<TDSPFilter*>(&high), static_cast<TDSPFilter*>(&other)}) {
-    f->SetRateInfo(Rate(44100));
-    f->Reset();
+// Which twins hand over their coefficients: the four-stage 24 dB design
+// across its three taps, a one-biquad design to its own class at the same
+// rate, and nothing across designs or rates.
+TEST(FilterParameters, TwinsHandOverCoefficientsOnlyWithinTheirDesign) {
+  struct Case {
+    int receiver, receiverRate, twin, twinRate;
+    bool copies;
+  };
+  const Case cases[] = {
+      {Hp24, 44100, Lp24c, 44100, true},   {Bp24, 96000, Lp24c, 44100, true},  // no rate in the design
+      {Lp24, 44100, Lp24c, 44100, false},  {RbjLp, 44100, RbjLp, 44100, true},   {RbjLp, 44100, RbjHp, 44100, false},
+      {RbjLp, 48000, RbjLp, 44100, false}, {Vocal1, 44100, Vocal1, 44100, true}, {Vocal1, 44100, Vocal2, 44100, false},
+      {BwLp, 44100, BwHp, 44100, false},   {Eq1, 48000, Eq1, 96000, false},      {SvfLp, 44100, SvfLp, 44100, false},
+  };
+  for (const Case& c : cases) {
+    auto twin = Make(c.twin, c.twinRate, 2500, 0.7f, 0.3f);
+    auto receiver = Make(c.receiver, c.receiverRate, 2500, 0.7f, 0.3f);
+    EXPECT_EQ(receiver->CopyCoefficients(*twin), c.copies) << c.receiver << " from " << c.twin;
   }
-  high.Recalcs = other.Recalcs = 0;
+  // A class derived from a design may compute otherwise, so it computes.
+  Counting<T24DBResonantFilter2HP> high;
+  Counting<TRBJFilterLP> derived;
+  auto left = Make(Lp24c, 44100, 2500, 0.7f);
+  auto rbj = Make(RbjLp, 44100, 2500, 0.7f);
+  high.SetRateInfo(Rate(44100));
+  derived.SetRateInfo(Rate(44100));
+  high.Recalcs = derived.Recalcs = 0;
   high.UpdateSettings(2500, 0.7f, 0.5f, left.get());
-  other.UpdateSettings(2500, 0.7f, 0.5f, left.get());
-  EXPECT_EQ(high.Recalcs, 0);
-  EXPECT_EQ(other.Recalcs, 1);
+  derived.UpdateSettings(2500, 0.7f, 0.5f, rbj.get());
+  EXPECT_EQ(high.Recalcs, 0) << "the four-stage taps differ only in their output";
+  EXPECT_EQ(derived.Recalcs, 1);
+  high.Reset();
   auto fresh = Make(Hp24, 44100, 2500, 0.7f);
   EXPECT_EQ(NoiseBits(high, 0), NoiseBits(*fresh, 0));
 }
