@@ -126,7 +126,7 @@ case "${1:-}" in
     install_missing
     # Only what runs here: the tests that call from several threads, the
     # library and the tool. A report ends the run with the sanitizer's code.
-    tsan_tests=(test_processing test_bank_files test_host_expectations test_multi_filter test_SPThemePicture)
+    tsan_tests=(test_processing test_bank_files test_host_expectations test_multi_filter test_SPThemePicture test_synth_params)
     configure_and_build_targets build-tsan "Talvara1vst talvara ${tsan_tests[*]}" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
       -DTALVARA_TSAN=ON -DTALVARA_BENCH=OFF

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -266,4 +267,24 @@ TEST(SharedRegistry, FurtherInstancesHaveTheRecordsAndRolesOfADeclaredRegistry) 
   // The instances own their records: a global value changed in one stays there.
   first->setParameter(0, 0.25f);
   EXPECT_FLOAT_EQ(further->getParameter(0), 0.5f);
+}
+
+// A host may start instances on several threads at once: each either declares
+// the class's registry or copies the one kept, and every one ends the same.
+TEST(SharedRegistry, InstancesStartedOnSeveralThreadsAtOnceHaveTheSameRecords) {
+  TOwnRegistry declared;
+  declared.Initialize(nullptr);
+  std::vector<std::unique_ptr<TTalvara1>> made(4);
+  std::vector<std::thread> threads;
+  for (auto& m : made)
+    threads.emplace_back([&m] {
+      m = std::make_unique<TTalvara1>();
+      m->Initialize(nullptr);
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& m : made) {
+    ASSERT_EQ(m->ParamsInfo.size(), declared.ParamsInfo.size());
+    for (size_t i = 0; i < declared.ParamsInfo.size(); ++i)
+      EXPECT_TRUE(Fields(m->ParamsInfo[i]) == Fields(declared.ParamsInfo[i])) << "record " << i;
+  }
 }
