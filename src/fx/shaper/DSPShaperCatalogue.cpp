@@ -58,10 +58,29 @@ const char* PlayedShapeName(int index) {
   return name && *name ? name : "No Change";
 }
 
-std::unique_ptr<TDSPShaper> CreateShape(int index) {
-  if (index == TestShapeIndex) return ShapeFactory::TestShaper1();
-  if (index < 0 || index >= Count || !List[index].Create) return nullptr;
-  return List[index].Create();
+bool HasShape(int index) {
+  return index == TestShapeIndex || (index >= 0 && index < Count && List[index].Build);
+}
+
+TDSPShaper* BuildShape(int index, void* storage) {
+  if (index == TestShapeIndex) return ShapeFactory::TestShaper1(storage);
+  if (index < 0 || index >= Count || !List[index].Build) return nullptr;
+  return List[index].Build(storage);
+}
+
+void TShapeDeleter::operator()(TDSPShaper* shape) const {
+  shape->~TDSPShaper();
+  delete Box;
+}
+
+TOwnedShape CreateShape(int index) {
+  auto* box = new TShapeDeleter::TBox;
+  TDSPShaper* shape = BuildShape(index, box->Bytes);
+  if (!shape) {
+    delete box;
+    return nullptr;
+  }
+  return TOwnedShape(shape, TShapeDeleter{box});
 }
 
 }  // namespace Shapes

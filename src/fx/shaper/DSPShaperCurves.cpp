@@ -121,14 +121,14 @@ class TDSPExpShaper2 final : public TDSPShaperKernel<TDSPExpShaper2> {
 };
 
 namespace ShapeFactory {
-Result ExpShaper1() { return std::make_unique<TDSPExpShaper1>(); }
-Result LnShaper1() { return std::make_unique<TDSPLnShaper1>(); }
-Result LnShaper2() { return std::make_unique<TDSPLnShaper2>(); }
-Result LnShaper3() { return std::make_unique<TDSPLnShaper3>(); }
-Result LnShaper4() { return std::make_unique<TDSPLnShaper4>(); }
-Result TanShaper1() { return std::make_unique<TDSPTanShaper1>(); }
-Result CoTanShaper1() { return std::make_unique<TDSPCoTanShaper1>(); }
-Result PowerShaper1() { return std::make_unique<TDSPPowerShaper1>(); }
-Result SinShaper1() { return std::make_unique<TDSPSinShaper1>(); }
-Result ExpShaper2() { return std::make_unique<TDSPExpShaper2>(); }
+TDSPShaper* ExpShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPExpShaper1>(storage); }
+TDSPShaper* LnShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPLnShaper1>(storage); }
+TDSPShaper* LnShaper2(void* storage) { return ShaperDetail::BuildShape<TDSPLnShaper2>(storage); }
+TDSPShaper* LnShaper3(void* storage) { return ShaperDetail::BuildShape<TDSPLnShaper3>(storage); }
+TDSPShaper* LnShaper4(void* storage) { return ShaperDetail::BuildShape<TDSPLnShaper4>(storage); }
+TDSPShaper* TanShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPTanShaper1>(storage); }
+TDSPShaper* CoTanShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPCoTanShaper1>(storage); }
+TDSPShaper* PowerShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPPowerShaper1>(storage); }
+TDSPShaper* SinShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPSinShaper1>(storage); }
+TDSPShaper* ExpShaper2(void* storage) { return ShaperDetail::BuildShape<TDSPExpShaper2>(storage); }
 }  // namespace ShapeFactory

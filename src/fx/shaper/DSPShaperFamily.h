@@ -5,10 +5,11 @@
 
 #include <cfloat>
 #include <cmath>
-#include <memory>
+#include <new>
 
 #include "dsp/DSPMath.h"
 #include "fx/shaper/DSPShaper.h"
+#include "fx/shaper/DSPShaperCatalogue.h"
 
 namespace ShaperDetail {
 
@@ -86,48 +87,58 @@ class TDSPShaperKernel : public TDSPShaper {
   }
 };
 
+// Builds a shape in storage the caller owns. Every shape the catalogue lists
+// is built through here, so each is checked against the room a holder keeps.
+template <class Shape>
+TDSPShaper* BuildShape(void* storage) {
+  static_assert(sizeof(Shape) <= Shapes::StorageBytes, "a shape outgrows the holder's storage");
+  static_assert(alignof(Shape) <= Shapes::StorageAlign, "a shape needs stronger alignment than the holder's storage");
+  return ::new (storage) Shape();
+}
+
 }  // namespace ShaperDetail
 
 // Factories of the concrete shapes, one per class, collected in list order by
-// the catalogue.
+// the catalogue. Each builds its shape in the storage given (Shapes::StorageBytes,
+// aligned to Shapes::StorageAlign).
 namespace ShapeFactory {
-using Result = std::unique_ptr<TDSPShaper>;
+using Result = TDSPShaper*;
 // Level and threshold shapes.
-Result NullShaper();
-Result PulseWidthShaper1();
-Result EdgeCrushShaper1();
-Result SquareShaper3();
-Result SquareShaper4();
-Result QuantizeShaper1();
-Result MinimumShaper1();
-Result MaximumShaper1();
-Result EdgeCrushShaper2();
-Result PeakInvertShaper1();
-Result SqrtShaper1();
-Result PeakInvertShaper2();
-Result SqrtShaper2();
+Result NullShaper(void* storage);
+Result PulseWidthShaper1(void* storage);
+Result EdgeCrushShaper1(void* storage);
+Result SquareShaper3(void* storage);
+Result SquareShaper4(void* storage);
+Result QuantizeShaper1(void* storage);
+Result MinimumShaper1(void* storage);
+Result MaximumShaper1(void* storage);
+Result EdgeCrushShaper2(void* storage);
+Result PeakInvertShaper1(void* storage);
+Result SqrtShaper1(void* storage);
+Result PeakInvertShaper2(void* storage);
+Result SqrtShaper2(void* storage);
 // Shapes with state or noise.
-Result SquareShaper1();
-Result SquareShaper2();
-Result SquareShaper5();
-Result RandomShaper1();
-Result RandomShaper2();
-Result TestShaper1();
+Result SquareShaper1(void* storage);
+Result SquareShaper2(void* storage);
+Result SquareShaper5(void* storage);
+Result RandomShaper1(void* storage);
+Result RandomShaper2(void* storage);
+Result TestShaper1(void* storage);
 // Transcendental curves.
-Result ExpShaper1();
-Result LnShaper1();
-Result LnShaper2();
-Result LnShaper3();
-Result LnShaper4();
-Result TanShaper1();
-Result CoTanShaper1();
-Result PowerShaper1();
-Result SinShaper1();
-Result ExpShaper2();
+Result ExpShaper1(void* storage);
+Result LnShaper1(void* storage);
+Result LnShaper2(void* storage);
+Result LnShaper3(void* storage);
+Result LnShaper4(void* storage);
+Result TanShaper1(void* storage);
+Result CoTanShaper1(void* storage);
+Result PowerShaper1(void* storage);
+Result SinShaper1(void* storage);
+Result ExpShaper2(void* storage);
 // Fuzz curves.
-Result FuzzShaper1();
-Result FuzzShaper2();
-Result FuzzShaper3();
-Result FuzzShaper4();
-Result FuzzShaper5();
+Result FuzzShaper1(void* storage);
+Result FuzzShaper2(void* storage);
+Result FuzzShaper3(void* storage);
+Result FuzzShaper4(void* storage);
+Result FuzzShaper5(void* storage);
 }  // namespace ShapeFactory

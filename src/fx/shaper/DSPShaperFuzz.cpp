@@ -92,9 +92,9 @@ class TDSPFuzzShaper5 final : public TDSPShaperKernel<TDSPFuzzShaper5> {
 };
 
 namespace ShapeFactory {
-Result FuzzShaper1() { return std::make_unique<TDSPFuzzShaper1>(); }
-Result FuzzShaper2() { return std::make_unique<TDSPFuzzShaper2>(); }
-Result FuzzShaper3() { return std::make_unique<TDSPFuzzShaper3>(); }
-Result FuzzShaper4() { return std::make_unique<TDSPFuzzShaper4>(); }
-Result FuzzShaper5() { return std::make_unique<TDSPFuzzShaper5>(); }
+TDSPShaper* FuzzShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPFuzzShaper1>(storage); }
+TDSPShaper* FuzzShaper2(void* storage) { return ShaperDetail::BuildShape<TDSPFuzzShaper2>(storage); }
+TDSPShaper* FuzzShaper3(void* storage) { return ShaperDetail::BuildShape<TDSPFuzzShaper3>(storage); }
+TDSPShaper* FuzzShaper4(void* storage) { return ShaperDetail::BuildShape<TDSPFuzzShaper4>(storage); }
+TDSPShaper* FuzzShaper5(void* storage) { return ShaperDetail::BuildShape<TDSPFuzzShaper5>(storage); }
 }  // namespace ShapeFactory

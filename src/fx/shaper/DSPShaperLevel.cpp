@@ -296,17 +296,17 @@ class TDSPSqrtShaper2 final : public TDSPShaperKernel<TDSPSqrtShaper2> {
 };
 
 namespace ShapeFactory {
-Result NullShaper() { return std::make_unique<TDSPNullShaper>(); }
-Result PulseWidthShaper1() { return std::make_unique<TDSPPulseWidthShaper1>(); }
-Result EdgeCrushShaper1() { return std::make_unique<TDSPEdgeCrushShaper1>(); }
-Result SquareShaper3() { return std::make_unique<TDSPSquareShaper3>(); }
-Result SquareShaper4() { return std::make_unique<TDSPSquareShaper4>(); }
-Result QuantizeShaper1() { return std::make_unique<TDSPQuantizeShaper1>(); }
-Result MinimumShaper1() { return std::make_unique<TDSPMinimumShaper1>(); }
-Result MaximumShaper1() { return std::make_unique<TDSPMaximumShaper1>(); }
-Result EdgeCrushShaper2() { return std::make_unique<TDSPEdgeCrushShaper2>(); }
-Result PeakInvertShaper1() { return std::make_unique<TDSPPeakInvertShaper1>(); }
-Result SqrtShaper1() { return std::make_unique<TDSPSqrtShaper1>(); }
-Result PeakInvertShaper2() { return std::make_unique<TDSPPeakInvertShaper2>(); }
-Result SqrtShaper2() { return std::make_unique<TDSPSqrtShaper2>(); }
+TDSPShaper* NullShaper(void* storage) { return ShaperDetail::BuildShape<TDSPNullShaper>(storage); }
+TDSPShaper* PulseWidthShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPPulseWidthShaper1>(storage); }
+TDSPShaper* EdgeCrushShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPEdgeCrushShaper1>(storage); }
+TDSPShaper* SquareShaper3(void* storage) { return ShaperDetail::BuildShape<TDSPSquareShaper3>(storage); }
+TDSPShaper* SquareShaper4(void* storage) { return ShaperDetail::BuildShape<TDSPSquareShaper4>(storage); }
+TDSPShaper* QuantizeShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPQuantizeShaper1>(storage); }
+TDSPShaper* MinimumShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPMinimumShaper1>(storage); }
+TDSPShaper* MaximumShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPMaximumShaper1>(storage); }
+TDSPShaper* EdgeCrushShaper2(void* storage) { return ShaperDetail::BuildShape<TDSPEdgeCrushShaper2>(storage); }
+TDSPShaper* PeakInvertShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPPeakInvertShaper1>(storage); }
+TDSPShaper* SqrtShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPSqrtShaper1>(storage); }
+TDSPShaper* PeakInvertShaper2(void* storage) { return ShaperDetail::BuildShape<TDSPPeakInvertShaper2>(storage); }
+TDSPShaper* SqrtShaper2(void* storage) { return ShaperDetail::BuildShape<TDSPSqrtShaper2>(storage); }
 }  // namespace ShapeFactory

@@ -2,9 +2,9 @@
 
 #include "fx/shaper/DSPShaperCatalogue.h"
 
-TDSPMultiShaper1::TDSPMultiShaper1() : InnerShaper(Shapes::CreateShape(0)) {}
+TDSPMultiShaper1::TDSPMultiShaper1() : InnerShaper(Shapes::BuildShape(0, Slot)) {}
 
-TDSPMultiShaper1::~TDSPMultiShaper1() = default;
+TDSPMultiShaper1::~TDSPMultiShaper1() { InnerShaper->~TDSPShaper(); }
 
 void TDSPMultiShaper1::SetShapeType(float x) {
   const int previous = ShapeIndex;
@@ -14,7 +14,13 @@ void TDSPMultiShaper1::SetShapeType(float x) {
 }
 
 void TDSPMultiShaper1::ReplaceShaper() {
-  if (auto made = Shapes::CreateShape(ShapeIndex)) InnerShaper = std::move(made);
+  if (Shapes::HasShape(ShapeIndex)) {
+    // The new shape takes nothing from the old one (it starts with fresh
+    // state; amount and rate come from this holder below), so the old one can
+    // go first and leave the slot to it.
+    InnerShaper->~TDSPShaper();
+    InnerShaper = Shapes::BuildShape(ShapeIndex, Slot);
+  }
   InnerShaper->SetShapeAmount(Amount);
   InnerShaper->SetRateInfo(*RateInfo);
 }

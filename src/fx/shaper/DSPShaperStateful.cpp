@@ -151,10 +151,10 @@ class TDSPTestShaper1 final : public TDSPShaper {
 };
 
 namespace ShapeFactory {
-Result SquareShaper1() { return std::make_unique<TDSPSquareShaper1>(); }
-Result SquareShaper2() { return std::make_unique<TDSPSquareShaper2>(); }
-Result SquareShaper5() { return std::make_unique<TDSPSquareShaper5>(); }
-Result RandomShaper1() { return std::make_unique<TDSPRandomShaper1>(); }
-Result RandomShaper2() { return std::make_unique<TDSPRandomShaper2>(); }
-Result TestShaper1() { return std::make_unique<TDSPTestShaper1>(); }
+TDSPShaper* SquareShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPSquareShaper1>(storage); }
+TDSPShaper* SquareShaper2(void* storage) { return ShaperDetail::BuildShape<TDSPSquareShaper2>(storage); }
+TDSPShaper* SquareShaper5(void* storage) { return ShaperDetail::BuildShape<TDSPSquareShaper5>(storage); }
+TDSPShaper* RandomShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPRandomShaper1>(storage); }
+TDSPShaper* RandomShaper2(void* storage) { return ShaperDetail::BuildShape<TDSPRandomShaper2>(storage); }
+TDSPShaper* TestShaper1(void* storage) { return ShaperDetail::BuildShape<TDSPTestShaper1>(storage); }
 }  // namespace ShapeFactory

@@ -13,6 +13,7 @@
 #include "dsp/osc/DSPOscillator.h"
 #include "dsp/osc/DSPWaveforms.h"
 #include "fx/rack/RivuvIdarGFXSynthParams.h"
+#include "fx/shaper/DSPShaperMulti.h"
 #include "support/CountingAllocator.h"
 
 using namespace FxRack;
@@ -226,6 +227,43 @@ TEST_P(RackRealTime, VoiceOscillatorWaveformSwitchesTouchNoHeap) {
   }
   EXPECT_GT(heard, 0);
   EXPECT_TRUE(found.empty()) << Describe(found);
+}
+
+// A voice's two shapers stepped through every shape index while shaping
+// chunks: each class replaces and is replaced by its neighbours, the indices
+// without a class and the hidden test shape are crossed on the way up and
+// down, and a fractional setting rounds onto a neighbour.
+TEST_P(RackRealTime, VoiceShaperSwitchesWhileShapingTouchNoHeap) {
+  TSampleRateInfo rate(GetParam(), GetParam() / 1000);
+  TDSPMultiShaper1 shapers[2];
+  const char* names[2] = {"left shaper", "right shaper"};
+  for (TDSPMultiShaper1& s : shapers) s.SetRateInfo(rate);
+  shapers[0].SetShapeAmount(0.3f);
+  shapers[1].SetShapeAmount(0.8f);
+  std::vector<float> settings;
+  for (int i = 0; i <= TDSPShaper::MaxShapeIndex; ++i) settings.push_back(static_cast<float>(i));
+  for (int i = TDSPShaper::MaxShapeIndex; i >= 0; i -= 3) settings.push_back(static_cast<float>(i) + 0.4f);
+  std::vector<float> chunk(rate.ChunkSize);
+  std::vector<std::string> found;
+  double changed = 0;
+  for (float setting : settings)
+    for (int side = 0; side < 2; ++side) {
+      for (int i = 0; i < rate.ChunkSize; ++i) chunk[i] = 0.9f * std::sin(0.05f * static_cast<float>(i) + setting);
+      const std::vector<float> in = chunk;
+      const auto traffic = TestSupport::HeapTrafficDuring([&] {
+        shapers[side].SetShapeType(setting);
+        shapers[side].ProcessChunk(chunk.data());
+      });
+      if (traffic.Allocations || traffic.Frees)
+        found.push_back(std::string(names[side]) + " to shape " + std::to_string(setting) + ": " +
+                        std::to_string(traffic.Allocations) + " allocations, " + std::to_string(traffic.Frees) +
+                        " frees");
+      for (int i = 0; i < rate.ChunkSize; ++i) changed += std::fabs(chunk[i] - in[i]);
+    }
+  EXPECT_GT(changed, 0);  // the shapes were applied, not bypassed
+  std::string report;
+  for (const std::string& f : found) report += f + "\n";
+  EXPECT_TRUE(found.empty()) << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, RackRealTime, ::testing::Values(44100, 192000));

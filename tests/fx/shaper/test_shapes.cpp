@@ -12,7 +12,7 @@
 
 namespace {
 
-std::unique_ptr<TDSPShaper> MakeShape(int index, float amount, TSampleRateInfo& rate) {
+Shapes::TOwnedShape MakeShape(int index, float amount, TSampleRateInfo& rate) {
   auto shape = Shapes::CreateShape(index);
   EXPECT_NE(shape, nullptr) << index;
   if (!shape) return shape;
