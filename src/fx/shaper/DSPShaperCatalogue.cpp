@@ -58,9 +58,7 @@ const char* PlayedShapeName(int index) {
   return name && *name ? name : "No Change";
 }
 
-bool HasShape(int index) {
-  return index == TestShapeIndex || (index >= 0 && index < Count && List[index].Build);
-}
+bool HasShape(int index) { return index == TestShapeIndex || (index >= 0 && index < Count && List[index].Build); }
 
 TDSPShaper* BuildShape(int index, void* storage) {
   if (index == TestShapeIndex) return ShapeFactory::TestShaper1(storage);
