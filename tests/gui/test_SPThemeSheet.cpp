@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gui/SPTheme.h"
+#include "support/ThemeStyles.h"
 
 namespace {
 
@@ -127,23 +128,7 @@ TEST(SPThemeSheet, WritesThePicturesAndASampleSheet) {
     EXPECT_EQ(back.Width(), s.Bitmap->Width());
     ++written;
   };
-  auto each = [&](const auto& list) {
-    for (int i = 0; i < list.Count(); ++i) {
-      save(list[i]->BackStyle);
-      save(list[i]->TextStyle);
-    }
-  };
-  each(t.Switches);
-  each(t.HorizontalFaders);
-  each(t.Knobs);
-  each(t.VerticalFaders);
-  each(t.Labels);
-  each(t.HorizontalMeters);
-  each(t.Leds);
-  each(t.VerticalMeters);
-  each(t.Surfaces);
-  each(t.Buttons);
-  each(t.ValueEdits);
+  ForEachThemeStyle(t, save);
   EXPECT_EQ(written, 31);
 
   const TSPCanvas sheet = DrawSheet(t);
