@@ -33,6 +33,7 @@ int Usage() {
                "  talvara info LIB [--editor]\n"
                "  talvara render LIB OUT.wav [--notes N:START:LEN[:VEL],...] [--length SECONDS]\n"
                "                 [--midi FILE.mid] [--rate HZ] [--block FRAMES] [--program N] [--seed N]\n"
+               "                 [--set I=V,...]\n"
                "  talvara bank LIB IN OUT\n"
                "  talvara save-bank LIB OUT.fxb\n"
                "  talvara demo LIB OUT.wav [--program N] [--seed N]\n"
@@ -138,6 +139,24 @@ void ApplySeed(const Options& o) {
 #endif
 }
 
+// I=V,... with normalised values: sets each parameter I of the host's plug-in to V.
+void ApplySettings(TVstHost& host, const std::string& list) {
+  size_t pos = 0;
+  while (pos < list.size()) {
+    size_t comma = list.find(',', pos);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string item = list.substr(pos, comma - pos);
+    pos = comma + 1;
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) throw std::runtime_error("a setting is INDEX=VALUE, not " + item);
+    const double index = Number(item.substr(0, eq), "parameter index");
+    const double value = Number(item.substr(eq + 1), "parameter value");
+    if (index < 0 || index >= host.Effect()->numParams || value < 0 || value > 1)
+      throw std::runtime_error("setting out of range: " + item);
+    host.SetParameter(static_cast<int>(index), static_cast<float>(value));
+  }
+}
+
 int Info(const Options& o) {
   if (o.Positional.size() != 1) return Usage();
   TVstHost host(o.Positional[0]);
@@ -233,6 +252,8 @@ int Render(const Options& o) {
     if (program < 0 || program >= host.Effect()->numPrograms) throw std::runtime_error("no such program");
     host.Dispatch(effSetProgram, 0, static_cast<intptr_t>(program));
   }
+  // --set I=V,... after the program, as in bench.
+  if (o.Named.count("set")) ApplySettings(host, o.Named.at("set"));
   const TRenderResult r =
       o.Named.count("midi") ? RenderMidiEvents(host, midi.Events, length) : host.Render(notes, length);
   WriteWav(o.Positional[1], r.Left, r.Right, static_cast<int>(rate));
@@ -358,23 +379,7 @@ int BenchVerb(const Options& o) {
     // --set applies to the first library, --vs-set to the second: I=V,... with
     // normalised values, since parameter numbers belong to each library.
     const char* key = h == 0 ? "set" : "vs-set";
-    if (o.Named.count(key)) {
-      const std::string& list = o.Named.at(key);
-      size_t pos = 0;
-      while (pos < list.size()) {
-        size_t comma = list.find(',', pos);
-        if (comma == std::string::npos) comma = list.size();
-        const std::string item = list.substr(pos, comma - pos);
-        pos = comma + 1;
-        const size_t eq = item.find('=');
-        if (eq == std::string::npos) throw std::runtime_error("a setting is INDEX=VALUE, not " + item);
-        const int index = static_cast<int>(Number(item.substr(0, eq), "parameter index"));
-        const double value = Number(item.substr(eq + 1), "parameter value");
-        if (index < 0 || index >= hosts.back()->Effect()->numParams || value < 0 || value > 1)
-          throw std::runtime_error("setting out of range: " + item);
-        hosts.back()->SetParameter(index, static_cast<float>(value));
-      }
-    }
+    if (o.Named.count(key)) ApplySettings(*hosts.back(), o.Named.at(key));
     schedules.emplace_back(notes, DemoRate);
   }
   const auto total = static_cast<int64_t>(std::llround(seconds * DemoRate));
