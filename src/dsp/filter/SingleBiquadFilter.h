@@ -7,6 +7,12 @@ class TSingleBiquadFilter : public TDSPFilter {
  public:
   void Process() override;
   void ProcessChunk(float* values) override;
+  // Runs the chunks of biquads four to a register, each lane through the
+  // operations of ProcessChunk in the same order, so every chunk and filter
+  // ends as its own ProcessChunk leaves it. Declines when a member's class
+  // keeps or writes its outputs another way (such classes override
+  // ProcessChunk) or its chunk length differs.
+  bool ProcessChunkGroup(TDSPFilter* const* filters, float* const* values, int count) override;
   void Reset() override;
   const TBiquadSection* Section() const override { return &Biquad; }
   // A filter of the same class reads its settings, ranges, mode and rate

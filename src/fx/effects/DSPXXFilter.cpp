@@ -272,8 +272,12 @@ bool TDSPXXFilter::RunChunk(const float* e, const float* f, float* sumL, float* 
       values[k] = StageBuffers.data() + static_cast<size_t>(k) * n;
     }
   for (int k = 0; k < ChannelCount * count; ++k) std::copy(k % 2 ? f : e, (k % 2 ? f : e) + n, values[k]);
+  // Stages of different designs cannot share a group; the two channels of
+  // one stage usually can.
   if (!filters[0]->ProcessChunkGroup(filters, values, ChannelCount * count))
-    for (int k = 0; k < ChannelCount * count; ++k) filters[k]->ProcessChunk(values[k]);
+    for (int k = 0; k < ChannelCount * count; k += ChannelCount)
+      if (!filters[k]->ProcessChunkGroup(filters + k, values + k, ChannelCount))
+        for (int ch = 0; ch < ChannelCount; ++ch) filters[k + ch]->ProcessChunk(values[k + ch]);
   for (int j = 0; j < count; ++j)
     for (int ch = 0; ch < ChannelCount; ++ch) {
       // The holder shows what its filter last took and gave, as after Process.
