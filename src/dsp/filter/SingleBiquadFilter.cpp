@@ -47,9 +47,9 @@ struct Quad {
 // and the written value with denormals made +0.
 TALVARA_ALWAYS_INLINE __m128 StepQuad(Quad& q, __m128 x) {
   const __m128 lo = _mm_set1_ps(-TDSPFilter::StateLimit), hi = _mm_set1_ps(TDSPFilter::StateLimit);
-  const __m128 sum = _mm_sub_ps(
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(q.c0, x), _mm_mul_ps(q.c1, q.x1)), _mm_mul_ps(q.c2, q.x2)),
-      _mm_mul_ps(q.d2, q.y2));
+  const __m128 sum =
+      _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(q.c0, x), _mm_mul_ps(q.c1, q.x1)), _mm_mul_ps(q.c2, q.x2)),
+                 _mm_mul_ps(q.d2, q.y2));
   const __m128 y = _mm_min_ps(hi, _mm_max_ps(lo, _mm_sub_ps(sum, _mm_mul_ps(q.d1, q.y1))));
   q.x2 = q.x1;
   q.x1 = x;

@@ -66,9 +66,8 @@ TEST(BiquadGroups, GroupPassEqualsEachFiltersOwnChunks) {
             // A mixed group takes type t and the next one in turn.
             std::vector<int> types;
             for (int k = 0; k < count; ++k) types.push_back(mixed && k % 2 ? (t + 1) % Count : t);
-            SCOPED_TRACE(std::string(FilterTypeName(t)) + (mixed ? " mixed" : "") + " chains " +
-                         std::to_string(count) + " chunk " + std::to_string(rate->ChunkSize) +
-                         (nonFinite ? " non-finite" : ""));
+            SCOPED_TRACE(std::string(FilterTypeName(t)) + (mixed ? " mixed" : "") + " chains " + std::to_string(count) +
+                         " chunk " + std::to_string(rate->ChunkSize) + (nonFinite ? " non-finite" : ""));
             auto group = Chains(types, *rate), own = Chains(types, *rate);
             std::vector<TDSPFilter*> members;
             for (auto& f : group) members.push_back(f.get());
@@ -88,9 +87,8 @@ TEST(BiquadGroups, GroupPassEqualsEachFiltersOwnChunks) {
               for (int k = 0; k < count; ++k) own[k]->ProcessChunk(want[k].data());
               for (int k = 0; k < count; ++k) {
                 for (int i = 0; i < n; ++i)
-                  ASSERT_TRUE(SameValue(chunks[k][i], want[k][i]))
-                      << "chunk " << c << " chain " << k << " sample " << i << ": " << chunks[k][i] << " against "
-                      << want[k][i];
+                  ASSERT_TRUE(SameValue(chunks[k][i], want[k][i])) << "chunk " << c << " chain " << k << " sample " << i
+                                                                   << ": " << chunks[k][i] << " against " << want[k][i];
                 ASSERT_TRUE(SameValue(group[k]->Input, own[k]->Input)) << "chain " << k;
                 ASSERT_TRUE(SameValue(group[k]->Output, own[k]->Output)) << "chain " << k;
               }
