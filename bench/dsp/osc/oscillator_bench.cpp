@@ -8,6 +8,7 @@
 #include "dsp/DSPMath.h"
 #include "dsp/osc/DSPOscillator.h"
 #include "dsp/osc/DSPWaveforms.h"
+#include "dsp/osc/SineRamp.h"
 
 namespace {
 
@@ -44,6 +45,38 @@ void BM_ProcessChunk(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ProcessChunk)->DenseRange(0, Waveforms::Count - 1);
+
+#ifdef TALVARA_WIDE_SINE
+// The sine's chunk in each lane width the processor offers (4: SSE2, 8: AVX2,
+// 16: AVX-512), at 44.1 kHz (44 samples: a partial last group) and 48 kHz.
+void BM_SineChunkLanes(benchmark::State& state) {
+  const int lanes = static_cast<int>(state.range(0)), rate = static_cast<int>(state.range(1));
+  SineRamp::LimitWidth(lanes);
+  if (SineRamp::Width() != lanes) {
+    SineRamp::LimitWidth(16);
+    state.SkipWithError("lane width not available here");
+    return;
+  }
+  TSampleRateInfo info(rate, rate / 1000);
+  TDSPOscillator osc;
+  osc.SetRateInfo(info);
+  osc.SetWaveform(static_cast<float>(Waveforms::Sine));
+  osc.SetPitch(57);
+  osc.SetAmplitude(0.8f);
+  osc.ResetPhase();
+  std::vector<float> chunk(info.ChunkSize);
+  for (auto _ : state) {
+    osc.ProcessChunk(chunk.data());
+    benchmark::DoNotOptimize(chunk.data());
+    benchmark::ClobberMemory();
+  }
+  SineRamp::LimitWidth(16);
+  state.counters["ns_per_sample"] = benchmark::Counter(
+      info.ChunkSize * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_SineChunkLanes)->ArgsProduct({{4, 8, 16}, {44100, 48000}});
+#endif
 
 // The voices step their three LFOs once per control tick through the
 // wrapper's one-sample path: 32 voices' worth, at spread rates and phases,

@@ -37,6 +37,8 @@ bool TDSPBaseOscillator::StepsAreExact(int count) const {
     return (scaled + RoundDouble) - RoundDouble == scaled;
   };
   if (!onGrid(Phase) || !onGrid(increment)) return false;
+  // -0 + 0 * Increment is +0: the first phase would lose the sign the walk keeps.
+  if (Phase == 0 && std::signbit(Phase)) return false;
   const double end = Phase + count * increment;
   return end <= WrapAt && end < Limit;
 }

@@ -7,20 +7,27 @@
 namespace SineRamp {
 
 namespace {
-std::atomic<bool> Allowed{true};
+std::atomic<int> Limit{16};
 
-bool WideAvailable() {
-  static const bool available = [] {
+int Available() {
+  // The compiler's processor check also asks the operating system whether
+  // it saves the wider registers.
+  static const int lanes = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512f")) return 16;
+    if (__builtin_cpu_supports("avx2")) return 8;
+    return 4;
   }();
-  return available;
+  return lanes;
 }
 }  // namespace
 
-bool WideAllowed() { return Allowed.load(std::memory_order_relaxed) && WideAvailable(); }
+int Width() {
+  const int available = Available(), limit = Limit.load(std::memory_order_relaxed);
+  return available < limit ? available : limit;
+}
 
-void AllowWide(bool allowed) { Allowed.store(allowed, std::memory_order_relaxed); }
+void LimitWidth(int lanes) { Limit.store(lanes, std::memory_order_relaxed); }
 
 }  // namespace SineRamp
 

@@ -54,7 +54,8 @@ float TSineOsc1::Value(float& phi) { return SineOf(TwoPi * phi); }
 
 // Most chunks neither wrap nor round: their phases are then Phase + i *
 // Increment exactly, computed side by side and fed straight into the sine,
-// eight lanes at a time where AVX2 is there, then four. Other chunks walk the
+// sixteen lanes at a time where AVX-512 is there (the last group masked),
+// else eight where AVX2 is, then four. Other chunks walk the
 // phase as the common chunk path
 // does and take the sine over the chunk in a second pass.
 template <>
@@ -67,7 +68,13 @@ void TFormulaOscillator<TSineOsc1>::ProcessChunk(float* values) {
   if (StepsAreExact(n)) {
     int i = 0;
 #ifdef TALVARA_WIDE_SINE
-    if (SineRamp::WideAllowed()) i = SineRamp::Wide(out, n, phase, increment, TwoPi, amplitude);
+    const int lanes = SineRamp::Width();
+    if (lanes >= 16) {
+      SineRamp::Widest(out, n, phase, increment, TwoPi, amplitude);
+      Phase = phase + n * increment;
+      return;
+    }
+    if (lanes >= 8) i = SineRamp::Wide(out, n, phase, increment, TwoPi, amplitude);
 #endif
 #ifdef TALVARA_SSE2_ROUNDING
     const __m128d start = _mm_set1_pd(phase), step = _mm_set1_pd(increment), four = _mm_set1_pd(4.0);

@@ -1,7 +1,9 @@
 // Phase accumulator, table reader, band-limited saw and the selecting wrapper.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -195,8 +197,9 @@ TEST(FormulaOscillator, StepsLongerThanTheRangeKeepThePhaseBounded) {
 // A chunk path that computes its phases side by side must give the values of
 // the walk one step at a time (Process, then AdvancePhase) bit for bit: with
 // phases that wrap inside a chunk, a step whose sums round (an increment
-// with bits below the phase's last), and a pitch change; with eight lanes
-// and with four where the processor offers both.
+// with bits below the phase's last), a pitch change, negative phases and -0,
+// and chunk lengths that leave a partial group of lanes; with each lane
+// width (four, eight, sixteen) the processor offers.
 TEST(FormulaOscillator, ChunkPathEqualsTheStepByStepWalk) {
   struct Case {
     const char* Name;
@@ -212,22 +215,28 @@ TEST(FormulaOscillator, ChunkPathEqualsTheStepByStepWalk) {
       {"step beyond a wrap",   44100, 3.0,             70.0f},
       {"step whose sums round", 44100, 90.0,           0x1.000002p-24f},
       {"192 kHz",              192000, 50.0,           0.0013f},
+      {"negative phase",       48000, -0.75,           0.0171f},
+      {"negative zero",        22050, -0.0,            0.0f},
+      {"from zero, 11 kHz",    11025, 0.0,             0.25f},
   };
   // clang-format on
-  std::vector<bool> wide = {false};
+  std::vector<int> widths = {4};
 #ifdef TALVARA_WIDE_SINE
-  if (SineRamp::WideAllowed()) wide.push_back(true);
+  for (int w : {8, 16}) {
+    SineRamp::LimitWidth(w);
+    if (SineRamp::Width() == w) widths.push_back(w);
+  }
 #endif
-  for (bool w : wide)
+  for (int w : widths)
     for (const Case& c : cases) {
 #ifdef TALVARA_WIDE_SINE
-      SineRamp::AllowWide(w);
+      SineRamp::LimitWidth(w);
 #endif
       Rate r(c.SampleRate);
       auto chunked = Make(SineIndex, r.Info);
       auto walked = Make(SineIndex, r.Info);
       const int n = r.Info.ChunkSize;
-      std::vector<float> chunk(n);
+      std::vector<float> chunk(n + 16, 5.0f);
       for (auto* o : {chunked.get(), walked.get()}) {
         o->SetAmplitude(0.7f);
         o->Phase = c.Phase;
@@ -242,13 +251,16 @@ TEST(FormulaOscillator, ChunkPathEqualsTheStepByStepWalk) {
           walked->Process();
           const float want = walked->Output * walked->Amplitude;
           walked->AdvancePhase();
-          ASSERT_EQ(chunk[i], want) << c.Name << (w ? " wide" : "") << " chunk " << k << " sample " << i;
+          ASSERT_EQ(std::bit_cast<uint32_t>(chunk[i]), std::bit_cast<uint32_t>(want))
+              << c.Name << " in " << w << " lanes, chunk " << k << " sample " << i;
         }
+        // A partial last group must not write past the chunk.
+        for (int i = n; i < n + 16; ++i) ASSERT_EQ(chunk[i], 5.0f) << c.Name << " in " << w << " lanes";
         ASSERT_EQ(chunked->Phase, walked->Phase) << c.Name << " chunk " << k;
       }
     }
 #ifdef TALVARA_WIDE_SINE
-  SineRamp::AllowWide(true);
+  SineRamp::LimitWidth(16);
 #endif
 }
 
