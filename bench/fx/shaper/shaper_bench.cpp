@@ -10,6 +10,7 @@
 
 #include "fx/shaper/DSPShaperCatalogue.h"
 #include "fx/shaper/DSPShaperMulti.h"
+#include "fx/shaper/ShaperLanes.h"
 
 namespace {
 
@@ -58,6 +59,27 @@ void BM_Shape(benchmark::State& state, int index) {
   shape->SetShapeAmount(static_cast<float>(state.range(0)) / 100.0f);
   RunChunks(state, [&](float* chunk) { shape->ProcessChunk(chunk); });
 }
+
+#ifdef TALVARA_WIDE_SHAPES
+// The Pulsewidth curve (the heavy patch's shape) in each lane width the
+// processor offers: 4 (SSE2), 8 (AVX2), 16 (AVX-512). Amount 0.3 takes the
+// linear side, 0.7 the square-root side.
+void BM_PulsewidthLanes(benchmark::State& state) {
+  const int lanes = static_cast<int>(state.range(1));
+  ShaperLanes::LimitWidth(lanes);
+  if (ShaperLanes::Width() != lanes) {
+    ShaperLanes::LimitWidth(16);
+    state.SkipWithError("lane width not available here");
+    return;
+  }
+  auto shape = Shapes::CreateShape(1);
+  shape->SetRateInfo(Rate);
+  shape->SetShapeAmount(static_cast<float>(state.range(0)) / 100.0f);
+  RunChunks(state, [&](float* chunk) { shape->ProcessChunk(chunk); });
+  ShaperLanes::LimitWidth(16);
+}
+BENCHMARK(BM_PulsewidthLanes)->ArgsProduct({{30, 70}, {4, 8, 16}});
+#endif
 
 // The voices go through the switchable shaper: one extra virtual call per chunk.
 void BM_MultiShaper(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "dsp/DSPMath.h"
 #include "fx/shaper/DSPShaper.h"
 #include "fx/shaper/DSPShaperCatalogue.h"
+#include "fx/shaper/ShaperLanes.h"
 
 namespace ShaperDetail {
 
@@ -34,30 +35,13 @@ inline float RoundEven(float v) {
 }
 
 #ifdef TALVARA_SSE2_ROUNDING
-// Four samples at a time for the shapes that compare the level with a
-// threshold: both sides are computed and the comparison selects, so the
-// chunk loop has no branch on the signal. Each lane repeats the operations
-// of the shape's Apply in the same order, so its values are Apply's.
-namespace Lanes {
-using V = __m128;
-TALVARA_ALWAYS_INLINE V Set(float v) { return _mm_set1_ps(v); }
-TALVARA_ALWAYS_INLINE V Abs(V x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
-// Sign: +1 where x > 0, else -1 (also for 0 and not-a-number).
-TALVARA_ALWAYS_INLINE V SignOf(V x) {
-  const V positive = _mm_cmpgt_ps(x, _mm_setzero_ps());
-  return _mm_or_ps(_mm_and_ps(positive, Set(1.0f)), _mm_andnot_ps(positive, Set(-1.0f)));
-}
-// mask ? a : b, lane by lane.
-TALVARA_ALWAYS_INLINE V Select(V mask, V a, V b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-TALVARA_ALWAYS_INLINE V IsZero(V x) { return _mm_cmpeq_ps(x, _mm_setzero_ps()); }
-}  // namespace Lanes
-
-// A shape offers lanes with `template <class Run> void WithLanes(Run&& run)
-// const`, calling run once with a curve on four lanes (constants captured,
-// one curve per setting, so the loop decides nothing per sample).
+// A shape offers its curve on several lanes (ShaperLanes.h) with
+// `template <class Use> void WithCurve(Use&& use) const`, calling use once
+// with the curve of its current setting (constants captured, one curve per
+// setting, so the loop decides nothing per sample).
 template <class Shape>
 concept HasLanes = requires(const Shape& s) {
-  s.WithLanes([](auto) {});
+  s.WithCurve([](const auto&) {});
 };
 #endif
 
@@ -78,9 +62,7 @@ class TDSPShaperKernel : public TDSPShaper {
     int i = 0;
 #ifdef TALVARA_SSE2_ROUNDING
     if constexpr (HasLanes<Shape>) {
-      shape.WithLanes([&](auto curve) {
-        for (; i + 4 <= count; i += 4) _mm_storeu_ps(values + i, curve(_mm_loadu_ps(values + i)));
-      });
+      shape.WithCurve([&](const auto& curve) { i = ShaperLanes::Run(curve, values, count); });
     }
 #endif
     for (; i < count; ++i) values[i] = shape.Apply(values[i]);

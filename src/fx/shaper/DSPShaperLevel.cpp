@@ -4,9 +4,7 @@
 using ShaperDetail::RoundEven;
 using ShaperDetail::Sign;
 using ShaperDetail::TDSPShaperKernel;
-#ifdef TALVARA_SSE2_ROUNDING
-namespace L = ShaperDetail::Lanes;
-#endif
+namespace C = ShaperLanes;
 
 namespace {
 constexpr float ThreeQuarters = 0.75f;
@@ -30,27 +28,13 @@ class TDSPPulseWidthShaper1 final : public TDSPShaperKernel<TDSPPulseWidthShaper
     if (Upper) return 0.1f * m * std::sqrt(m * InverseThreshold) * Sign(x);
     return (0.25f * m + Offset) * Sign(x);
   }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V t = L::Set(Threshold), inverse = L::Set(InverseThreshold), offset = L::Set(Offset);
-    auto kept = [t](L::V x, L::V m) { return _mm_or_ps(L::IsZero(x), _mm_cmpge_ps(m, t)); };
-    if (Upper) {
-      run([=](L::V x) {
-        const L::V m = L::Abs(x);
-        const L::V root = _mm_sqrt_ps(_mm_mul_ps(m, inverse));
-        const L::V y = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(L::Set(0.1f), m), root), L::SignOf(x));
-        return L::Select(kept(x, m), x, y);
-      });
-    } else {
-      run([=](L::V x) {
-        const L::V m = L::Abs(x);
-        const L::V y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(L::Set(0.25f), m), offset), L::SignOf(x));
-        return L::Select(kept(x, m), x, y);
-      });
-    }
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    if (Upper)
+      use(C::PulseWidthUpper{Threshold, InverseThreshold});
+    else
+      use(C::LinearBelow{Threshold, 0.25f, Offset});
   }
-#endif
 
  private:
   bool Upper = false;
@@ -70,26 +54,13 @@ class TDSPEdgeCrushShaper1 final : public TDSPShaperKernel<TDSPEdgeCrushShaper1,
     if (Upper) return 2.0f * m * m * InverseThreshold * Sign(x);
     return (0.5f * m + Offset) * Sign(x);
   }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V t = L::Set(Threshold), inverse = L::Set(InverseThreshold), offset = L::Set(Offset);
-    auto kept = [t](L::V x, L::V m) { return _mm_or_ps(L::IsZero(x), _mm_cmpge_ps(m, t)); };
-    if (Upper) {
-      run([=](L::V x) {
-        const L::V m = L::Abs(x);
-        const L::V y = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(L::Set(2.0f), m), m), inverse), L::SignOf(x));
-        return L::Select(kept(x, m), x, y);
-      });
-    } else {
-      run([=](L::V x) {
-        const L::V m = L::Abs(x);
-        const L::V y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(L::Set(0.5f), m), offset), L::SignOf(x));
-        return L::Select(kept(x, m), x, y);
-      });
-    }
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    if (Upper)
+      use(C::EdgeCrushUpper{Threshold, InverseThreshold});
+    else
+      use(C::LinearBelow{Threshold, 0.5f, Offset});
   }
-#endif
 
  private:
   bool Upper = false;
@@ -100,13 +71,10 @@ class TDSPSquareShaper3 final : public TDSPShaperKernel<TDSPSquareShaper3> {
  public:
   void Recalculate() override { Level = ThreeQuarters * Amount; }
   float Apply(float x) const { return std::fabs(x) > Amount ? Sign(x) * Level : x; }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V a = L::Set(Amount), level = L::Set(Level);
-    run([=](L::V x) { return L::Select(_mm_cmpgt_ps(L::Abs(x), a), _mm_mul_ps(L::SignOf(x), level), x); });
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    use(C::LevelAbove{Amount, Level});
   }
-#endif
 
  private:
   float Level = 0;
@@ -116,13 +84,10 @@ class TDSPSquareShaper4 final : public TDSPShaperKernel<TDSPSquareShaper4> {
  public:
   void Recalculate() override { Level = ThreeQuarters * Amount; }
   float Apply(float x) const { return std::fabs(x) < Amount ? Sign(x) * Level : x; }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V a = L::Set(Amount), level = L::Set(Level);
-    run([=](L::V x) { return L::Select(_mm_cmplt_ps(L::Abs(x), a), _mm_mul_ps(L::SignOf(x), level), x); });
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    use(C::LevelBelow{Amount, Level});
   }
-#endif
 
  private:
   float Level = 0;
@@ -140,25 +105,19 @@ class TDSPQuantizeShaper1 final : public TDSPShaperKernel<TDSPQuantizeShaper1> {
 class TDSPMinimumShaper1 final : public TDSPShaperKernel<TDSPMinimumShaper1> {
  public:
   float Apply(float x) const { return std::fabs(x) > Amount ? Sign(x) * Amount : x; }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V a = L::Set(Amount);
-    run([=](L::V x) { return L::Select(_mm_cmpgt_ps(L::Abs(x), a), _mm_mul_ps(L::SignOf(x), a), x); });
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    use(C::LevelAbove{Amount, Amount});
   }
-#endif
 };
 
 class TDSPMaximumShaper1 final : public TDSPShaperKernel<TDSPMaximumShaper1> {
  public:
   float Apply(float x) const { return std::fabs(x) < Amount ? Sign(x) * Amount : x; }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V a = L::Set(Amount);
-    run([=](L::V x) { return L::Select(_mm_cmplt_ps(L::Abs(x), a), _mm_mul_ps(L::SignOf(x), a), x); });
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    use(C::LevelBelow{Amount, Amount});
   }
-#endif
 };
 
 class TDSPEdgeCrushShaper2 final : public TDSPShaperKernel<TDSPEdgeCrushShaper2> {
@@ -175,19 +134,13 @@ class TDSPEdgeCrushShaper2 final : public TDSPShaperKernel<TDSPEdgeCrushShaper2>
     if (Upper) return (ThreeQuarters * m + UpperOffset) * Sign(x);
     return (LowerSlope * m + LowerOffset) * Sign(x);
   }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V t = L::Set(Threshold);
-    const L::V slope = L::Set(Upper ? ThreeQuarters : LowerSlope);
-    const L::V offset = L::Set(Upper ? UpperOffset : LowerOffset);
-    run([=](L::V x) {
-      const L::V m = L::Abs(x);
-      const L::V y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slope, m), offset), L::SignOf(x));
-      return L::Select(_mm_or_ps(L::IsZero(x), _mm_cmpge_ps(m, t)), x, y);
-    });
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    if (Upper)
+      use(C::LinearBelow{Threshold, ThreeQuarters, UpperOffset});
+    else
+      use(C::LinearBelow{Threshold, LowerSlope, LowerOffset});
   }
-#endif
 
  private:
   static constexpr float LowerSlope = 0.2f * 3.394737f;
@@ -209,29 +162,14 @@ class TDSPPeakInvertShaper1 final : public TDSPShaperKernel<TDSPPeakInvertShaper
     if (Upper) return m < Threshold ? -(Slope * m + UpperOffset) * Sign(x) : x;
     return m > Threshold ? -(Slope * m + LowerOffset) * Sign(x) : x;
   }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V t = L::Set(Threshold), offset = L::Set(Upper ? UpperOffset : LowerOffset);
-    auto inverted = [offset](L::V x, L::V m) {
-      const L::V a = _mm_add_ps(_mm_mul_ps(L::Set(Slope), m), offset);
-      return _mm_mul_ps(_mm_xor_ps(a, L::Set(-0.0f)), L::SignOf(x));
-    };
-    if (Upper) {
-      run([=](L::V x) {
-        const L::V m = L::Abs(x);
-        const L::V shaped = _mm_andnot_ps(L::IsZero(x), _mm_cmplt_ps(m, t));
-        return L::Select(shaped, inverted(x, m), x);
-      });
-    } else {
-      run([=](L::V x) {
-        const L::V m = L::Abs(x);
-        const L::V shaped = _mm_andnot_ps(L::IsZero(x), _mm_cmpgt_ps(m, t));
-        return L::Select(shaped, inverted(x, m), x);
-      });
-    }
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    static_assert(Slope == 1.2f, "the lanes' curve multiplies by 1.2");
+    if (Upper)
+      use(C::PeakInvert<true>{Threshold, UpperOffset});
+    else
+      use(C::PeakInvert<false>{Threshold, LowerOffset});
   }
-#endif
 
  private:
   static constexpr float Slope = 1.2f;
@@ -247,17 +185,10 @@ class TDSPSqrtShaper1 final : public TDSPShaperKernel<TDSPSqrtShaper1> {
     if (x == 0 || !(std::fabs(x) > Amount)) return x;
     return 0.5f * x + Sign(x) * RootAmount;
   }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V a = L::Set(Amount), root = L::Set(RootAmount);
-    run([=](L::V x) {
-      const L::V shaped = _mm_andnot_ps(L::IsZero(x), _mm_cmpgt_ps(L::Abs(x), a));
-      const L::V y = _mm_add_ps(_mm_mul_ps(L::Set(0.5f), x), _mm_mul_ps(L::SignOf(x), root));
-      return L::Select(shaped, y, x);
-    });
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    use(C::RootAbove{Amount, RootAmount});
   }
-#endif
 
  private:
   float RootAmount = 0;
@@ -270,13 +201,10 @@ class TDSPPeakInvertShaper2 final : public TDSPShaperKernel<TDSPPeakInvertShaper
     Below = 1.0f + 2.0f * Amount;
   }
   float Apply(float x) const { return std::fabs(x) >= Amount ? x * Above : x * Below; }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V a = L::Set(Amount), above = L::Set(Above), below = L::Set(Below);
-    run([=](L::V x) { return _mm_mul_ps(x, L::Select(_mm_cmpge_ps(L::Abs(x), a), above, below)); });
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    use(C::TwoGains{Amount, Above, Below});
   }
-#endif
 
  private:
   float Above = 0;
@@ -286,13 +214,10 @@ class TDSPPeakInvertShaper2 final : public TDSPShaperKernel<TDSPPeakInvertShaper
 class TDSPSqrtShaper2 final : public TDSPShaperKernel<TDSPSqrtShaper2> {
  public:
   float Apply(float x) const { return Sign(x) * std::sqrt(std::fabs(x)) * Amount; }
-#ifdef TALVARA_SSE2_ROUNDING
-  template <class Run>
-  void WithLanes(Run&& run) const {
-    const L::V a = L::Set(Amount);
-    run([=](L::V x) { return _mm_mul_ps(_mm_mul_ps(L::SignOf(x), _mm_sqrt_ps(L::Abs(x))), a); });
+  template <class Use>
+  void WithCurve(Use&& use) const {
+    use(C::SignedRoot{Amount});
   }
-#endif
 };
 
 namespace ShapeFactory {

@@ -1,14 +1,18 @@
 // Curves of the individual shapes, their one-sample path and their state.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "dsp/DSPMath.h"
 #include "fx/shaper/DSPShaperCatalogue.h"
+#include "fx/shaper/ShaperLanes.h"
 
 namespace {
 
@@ -164,6 +168,77 @@ TEST(ShapeProcess, SamePathAsChunkForNonZeroInput) {
       }
     }
   }
+}
+
+// The level shapes run their chunks on several lanes at once (four, and
+// where the processor has them eight or sixteen, a partial last group
+// through a mask). Every width must give the one-sample curve's bits: at and
+// next to the threshold and the amount, at both zeros, denormals, the float
+// limits, infinities and not-a-number, in every lane position, with chunk
+// lengths that leave partial groups, and without writing past the chunk.
+TEST(ShapeLanes, EveryWidthGivesTheOneSampleCurve) {
+  // Pulsewidth, EdgeCrush, Square3, Square4, Minimum, Maximum, EdgeCrush2,
+  // PeakInv, Sqrt1, the second PeakInv, Sqrt2.
+  const int levelShapes[] = {1, 2, 5, 6, 8, 9, 10, 14, 15, 26, 28};
+  std::vector<int> widths = {4};
+#ifdef TALVARA_WIDE_SHAPES
+  for (int w : {8, 16}) {
+    ShaperLanes::LimitWidth(w);
+    if (ShaperLanes::Width() == w) widths.push_back(w);
+  }
+#endif
+  constexpr float Guard = 12345.0f;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (int n : {44, 48, 13, 3}) {
+    TSampleRateInfo rate(1000 * n, n);
+    for (int index : levelShapes) {
+      for (float amount : {0.001f, 0.2f, 0.5f, 0.7f, 0.999f}) {
+        auto probe = MakeShape(index, amount, rate);
+        std::vector<float> values = {0.0f, -0.0f, 1e-40f, -1e-40f, FLT_MIN, -FLT_MIN, FLT_MAX, -FLT_MAX,
+                                     inf,  -inf,  nan,    -nan,    1.0f,    -1.0f,    0.3f,    -0.65f};
+        for (float edge : {probe->GetThreshold(), probe->GetAmount()})
+          for (float e : {edge, std::nextafter(edge, 0.0f), std::nextafter(edge, 2.0f)}) {
+            values.push_back(e);
+            values.push_back(-e);
+          }
+        for (int w : widths) {
+#ifdef TALVARA_WIDE_SHAPES
+          ShaperLanes::LimitWidth(w);
+#endif
+          auto chunked = MakeShape(index, amount, rate);
+          auto single = MakeShape(index, amount, rate);
+          std::vector<float> chunk(static_cast<size_t>(n) + 16);
+          for (size_t start = 0; start < values.size(); ++start) {
+            std::fill(chunk.begin(), chunk.end(), Guard);
+            for (int i = 0; i < n; ++i) chunk[i] = values[(start + i) % values.size()];
+            chunked->ProcessChunk(chunk.data());
+            for (int i = 0; i < n; ++i) {
+              const float x = values[(start + i) % values.size()];
+              // Where the one-sample path keeps its output on a zero input,
+              // the curve's value there is the input itself.
+              single->Output = x;
+              single->Input = x;
+              single->Process();
+              // Not-a-number only as such: the compiler may turn the one-sample
+              // path's product with the sign into a negation, which flips a
+              // NaN's sign bit where the lanes' product keeps it.
+              if (std::isnan(single->Output)) {
+                ASSERT_TRUE(std::isnan(chunk[i])) << index << " a=" << amount << " in " << w << " lanes";
+                continue;
+              }
+              ASSERT_EQ(std::bit_cast<uint32_t>(chunk[i]), std::bit_cast<uint32_t>(single->Output))
+                  << Shapes::ShapeName(index) << " (" << index << ") a=" << amount << " x=" << x << " in " << w
+                  << " lanes, chunk of " << n << ", sample " << i << ": " << chunk[i] << " against " << single->Output;
+            }
+            for (size_t i = n; i < chunk.size(); ++i) ASSERT_EQ(chunk[i], Guard) << index << " in " << w << " lanes";
+          }
+        }
+      }
+    }
+  }
+#ifdef TALVARA_WIDE_SHAPES
+  ShaperLanes::LimitWidth(16);
+#endif
 }
 
 TEST(ShapeProcess, ZeroInputKeepsOutputOnlyForSomeShapes) {
