@@ -78,6 +78,7 @@ void TRivuvIdarXSPSynth::AddVoiceModDestination(int paramIndex, const std::strin
   // rebuilds prepare the sums afresh.
   const int16_t key = VoiceModDestinations.back().first;
   if (key >= 0 && VoiceMod.size() <= static_cast<size_t>(key)) VoiceMod.resize(static_cast<size_t>(key) + 1, 0.0f);
+  MarkSlotsChanged();
 }
 
 void TRivuvIdarXSPSynth::PrepareModSums() {
@@ -98,6 +99,7 @@ void TRivuvIdarXSPSynth::PrepareModSums() {
   const size_t size =
       std::max<size_t>(static_cast<size_t>(std::max(0, NumParams)), keys.empty() ? 0 : keys.back() + 1u);
   if (VoiceMod.size() < size) VoiceMod.resize(size, 0.0f);
+  MarkSlotsChanged();
 }
 
 std::unique_ptr<TDSPXVoice> TRivuvIdarXSPSynth::CreateVoice(int /*index*/) {
@@ -152,36 +154,74 @@ void TRivuvIdarXSPSynth::TickLfos(TDSPSynthVoice1& v) {
   }
 }
 
+void TRivuvIdarXSPSynth::SetModSlot(int index, const TSlot& slot) {
+  if (index < 0 || index >= SlotCount) return;
+  ModSlots[static_cast<size_t>(index)] = slot;
+  MarkSlotsChanged();
+}
+
+// A slot whose source or destination is "---" or beyond its list does
+// nothing; one whose destination has no sum does nothing either, except that
+// a random source still draws its number, so the generator's sequence stays
+// that of every slot walked in turn.
+void TRivuvIdarXSPSynth::ListLiveSlots() {
+  const uint32_t changed = SlotsChanged.load(std::memory_order_acquire);
+  const int destinations = static_cast<int>(VoiceModDestinations.size());
+  LiveSlotCount = 0;
+  for (const TSlot& slot : ModSlots) {
+    if (slot.Source <= None || slot.Source >= SourceCount) continue;
+    if (slot.Destination <= 0 || slot.Destination >= destinations) continue;
+    const int16_t target = VoiceModDestinations[static_cast<size_t>(slot.Destination)].first;
+    const bool summed = target >= 0 && static_cast<size_t>(target) < VoiceMod.size();
+    if (!summed && slot.Source != Rnd) continue;
+    LiveSlots[LiveSlotCount++] = {slot.Source, summed ? target : int16_t(-1), slot.Amount};
+  }
+  SlotsListed = changed;
+}
+
+float TRivuvIdarXSPSynth::SourceValue(const TDSPSynthVoice1& v, int source) const {
+  switch (source) {
+    case Lfo1:
+    case Lfo1 + 1:
+    case Lfo1 + 2:
+      return LfoOut[source - Lfo1];
+    case Env1:
+      return v.Envelope1.Output;
+    case Env2:
+      return v.Envelope2.Output;
+    case Pitch:
+      return (static_cast<float>(std::clamp(v.Note, 0, 127)) * TDSPXVoice::VelocityScale - 0.5f) * 2.0f;
+    case Rnd:
+      return ::Random::Uniform() * 2.0f - 1.0f;
+    default: {
+      const int s = source - Seq1Level;
+      return SeqOut[s / 4][s % 4];
+    }
+  }
+}
+
+// Slot order, and each sum grows from +0 in that order, as in the plain walk.
 void TRivuvIdarXSPSynth::ApplyModSlots(const TDSPSynthVoice1& v) {
+  if (PlainTick) {
+    ApplyModSlotsPlain(v);
+    return;
+  }
+  if (SlotsChanged.load(std::memory_order_relaxed) != SlotsListed) ListLiveSlots();
+  for (int i = 0; i < LiveSlotCount; ++i) {
+    const TLiveSlot& slot = LiveSlots[i];
+    const float x = SourceValue(v, slot.Source);
+    if (slot.Target < 0) continue;
+    VoiceMod[static_cast<size_t>(slot.Target)] += slot.Amount * x;
+    ModTouched[ModTouchedCount++] = slot.Target;
+  }
+}
+
+void TRivuvIdarXSPSynth::ApplyModSlotsPlain(const TDSPSynthVoice1& v) {
   const int destinations = static_cast<int>(VoiceModDestinations.size());
   for (const TSlot& slot : ModSlots) {
     if (slot.Source <= None || slot.Source >= SourceCount) continue;
     if (slot.Destination <= 0 || slot.Destination >= destinations) continue;
-    float x = 0;
-    switch (slot.Source) {
-      case Lfo1:
-      case Lfo1 + 1:
-      case Lfo1 + 2:
-        x = LfoOut[slot.Source - Lfo1];
-        break;
-      case Env1:
-        x = v.Envelope1.Output;
-        break;
-      case Env2:
-        x = v.Envelope2.Output;
-        break;
-      case Pitch:
-        x = (static_cast<float>(std::clamp(v.Note, 0, 127)) * TDSPXVoice::VelocityScale - 0.5f) * 2.0f;
-        break;
-      case Rnd:
-        x = ::Random::Uniform() * 2.0f - 1.0f;
-        break;
-      default: {
-        const int s = slot.Source - Seq1Level;
-        x = SeqOut[s / 4][s % 4];
-        break;
-      }
-    }
+    const float x = SourceValue(v, slot.Source);
     const int16_t target = VoiceModDestinations[static_cast<size_t>(slot.Destination)].first;
     if (target >= 0 && static_cast<size_t>(target) < VoiceMod.size()) {
       VoiceMod[static_cast<size_t>(target)] += slot.Amount * x;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -72,6 +73,14 @@ struct TSlot {
   int Source = None;
   int Destination = 0;
   float Amount = 1.0f;
+};
+
+// A slot that does something: its source is in the list and its destination
+// names a parameter the sums have room for.
+struct TLiveSlot {
+  int Source = None;
+  int16_t Target = 0;
+  float Amount = 0;
 };
 
 }  // namespace VoiceModulation
@@ -182,7 +191,10 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   float SeqToPitch[2] = {0, 0};
   // Modulation
   bool ModOn = true;
-  VoiceModulation::TSlot ModSlots[VoiceModulation::SlotCount];
+  // The slots of the matrix; the tick applies the live ones, listed afresh
+  // after any slot, destination or key changes.
+  const VoiceModulation::TSlot& ModSlot(int index) const { return ModSlots[static_cast<size_t>(index)]; }
+  void SetModSlot(int index, const VoiceModulation::TSlot& slot);
   VoiceModulation::TKeys ModKeys;
   // (parameter index, short name); entry 0 is "---" with no parameter.
   std::vector<std::pair<int16_t, std::string>> VoiceModDestinations;
@@ -225,6 +237,10 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   std::array<bool, static_cast<size_t>(SynthParams::TSection::Count)> SectionMapped{};
   int VoiceCountParam = -1;
 
+  // Runs the tick's plain forms in place of its shortcuts, which must give
+  // the same bits; for tests that compare the two.
+  bool PlainTick = false;
+
  protected:
   // Sums that start from +0 never become -0, so with nothing added every
   // entry is +0, the value returned without reading it.
@@ -238,6 +254,9 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   void TickModulation(TDSPSynthVoice1& v);
   void TickLfos(TDSPSynthVoice1& v);
   void ApplyModSlots(const TDSPSynthVoice1& v);
+  void ApplyModSlotsPlain(const TDSPSynthVoice1& v);
+  // The value of a modulation source for this tick (a random source draws).
+  float SourceValue(const TDSPSynthVoice1& v, int source) const;
   void TickFilter(TDSPSynthVoice1& v, int filter);
   void FillGain(TDSPSynthVoice1& v);
   void RunShapers(TDSPSynthVoice1& v, int route, float* left, float* right);
@@ -258,6 +277,17 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   int RoleInt(int role) const;
   // Sizes the modulation sums so every key and destination has a slot.
   void PrepareModSums();
+
+  // The slots in slot order, and the live ones among them as of the last
+  // listing. Slots are written from host threads: a change bumps
+  // SlotsChanged, and the audio thread lists them again at its next tick.
+  std::array<VoiceModulation::TSlot, VoiceModulation::SlotCount> ModSlots{};
+  VoiceModulation::TLiveSlot LiveSlots[VoiceModulation::SlotCount];
+  int LiveSlotCount = 0;
+  std::atomic<uint32_t> SlotsChanged{1};
+  uint32_t SlotsListed = 0;
+  void ListLiveSlots();
+  void MarkSlotsChanged() { SlotsChanged.fetch_add(1, std::memory_order_release); }
 
   // Parameter indices the last tick added into (each slot's target, the tune):
   // every other entry of VoiceMod is 0.

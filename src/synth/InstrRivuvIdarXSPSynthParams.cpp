@@ -443,7 +443,7 @@ void TRivuvIdarXSPSynth::ApplyRole(int role) {
       ModOn = n == 1;
       break;
     case TAction::ModSlot: {
-      VoiceModulation::TSlot& slot = ModSlots[row.Slot];
+      VoiceModulation::TSlot slot = ModSlot(row.Slot);
       switch ((role - FirstModSlotRole) % 3) {
         case 0:
           slot.Source = n;
@@ -455,6 +455,7 @@ void TRivuvIdarXSPSynth::ApplyRole(int role) {
           slot.Amount = GainTaper(value * Milli);
           break;
       }
+      SetModSlot(row.Slot, slot);
       break;
     }
   }

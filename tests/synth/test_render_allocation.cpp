@@ -22,8 +22,8 @@ TEST(RenderAllocation, SoundingVoicesRenderWithoutAllocating) {
   s.PitchLfo[0] = 0.5f;
   s.FilterSettings[0][0].LfoAmount[1] = 1000;
   s.AddVoiceModDestination(33, "Flt1-C");
-  s.ModSlots[0] = {VoiceModulation::Lfo1, 1, 0.5f};
-  s.ModSlots[1] = {VoiceModulation::Rnd, 1, 0.1f};
+  s.SetModSlot(0, {VoiceModulation::Lfo1, 1, 0.5f});
+  s.SetModSlot(1, {VoiceModulation::Rnd, 1, 0.1f});
   for (int i = 0; i < 8; ++i) {
     s.V(i).Sequencer1.SetPower(true);
     s.V(i).LfoReset[0] = true;

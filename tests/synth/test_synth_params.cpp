@@ -191,7 +191,7 @@ TEST_F(Instrument, ModulationSlotsFromTheirThreeParameters) {
   Set(134 + 3 * 2, 2);    // MSrc3: LFO2
   Set(135 + 3 * 2, 6);    // MDst3: "Flt1-C"
   Set(136 + 3 * 2, 500);  // MAmt3
-  const VoiceModulation::TSlot& s = t->ModSlots[2];
+  const VoiceModulation::TSlot& s = t->ModSlot(2);
   EXPECT_EQ(s.Source, 2);
   EXPECT_EQ(s.Destination, 6);
   EXPECT_NEAR(s.Amount, 0.0316f, 0.0001f);

@@ -284,7 +284,7 @@ TEST(VoiceArchitecture, ModulationSlots) {
     TTestSynth s(Rate);
     s.AddVoiceModDestination(26, "Osc1Pan");
     s.ModOn = c.modOn;
-    s.ModSlots[3] = {c.source, c.destination, 1.0f};
+    s.SetModSlot(3, {c.source, c.destination, 1.0f});
     s.On(c.note);
     s.Render(2);
     EXPECT_NEAR(s.PanR, c.panR, 1e-5);
@@ -294,7 +294,7 @@ TEST(VoiceArchitecture, ModulationSlots) {
 TEST(VoiceArchitecture, RandomSourceStaysWithinPlusMinusOne) {
   TTestSynth s(Rate);
   s.AddVoiceModDestination(28, "Osc1Pitch");
-  s.ModSlots[0] = {VoiceModulation::Rnd, 1, 1.0f};
+  s.SetModSlot(0, {VoiceModulation::Rnd, 1, 1.0f});
   s.On(60);
   float lo = 0, hi = 0;
   for (int t = 0; t < 200; ++t) {
@@ -331,7 +331,7 @@ TEST(VoiceArchitecture, ShaperAmountFollowsItsModulationAndTheSilencingShapeSile
   s.ShapeAmountR = 0.3f;
   s.V(0).ShaperL.SetShapeType(Shapes::TestShapeIndex);
   s.AddVoiceModDestination(64, "ShapeA");
-  s.ModSlots[0] = {VoiceModulation::Pitch, 1, 1.0f};  // note 127: factor 2
+  s.SetModSlot(0, {VoiceModulation::Pitch, 1, 1.0f});  // note 127: factor 2
   s.On(127);
   const std::vector<float> l = s.Render(3, 0);
   EXPECT_FLOAT_EQ(s.V(0).ShaperL.GetAmount(), TDSPShaper::MaxAmount);  // 1.6, held to 1
