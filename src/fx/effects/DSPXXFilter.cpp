@@ -212,44 +212,68 @@ void RunPhases(float* phases, const float* steps, float* const* out, int n) {
 }
 }  // namespace
 
-void TDSPXXFilter::PhasesToWeights(float share, float* weights, int n) const {
+namespace {
+// The closing steps of NextWeight for one window value.
+inline float PlainWeight(const float* table, bool fade, float q, float g) {
+  float w = g >= 0.5f ? 2 * (1 - g) : 2 * g;
+  if (fade) w = FadeFrom(table, w);
+  return w * (1 - (1 - w) * q);
+}
+
+#ifdef TALVARA_SSE2_ROUNDING
+// The fade of four window values inside (0, 1), as the table holds it: the
+// step index rounded in double with ties to even (4000 u is exact in
+// double; adding and taking away 1.5 * 2^52 rounds it as RoundToInt does),
+// then the table's own formula. Its j / 4000 is taken as a product with
+// 1 / 4000, which gives every one of the 4001 entries to the bit (the tests
+// compare all of them). No table reads, so the four lanes stay in registers.
+TALVARA_ALWAYS_INLINE __m128 FadeInside(__m128 w) {
+  const __m128d steps = _mm_set1_pd(FadeSteps), inverse = _mm_set1_pd(1.0 / FadeSteps);
+  const __m128d round = _mm_set1_pd(6755399441055744.0), one = _mm_set1_pd(1.0);
+  auto fade = [&](__m128d u) {
+    const __m128d j = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(steps, u), round), round);
+    const __m128d g = _mm_sub_pd(one, _mm_mul_pd(j, inverse));
+    const __m128d g5 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(g, g), g), g), g);
+    return _mm_cvtpd_ps(_mm_sub_pd(one, g5));
+  };
+  return _mm_movelh_ps(fade(_mm_cvtps_pd(w)), fade(_mm_cvtps_pd(_mm_movehl_ps(w, w))));
+}
+#endif
+}  // namespace
+
+void TDSPXXFilter::WindowWeightsPlain(int interpolation, float share, float* phases, int n) {
   const float q = std::min(2 * share, 1.0f);
-  const bool fade = Interpolation == FadeWindows;
+  const float* table = FadeTable().data();
+  for (int i = 0; i < n; ++i) phases[i] = PlainWeight(table, interpolation == FadeWindows, q, phases[i]);
+}
+
+void TDSPXXFilter::WindowWeights(int interpolation, float share, float* phases, int n) {
+  const float q = std::min(2 * share, 1.0f);
+  const bool fade = interpolation == FadeWindows;
   const float* table = FadeTable().data();
   int i = 0;
 #ifdef TALVARA_SSE2_ROUNDING
   // Four samples at a time, each lane exactly the steps of NextWeight: the
-  // window's two sides by a mask, the table index rounded in double as
-  // RoundToInt does, and 0 and 1 outside the table's inside.
+  // window's two sides by a mask, and 0 and 1 outside the fade's inside
+  // (a NaN window is not inside and not at the top, so it gives 0 as the
+  // table lookup does).
   const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
   const __m128 vq = _mm_set1_ps(q);
-  const __m128d steps = _mm_set1_pd(FadeSteps);
   for (; i + 4 <= n; i += 4) {
-    const __m128 g = _mm_loadu_ps(weights + i);
+    const __m128 g = _mm_loadu_ps(phases + i);
     const __m128 rising = _mm_add_ps(g, g);
     const __m128 falling = _mm_add_ps(_mm_sub_ps(one, g), _mm_sub_ps(one, g));
     const __m128 upper = _mm_cmpge_ps(g, half);
     __m128 w = _mm_or_ps(_mm_and_ps(upper, falling), _mm_andnot_ps(upper, rising));
     if (fade) {
-      const __m128i lo = _mm_cvtpd_epi32(_mm_mul_pd(steps, _mm_cvtps_pd(w)));
-      const __m128i hi = _mm_cvtpd_epi32(_mm_mul_pd(steps, _mm_cvtps_pd(_mm_movehl_ps(w, w))));
-      alignas(16) int32_t j[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(j), _mm_unpacklo_epi64(lo, hi));
-      alignas(16) float looked[4];
-      for (int k = 0; k < 4; ++k) looked[k] = table[std::clamp(j[k], 0, FadeSteps)];
       const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(w, zero), _mm_cmplt_ps(w, one));
       const __m128 atTop = _mm_and_ps(_mm_cmpge_ps(w, one), one);
-      w = _mm_or_ps(_mm_and_ps(inside, _mm_load_ps(looked)), atTop);
+      w = _mm_or_ps(_mm_and_ps(inside, FadeInside(w)), atTop);
     }
-    _mm_storeu_ps(weights + i, _mm_mul_ps(w, _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, w), vq))));
+    _mm_storeu_ps(phases + i, _mm_mul_ps(w, _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, w), vq))));
   }
 #endif
-  for (; i < n; ++i) {
-    const float g = weights[i];
-    float w = g >= 0.5f ? 2 * (1 - g) : 2 * g;
-    if (fade) w = FadeFrom(table, w);
-    weights[i] = w * (1 - (1 - w) * q);
-  }
+  for (; i < n; ++i) phases[i] = PlainWeight(table, fade, q, phases[i]);
 }
 
 // Every stage filter runs over the whole chunk at once, the filters of both
@@ -316,7 +340,7 @@ bool TDSPXXFilter::RunChunk(const float* e, const float* f, float* sumL, float* 
   for (int k = 0; k < ChannelCount * count; ++k) {
     Stage& s = Channels[k % 2].Stages[k / 2];
     s.Phase = phases[k];
-    PhasesToWeights(s.Share, weights[k], n);
+    WindowWeights(Interpolation, s.Share, weights[k], n);
     // Stage by stage in the order NextWeight's channel sum takes them.
     for (int i = 0; i < n; ++i) sums[k % 2][i] += values[k][i] * weights[k][i];
   }

@@ -36,6 +36,11 @@ class TDSPXXFilter : public TDSPStereoEffect {
   // number sums plain windows, as "Linear" does.
   static const char* PlayedInterpolationName(int mode);
 
+  // Turns n phases of a stage with this share into its window weights in
+  // place, each as NextWeight computes it; the plain form goes one by one.
+  static void WindowWeights(int interpolation, float share, float* phases, int n);
+  static void WindowWeightsPlain(int interpolation, float share, float* phases, int n);
+
   void ProcessStereoChunk(float* left, float* right) override;
   void Recalculate() override;
   void RecalcTickLength() override;
@@ -77,8 +82,6 @@ class TDSPXXFilter : public TDSPStereoEffect {
   float RunChannel(Channel& c, float x);
   // The window weight of a stage at this sample; moves its phase on.
   float NextWeight(const Channel& c, Stage& s) const;
-  // Turns n phases of a stage with this share into its window weights.
-  void PhasesToWeights(float share, float* weights, int n) const;
   // False, having done nothing, when a filter's chunk is not n samples long.
   bool RunChunk(const float* e, const float* f, float* sumL, float* sumR, int n);
 

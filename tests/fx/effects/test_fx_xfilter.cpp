@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -84,6 +87,48 @@ TEST(XFilterFade, CurveAndNames) {
   EXPECT_STREQ(TDSPXXFilter::InterpolationName(1), "Default");
   EXPECT_STREQ(TDSPXXFilter::InterpolationName(2), "Linear");
   EXPECT_STREQ(TDSPXXFilter::InterpolationName(3), "");
+}
+
+// The four-lane window weights against the plain steps, bit for bit: at
+// every step of the fade (its value, both sides of each rounding tie and the
+// tie itself, ties going to the even step), on both sides of the window,
+// and at the edges: signed zeros, the peak, phases outside 0...1,
+// denormals, infinities and NaN. Runs of 1...7 take the four-lane rows
+// through their short ends.
+TEST(XFilterFade, WindowWeightsMatchThePlainSteps) {
+  std::vector<float> phases;
+  for (int j = 0; j <= 4000; ++j) {
+    const float tie = static_cast<float>((j + 0.5) / 4000.0);
+    for (float w : {static_cast<float>(j / 4000.0), tie, std::nextafter(tie, 0.0f), std::nextafter(tie, 1.0f)}) {
+      phases.push_back(w / 2);
+      phases.push_back(1 - w / 2);
+    }
+  }
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  for (float g :
+       {0.0f, -0.0f, 0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f), 1.0f, std::nextafter(1.0f, 2.0f),
+        1e-41f, -1e-41f, -0.25f, 1.25f, 2.0f, -1e30f, 1e30f, inf, -inf, std::numeric_limits<float>::quiet_NaN()})
+    phases.push_back(g);
+  const auto same = [](float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, 4);
+    std::memcpy(&y, &b, 4);
+    return x == y || (std::isnan(a) && std::isnan(b));
+  };
+  for (int interpolation : {0, 1, 2, 7})
+    for (float share : {0.0f, 0.1f, 0.25f, 0.5f, 0.8f})
+      for (int run : {1, 3, 4, 7}) {
+        std::vector<float> fast = phases, plain = phases;
+        for (size_t i = 0; i < phases.size(); i += run) {
+          const int n = static_cast<int>(std::min<size_t>(run, phases.size() - i));
+          TDSPXXFilter::WindowWeights(interpolation, share, fast.data() + i, n);
+          TDSPXXFilter::WindowWeightsPlain(interpolation, share, plain.data() + i, n);
+        }
+        for (size_t i = 0; i < phases.size(); ++i)
+          ASSERT_TRUE(same(fast[i], plain[i]))
+              << "interpolation " << interpolation << " share " << share << " run " << run << " phase " << phases[i]
+              << ": " << fast[i] << " against " << plain[i];
+      }
 }
 
 // Two 90 ms stages of near pass-through filters, wet only, fed a constant 1:
