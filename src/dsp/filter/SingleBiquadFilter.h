@@ -13,6 +13,10 @@ class TSingleBiquadFilter : public TDSPFilter {
   // keeps or writes its outputs another way (such classes override
   // ProcessChunk) or its chunk length differs.
   bool ProcessChunkGroup(TDSPFilter* const* filters, float* const* values, int count) override;
+  // The sections of `count` filters whose classes all take this class's
+  // ProcessChunk as it is, for passes that run them in lanes of their own
+  // (TBiquadQuad); false, with `sections` unspecified, when any does not.
+  static bool PlainSections(TDSPFilter* const* filters, int count, TBiquadSection** sections);
   void Reset() override;
   const TBiquadSection* Section() const override { return &Biquad; }
   // A filter of the same class reads its settings, ranges, mode and rate

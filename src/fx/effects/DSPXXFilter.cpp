@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "dsp/DSPMath.h"
+#include "dsp/filter/BiquadQuad.h"
+#include "dsp/filter/SingleBiquadFilter.h"
 
 namespace {
 constexpr int FadeSteps = 4000;
@@ -238,6 +240,26 @@ TALVARA_ALWAYS_INLINE __m128 FadeInside(__m128 w) {
   };
   return _mm_movelh_ps(fade(_mm_cvtps_pd(w)), fade(_mm_cvtps_pd(_mm_movehl_ps(w, w))));
 }
+
+// The weights of four phases, each lane exactly the steps of NextWeight,
+// and 0 and 1 outside the fade's inside (a NaN window is not inside and not
+// at the top, so it gives 0 as the table lookup does). q holds each lane's
+// min(2 Share, 1). The window side is the smaller of g and 1 - g: below 0.5
+// 1 - g rounds to no less than 0.5, from 0.5 up it is no more than 0.5, and
+// the minimum takes g only when g is the smaller (NaN gives 1 - g, a NaN
+// too), so doubling it gives 2 g or 2 (1 - g) as the branch does,
+// infinities and signed zeros alike.
+TALVARA_ALWAYS_INLINE __m128 WeightLanes(__m128 g, __m128 q, bool fade) {
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 side = _mm_min_ps(g, _mm_sub_ps(one, g));
+  __m128 w = _mm_add_ps(side, side);
+  if (fade) {
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(w, zero), _mm_cmplt_ps(w, one));
+    const __m128 atTop = _mm_and_ps(_mm_cmpge_ps(w, one), one);
+    w = _mm_or_ps(_mm_and_ps(inside, FadeInside(w)), atTop);
+  }
+  return _mm_mul_ps(w, _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, w), q)));
+}
 #endif
 }  // namespace
 
@@ -253,28 +275,79 @@ void TDSPXXFilter::WindowWeights(int interpolation, float share, float* phases, 
   const float* table = FadeTable().data();
   int i = 0;
 #ifdef TALVARA_SSE2_ROUNDING
-  // Four samples at a time, each lane exactly the steps of NextWeight: the
-  // window's two sides by a mask, and 0 and 1 outside the fade's inside
-  // (a NaN window is not inside and not at the top, so it gives 0 as the
-  // table lookup does).
-  const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  // Four samples at a time.
   const __m128 vq = _mm_set1_ps(q);
-  for (; i + 4 <= n; i += 4) {
-    const __m128 g = _mm_loadu_ps(phases + i);
-    const __m128 rising = _mm_add_ps(g, g);
-    const __m128 falling = _mm_add_ps(_mm_sub_ps(one, g), _mm_sub_ps(one, g));
-    const __m128 upper = _mm_cmpge_ps(g, half);
-    __m128 w = _mm_or_ps(_mm_and_ps(upper, falling), _mm_andnot_ps(upper, rising));
-    if (fade) {
-      const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(w, zero), _mm_cmplt_ps(w, one));
-      const __m128 atTop = _mm_and_ps(_mm_cmpge_ps(w, one), one);
-      w = _mm_or_ps(_mm_and_ps(inside, FadeInside(w)), atTop);
-    }
-    _mm_storeu_ps(phases + i, _mm_mul_ps(w, _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, w), vq))));
-  }
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(phases + i, WeightLanes(_mm_loadu_ps(phases + i), vq, fade));
 #endif
   for (; i < n; ++i) phases[i] = PlainWeight(table, fade, q, phases[i]);
 }
+
+#ifdef TALVARA_SSE2_ROUNDING
+namespace {
+// Stages whose filters are all plain biquads, sample by sample with each
+// stage and channel in a lane of its own (stage j, channel ch in lane
+// 2 j + ch of Q registers): the filter step, the window weight and the
+// phase step of each lane are those of the chunk path, and the channel sums
+// add the stages in the same order, starting from +0, so the result is the
+// same to the bit without the stage buffers. Spare lanes run copies of the
+// first filter with a phase and step of 0; nothing reads them.
+template <int Q, bool Windows, bool Fade>
+void RunStageLanes(TBiquadSection* const* sections, int lanes, const float* e, const float* f, float* sumL,
+                   float* sumR, int n, float* phases, const float* steps, const float* q, float* lastOutput) {
+  TBiquadQuad b[Q];
+  __m128 p[Q], st[Q], vq[Q], last[Q];
+  for (int r = 0; r < Q; ++r) {
+    b[r].Load(sections + 4 * r, lanes - 4 * r);
+    p[r] = _mm_loadu_ps(phases + 4 * r);
+    st[r] = _mm_loadu_ps(steps + 4 * r);
+    vq[r] = _mm_loadu_ps(q + 4 * r);
+    last[r] = _mm_setzero_ps();
+  }
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (int i = 0; i < n; ++i) {
+    const __m128 pair = _mm_unpacklo_ps(_mm_load_ss(e + i), _mm_load_ss(f + i));
+    const __m128 x = _mm_movelh_ps(pair, pair);
+    __m128 terms[Q];
+    for (int r = 0; r < Q; ++r) {
+      const __m128 y = b[r].Step(x);
+      last[r] = y;
+      if constexpr (Windows) {
+        terms[r] = _mm_mul_ps(y, WeightLanes(p[r], vq[r], Fade));
+        p[r] = _mm_add_ps(p[r], st[r]);
+        p[r] = _mm_sub_ps(p[r], _mm_and_ps(_mm_cmpgt_ps(p[r], one), one));
+      } else {
+        terms[r] = y;
+      }
+    }
+    __m128 sum = _mm_add_ps(_mm_setzero_ps(), terms[0]);
+    if (lanes > 2) sum = _mm_add_ps(sum, _mm_movehl_ps(terms[0], terms[0]));
+    if constexpr (Q == 2) {
+      sum = _mm_add_ps(sum, terms[1]);
+      if (lanes > 6) sum = _mm_add_ps(sum, _mm_movehl_ps(terms[1], terms[1]));
+    }
+    _mm_store_ss(sumL + i, sum);
+    _mm_store_ss(sumR + i, _mm_shuffle_ps(sum, sum, 1));
+  }
+  for (int r = 0; r < Q; ++r) {
+    b[r].Store(sections + 4 * r, lanes - 4 * r);
+    _mm_storeu_ps(phases + 4 * r, p[r]);
+    _mm_storeu_ps(lastOutput + 4 * r, last[r]);
+  }
+}
+
+template <int Q>
+void RunStageLanes(int interpolation, TBiquadSection* const* sections, int lanes, const float* e, const float* f,
+                   float* sumL, float* sumR, int n, float* phases, const float* steps, const float* q,
+                   float* lastOutput) {
+  if (interpolation == TDSPXXFilter::SumWithoutWindows)
+    RunStageLanes<Q, false, false>(sections, lanes, e, f, sumL, sumR, n, phases, steps, q, lastOutput);
+  else if (interpolation == TDSPXXFilter::FadeWindows)
+    RunStageLanes<Q, true, true>(sections, lanes, e, f, sumL, sumR, n, phases, steps, q, lastOutput);
+  else
+    RunStageLanes<Q, true, false>(sections, lanes, e, f, sumL, sumR, n, phases, steps, q, lastOutput);
+}
+}  // namespace
+#endif
 
 // Every stage filter runs over the whole chunk at once, the filters of both
 // channels in one group where their design can interleave them, instead of
@@ -295,6 +368,32 @@ bool TDSPXXFilter::RunChunk(const float* e, const float* f, float* sumL, float* 
       if (!filters[k] || filters[k]->RateInfo->ChunkLastIndex + 1 != n) return false;
       values[k] = StageBuffers.data() + static_cast<size_t>(k) * n;
     }
+#ifdef TALVARA_SSE2_ROUNDING
+  TBiquadSection* sections[2 * MaxStages];
+  if (n > 0 && TSingleBiquadFilter::PlainSections(filters, ChannelCount * count, sections)) {
+    const int lanes = ChannelCount * count;
+    alignas(16) float phases[2 * MaxStages] = {}, steps[2 * MaxStages] = {}, q[2 * MaxStages] = {};
+    alignas(16) float lastOutput[2 * MaxStages] = {};
+    for (int k = 0; k < lanes; ++k) {
+      const Stage& s = Channels[k % 2].Stages[k / 2];
+      phases[k] = s.Phase;
+      steps[k] = Channels[k % 2].Step;
+      q[k] = std::min(2 * s.Share, 1.0f);
+    }
+    if (lanes > 4)
+      RunStageLanes<2>(Interpolation, sections, lanes, e, f, sumL, sumR, n, phases, steps, q, lastOutput);
+    else
+      RunStageLanes<1>(Interpolation, sections, lanes, e, f, sumL, sumR, n, phases, steps, q, lastOutput);
+    for (int k = 0; k < lanes; ++k) {
+      // The holder and its filter show what the filter last took and gave.
+      TDSPMultiFilter& holder = *Channels[k % 2].Stages[k / 2].Filter;
+      if (Interpolation != SumWithoutWindows) Channels[k % 2].Stages[k / 2].Phase = phases[k];
+      holder.Filter->Input = holder.Input = (k % 2 ? f : e)[n - 1];
+      holder.Filter->Output = holder.Output = lastOutput[k];
+    }
+    return true;
+  }
+#endif
   for (int k = 0; k < ChannelCount * count; ++k) std::copy(k % 2 ? f : e, (k % 2 ? f : e) + n, values[k]);
   // Stages of different designs cannot share a group; the two channels of
   // one stage usually can.
@@ -347,6 +446,37 @@ bool TDSPXXFilter::RunChunk(const float* e, const float* f, float* sumL, float* 
   return true;
 }
 
+namespace {
+// n samples through a line of `length` at `position`: each output sample is
+// what the line held there, which the input then replaces. Element by
+// element as the per-sample loop goes, in runs up to the wrap; a line of
+// one sample is a shift by one.
+void ThroughLine(float* line, int length, int& position, const float* in, float* out, int n) {
+  if (length == 1) {
+    out[0] = line[0];
+    std::copy(in, in + n - 1, out + 1);
+    line[0] = in[n - 1];
+    position = 0;
+    return;
+  }
+  // The shift placement keeps the position inside the line; a run must
+  // never be empty.
+  if (position < 0 || position >= length) position = 0;
+  for (int i = 0; i < n;) {
+    const int run = std::min(n - i, length - position);
+    float* at = line + position;
+    for (int k = 0; k < run; ++k) {
+      const float held = at[k];
+      at[k] = in[i + k];
+      out[i + k] = held;
+    }
+    i += run;
+    position += run;
+    if (position >= length) position = 0;
+  }
+}
+}  // namespace
+
 void TDSPXXFilter::ProcessStereoChunk(float* left, float* right) {
   const int n = ChunkLength();
   if (n == 0 || LineLeft.Empty()) return;
@@ -355,36 +485,33 @@ void TDSPXXFilter::ProcessStereoChunk(float* left, float* right) {
   LineRight.Uses(LineLengthRight);
   float* lineL = LineLeft.Data;
   float* lineR = LineRight.Data;
-  const float* sumL = nullptr;
-  const float* sumR = nullptr;
-  const float* e = nullptr;
-  const float* f = nullptr;
   if (StageBuffers.size() >= (4u * MaxStages + 2) * n) {
     float* in = StageBuffers.data() + 2u * MaxStages * n;
+    float* e = in;
+    float* f = in + n;
     for (int i = 0; i < n; ++i) {
-      in[i] = left[i] + noise[i];
-      in[n + i] = right[i] + noise[i];
+      e[i] = left[i] + noise[i];
+      f[i] = right[i] + noise[i];
     }
-    if (RunChunk(in, in + n, WetBufferLeft.data(), WetBufferRight.data(), n)) {
-      e = in;
-      f = in + n;
-      sumL = WetBufferLeft.data();
-      sumR = WetBufferRight.data();
+    float* sumL = WetBufferLeft.data();
+    float* sumR = WetBufferRight.data();
+    if (RunChunk(e, f, sumL, sumR, n)) {
+      // The line inputs in place of the sums, then through the lines.
+      const float wetL = WetLeft, dryL = DryLeft, wetR = WetRight, dryR = DryRight;
+      for (int i = 0; i < n; ++i) {
+        sumL[i] = sumL[i] * wetL + e[i] * dryL + noise[i];
+        sumR[i] = sumR[i] * wetR + f[i] * dryR + noise[i];
+      }
+      ThroughLine(lineL, LineLengthLeft, PositionLeft, sumL, left, n);
+      ThroughLine(lineR, LineLengthRight, PositionRight, sumR, right, n);
+      return;
     }
   }
   for (int i = 0; i < n; ++i) {
-    float el, fr, wl, wr;
-    if (e) {
-      el = e[i];
-      fr = f[i];
-      wl = sumL[i];
-      wr = sumR[i];
-    } else {
-      el = left[i] + noise[i];
-      fr = right[i] + noise[i];
-      wl = RunChannel(Channels[0], el);
-      wr = RunChannel(Channels[1], fr);
-    }
+    const float el = left[i] + noise[i];
+    const float fr = right[i] + noise[i];
+    const float wl = RunChannel(Channels[0], el);
+    const float wr = RunChannel(Channels[1], fr);
     left[i] = lineL[PositionLeft];
     lineL[PositionLeft] = wl * WetLeft + el * DryLeft + noise[i];
     right[i] = lineR[PositionRight];

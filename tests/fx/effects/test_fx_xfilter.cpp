@@ -215,6 +215,8 @@ struct XFilterCase {
   int Stages;
   int Lengths[4];
   int Types[2];
+  // Milliseconds; the delayed channel's line holds the shift.
+  float Shift = 0;
 };
 
 class XFilterAgainstSamples : public ::testing::TestWithParam<XFilterCase> {};
@@ -230,6 +232,7 @@ TEST_P(XFilterAgainstSamples, ChunksMatchTheSampleBySampleSum) {
   fx.SetMix(0.7f);
   fx.SetPan(0.3f);
   fx.SetGain(0.9f);
+  fx.SetShift(c.Shift);
   std::unique_ptr<TDSPMultiFilter> reference[2][4];
   float phase[2][4], share[2][4], step[2];
   for (int ch = 0; ch < 2; ++ch) {
@@ -250,7 +253,9 @@ TEST_P(XFilterAgainstSamples, ChunksMatchTheSampleBySampleSum) {
     step[ch] = 1.0f / fx.GetTotalSamples(ch);
   }
   const float wetL = fx.WetLeft, wetR = fx.WetRight, dryL = fx.DryLeft, dryR = fx.DryRight;
-  float lineL = 0, lineR = 0;  // the one-sample shift lines
+  // The shift lines: a ring each, one sample long when not shifted.
+  std::vector<float> lineL(fx.GetLineLengthLeft()), lineR(fx.GetLineLengthRight());
+  size_t atL = 0, atR = 0;
   for (int chunk = 0; chunk < 300; ++chunk) {
     std::vector<float> l(n), r(n), wantL(n), wantR(n);
     for (int i = 0; i < n; ++i) {
@@ -277,16 +282,25 @@ TEST_P(XFilterAgainstSamples, ChunksMatchTheSampleBySampleSum) {
           f.Process();
           sum[ch] += c.Interpolation == 0 ? f.Output : f.Output * weight;
         }
-      wantL[i] = lineL;
-      lineL = sum[0] * wetL + in[0] * dryL + noise[i];
-      wantR[i] = lineR;
-      lineR = sum[1] * wetR + in[1] * dryR + noise[i];
+      wantL[i] = lineL[atL];
+      lineL[atL] = sum[0] * wetL + in[0] * dryL + noise[i];
+      atL = (atL + 1) % lineL.size();
+      wantR[i] = lineR[atR];
+      lineR[atR] = sum[1] * wetR + in[1] * dryR + noise[i];
+      atR = (atR + 1) % lineR.size();
     }
     fx.ProcessStereoChunk(l.data(), r.data());
     for (int i = 0; i < n; ++i) {
       ASSERT_EQ(l[i], wantL[i]) << "chunk " << chunk << " sample " << i;
       ASSERT_EQ(r[i], wantR[i]) << "chunk " << chunk << " sample " << i;
     }
+    // Each stage's holder and filter show what the filter last took and gave.
+    for (int ch = 0; ch < 2; ++ch)
+      for (int j = 0; j < c.Stages; ++j) {
+        TDSPMultiFilter& f = fx.StageFilter(ch, j);
+        for (float got : {f.Output, f.Filter->Output}) ASSERT_EQ(got, reference[ch][j]->Output) << "stage " << j;
+        for (float got : {f.Input, f.Filter->Input}) ASSERT_EQ(got, reference[ch][j]->Input) << "stage " << j;
+      }
   }
 }
 
@@ -299,7 +313,18 @@ INSTANTIATE_TEST_SUITE_P(Windows, XFilterAgainstSamples, ::testing::Values(
     // A single stage: its window spans the whole cycle.
     XFilterCase{1, 1, {3, 0, 0, 0}, {FilterTypes::OnePole, FilterTypes::OnePole}},
     // No windows: the plain sum of two stages.
-    XFilterCase{0, 2, {10, 30, 0, 0}, {FilterTypes::BwHp2, FilterTypes::Lp24}}));
+    XFilterCase{0, 2, {10, 30, 0, 0}, {FilterTypes::BwHp2, FilterTypes::Lp24}},
+    // Stages that are all single biquads run side by side in lanes: three
+    // stages leave lanes spare, one stage leaves half a register spare.
+    XFilterCase{2, 3, {5, 9, 13, 0}, {FilterTypes::RbjLp, FilterTypes::BwBp2}},
+    XFilterCase{1, 3, {40, 12, 25, 0}, {FilterTypes::Res, FilterTypes::BwLp}},
+    XFilterCase{1, 1, {3, 0, 0, 0}, {FilterTypes::BwLp, FilterTypes::BwLp}},
+    XFilterCase{1, 2, {90, 90, 0, 0}, {FilterTypes::BwLp, FilterTypes::BwLp}},
+    // Shift lines of 17 samples on the right and 97 on the left: runs end
+    // at the lines' wraps inside the chunks.
+    XFilterCase{1, 2, {90, 90, 0, 0}, {FilterTypes::BwLp, FilterTypes::BwLp}, 17.0f / 44},
+    XFilterCase{2, 2, {30, 60, 0, 0}, {FilterTypes::Lp24, FilterTypes::BwLp}, -97.0f / 44},
+    XFilterCase{0, 4, {10, 30, 20, 5}, {FilterTypes::RbjHp, FilterTypes::BwLp2}}));
 // clang-format on
 
 }  // namespace
