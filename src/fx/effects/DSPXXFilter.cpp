@@ -292,8 +292,8 @@ namespace {
 // same to the bit without the stage buffers. Spare lanes run copies of the
 // first filter with a phase and step of 0; nothing reads them.
 template <int Q, bool Windows, bool Fade>
-void RunStageLanes(TBiquadSection* const* sections, int lanes, const float* e, const float* f, float* sumL,
-                   float* sumR, int n, float* phases, const float* steps, const float* q, float* lastOutput) {
+void RunStageLanes(TBiquadSection* const* sections, int lanes, const float* e, const float* f, float* sumL, float* sumR,
+                   int n, float* phases, const float* steps, const float* q, float* lastOutput) {
   TBiquadQuad b[Q];
   __m128 p[Q], st[Q], vq[Q], last[Q];
   for (int r = 0; r < Q; ++r) {
