@@ -1,5 +1,6 @@
 #include "dsp/osc/WaveFormulaBasic.h"
 
+#include <bit>
 #include <cmath>
 
 #include "dsp/DSPMath.h"
@@ -51,6 +52,35 @@ float TSquareOsc1::Value(float& phi) { return CycleFractionInline(phi) >= Shape 
 // The argument is the float product the library sine was given, so the
 // polynomial follows its phase rounding.
 float TSineOsc1::Value(float& phi) { return SineOf(TwoPi * phi); }
+
+// The value is a function of the phase alone (the wrapper applies the
+// amplitude), so a value found under the phase's exact bits is the one the
+// sine would give. The three phases after this one are the sums the walk
+// makes, Phase += Increment, one after the other.
+template <>
+void TFormulaOscillator<TSineOsc1>::Process() {
+  TSineOsc1& sine = *static_cast<TSineOsc1*>(this);
+  const uint64_t key = std::bit_cast<uint64_t>(Phase);
+  const int next = sine.AheadNext;
+  if (next < TSineOsc1::Ahead && sine.AheadPhase[next] == key) {
+    Output = sine.AheadValue[next];
+    sine.AheadNext = next + 1;
+    return;
+  }
+  const double step = Increment;
+  double phases[TSineOsc1::Ahead];
+  phases[0] = Phase;
+  for (int k = 1; k < TSineOsc1::Ahead; ++k) phases[k] = phases[k - 1] + step;
+#ifdef TALVARA_SSE2_ROUNDING
+  const __m128 lo = _mm_cvtpd_ps(_mm_loadu_pd(phases)), hi = _mm_cvtpd_ps(_mm_loadu_pd(phases + 2));
+  _mm_storeu_ps(sine.AheadValue, SineLanes(_mm_mul_ps(_mm_movelh_ps(lo, hi), _mm_set1_ps(TwoPi))));
+#else
+  for (int k = 0; k < TSineOsc1::Ahead; ++k) sine.AheadValue[k] = SineOf(TwoPi * static_cast<float>(phases[k]));
+#endif
+  for (int k = 0; k < TSineOsc1::Ahead; ++k) sine.AheadPhase[k] = std::bit_cast<uint64_t>(phases[k]);
+  Output = sine.AheadValue[0];
+  sine.AheadNext = 1;
+}
 
 // Most chunks neither wrap nor round: their phases are then Phase + i *
 // Increment exactly, computed side by side and fed straight into the sine,

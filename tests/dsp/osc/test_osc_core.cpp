@@ -555,6 +555,55 @@ TEST(OscillatorWrapper, TableWaveformsAdvanceTwicePerProcessCall) {
   }
 }
 
+// The sine's one-value path hands out values it worked out ahead for the
+// phases the walk was foreseen to reach. Whatever moves the phase between
+// steps (a wrap, a reset, a new frequency, a phase written directly, -0
+// after +0), each step must give SineOf of the phase it starts from, times
+// the amplitude, bit for bit.
+TEST(OscillatorWrapper, SineStepsGiveTheSineOfTheirPhase) {
+  Rate r(44100);
+  TDSPOscillator osc;
+  osc.SetRateInfo(r.Info);
+  osc.SetWaveform(static_cast<float>(SineIndex));
+  osc.SetAmplitude(0.6f);
+  osc.SetFrequency(3000.0f);
+  TDSPBaseOscillator& o = osc.Current();
+  for (int k = 0; k < 3000; ++k) {
+    switch (k % 97) {
+      case 10:
+        osc.ResetPhase();
+        break;
+      case 20:
+        osc.SetFrequency(50.0f + 13.0f * (k % 7));
+        break;
+      case 30:  // standing still at +0, then -0 (equal as numbers, not as values)
+        o.Increment = 0;
+        o.Phase = 0.0;
+        break;
+      case 31:
+        o.Phase = -0.0;
+        break;
+      case 32:
+        osc.SetFrequency(440.0f);
+        break;
+      case 40:
+        o.Phase = 95.999;
+        break;  // a wrap in the next steps
+      case 50:
+        osc.SetFrequency(k % 2 ? 0.5f : 17000.0f);
+        break;
+      case 60:
+        o.Phase = -3.25;
+        break;
+      default:
+        break;
+    }
+    const float want = SineOf(6.2831855f * static_cast<float>(o.Phase)) * o.Amplitude;
+    osc.Process();
+    ASSERT_EQ(std::bit_cast<uint32_t>(osc.Output), std::bit_cast<uint32_t>(want)) << "step " << k;
+  }
+}
+
 TEST(OscillatorWrapper, ShapeSurvivesASwitch) {
   TDSPOscillator osc;
   osc.SetWaveform(Waveforms::Square);
