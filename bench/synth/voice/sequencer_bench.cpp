@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 #include "synth/voice/DSPSequencer.h"
 
 namespace {
@@ -47,5 +50,32 @@ void BM_SequencerPlainTick(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rate.ChunkSize);
 }
 BENCHMARK(BM_SequencerPlainTick)->Arg(1)->Arg(0);
+
+// The plain tick of many sequencers in turn, each on its own allocation as
+// the voices hold them: more state than the first-level cache keeps, so a
+// tick meets its fields as a tick in a full render does (after the rest of
+// the chain has run), not hot as in the one-sequencer loop above. Arg: the
+// number of sequencers (256 fill about five times that cache).
+void BM_SequencerSpreadTicks(benchmark::State& state) {
+  static TSampleRateInfo rate(44100, 44);
+  const int count = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<TDSPSequencer>> seqs;
+  for (int i = 0; i < count; ++i) {
+    auto seq = std::make_unique<TDSPSequencer>();
+    seq->SetRateInfo(rate);
+    seq->SetEnvelopeCurve(1);
+    seq->SetPower(true);
+    seq->Restart();
+    // Spread over the pattern, so the gate opens and closes on different ticks.
+    for (int t = 0; t < i * 7; ++t) seq->Process();
+    seqs.push_back(std::move(seq));
+  }
+  for (auto _ : state) {
+    for (auto& seq : seqs) seq->Process();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_SequencerSpreadTicks)->Arg(1)->Arg(2)->Arg(8)->Arg(64)->Arg(256)->Arg(1024);
 
 }  // namespace

@@ -107,14 +107,6 @@ const ModeEntry Modes[SequencerModes::Count] = {
 
 const char* const ValueUseNames[4] = {"Lvl", "Oct", "Lvl+Oct", "None"};
 
-// Setters store only a changed value and report whether it changed.
-template <typename T>
-bool Store(T& field, T value) {
-  if (field == value) return false;
-  field = value;
-  return true;
-}
-
 double Clamped(double v, double lo, double hi) {
   ClampValue(v, lo, hi);
   return v;
@@ -145,81 +137,87 @@ TDSPSequencer::TDSPSequencer() {
 // ---- settings -------------------------------------------------------------
 
 void TDSPSequencer::SetTempo(double bpm) {
-  if (Store(Tempo, bpm)) Recalculate();
+  if (Change(Tempo, bpm)) Recalculate();
 }
 void TDSPSequencer::SetPower(bool on) {
   Power = on;
   Resting = false;
+  Quiet = false;
 }
 void TDSPSequencer::SetStepCount(int count) {
-  if (Store(StepCount, count < 1 ? 1 : (count > MaxSteps ? MaxSteps : count))) Recalculate();
+  if (Change(StepCount, count < 1 ? 1 : (count > MaxSteps ? MaxSteps : count))) Recalculate();
 }
 void TDSPSequencer::SetBaseLength(double length) {
-  if (Store(BaseLength, length < MinBaseLength ? MinBaseLength : length)) Recalculate();
+  if (Change(BaseLength, length < MinBaseLength ? MinBaseLength : length)) Recalculate();
 }
 void TDSPSequencer::SetGateFraction(double fraction) {
-  if (Store(GateFraction, Clamped(fraction, 0, 1))) Recalculate();
+  if (Change(GateFraction, Clamped(fraction, 0, 1))) Recalculate();
 }
 void TDSPSequencer::SetSwing(double swing) {
-  if (Store(Swing, Clamped(swing, MinSwing, MaxSwing))) Recalculate();
+  if (Change(Swing, Clamped(swing, MinSwing, MaxSwing))) Recalculate();
 }
 void TDSPSequencer::SetOnLevel(double level) {
-  if (!Store(OnLevel, Clamped(level, -MaxLevel, MaxLevel))) return;
+  if (!Change(OnLevel, Clamped(level, -MaxLevel, MaxLevel))) return;
   Resting = false;
   Recalculate();
 }
 void TDSPSequencer::SetOffLevel(double level) {
-  if (Store(OffLevel, Clamped(level, -MaxLevel, MaxLevel))) Recalculate();
+  if (Change(OffLevel, Clamped(level, -MaxLevel, MaxLevel))) Recalculate();
 }
 void TDSPSequencer::SetMode(int mode) {
-  if (Store(Mode, mode < 0 ? 0 : mode)) Recalculate();
+  if (Change(Mode, mode < 0 ? 0 : mode)) Recalculate();
 }
 void TDSPSequencer::SetOctaveRange(int range) {
-  if (Store(OctaveRange, range < 0 ? 0 : (range > MaxOctaveRange ? MaxOctaveRange : range))) Recalculate();
+  if (Change(OctaveRange, range < 0 ? 0 : (range > MaxOctaveRange ? MaxOctaveRange : range))) Recalculate();
 }
 // Glide times are derived in Recalculate, so the factor recalculates as well.
 void TDSPSequencer::SetGlideFactor(double factor) {
-  if (Store(GlideFactor, Clamped(factor, 0, 1))) Recalculate();
+  if (Change(GlideFactor, Clamped(factor, 0, 1))) Recalculate();
 }
 void TDSPSequencer::SetPitchUse(int use) {
-  Store(PitchUse, static_cast<TSeqValueUse>(use < 0 ? 0 : (use > 3 ? 3 : use)));
+  Change(PitchUse, static_cast<TSeqValueUse>(use < 0 ? 0 : (use > 3 ? 3 : use)));
 }
 void TDSPSequencer::SetLevelUse(int use) {
-  Store(LevelUse, static_cast<TSeqValueUse>(use < 0 ? 0 : (use > 3 ? 3 : use)));
+  Change(LevelUse, static_cast<TSeqValueUse>(use < 0 ? 0 : (use > 3 ? 3 : use)));
 }
-void TDSPSequencer::SetGateAmount(double amount) { Store(GateAmount, Clamped(amount, -MaxLevel, MaxLevel)); }
-void TDSPSequencer::SetLevelAmount(double amount) { Store(LevelAmount, Clamped(amount, -MaxLevel, MaxLevel)); }
-void TDSPSequencer::SetStepOffGate(double level) { Store(StepOffGate, Clamped(level, -MaxLevel, MaxLevel)); }
-void TDSPSequencer::SetStartDelay(double length) { Store(StartDelay, length < 0 ? 0.0 : length); }
-void TDSPSequencer::SetAttack(double length) { Store(Attack, length < 0 ? 0.0 : length); }
-void TDSPSequencer::SetPeak(double length) { Store(Peak, length < 0 ? 0.0 : length); }
-void TDSPSequencer::SetRelease(double length) { Store(Release, length < 0 ? 0.0 : length); }
-void TDSPSequencer::SetSpace(double length) { Store(Space, length < 0 ? 0.0 : length); }
-void TDSPSequencer::SetRandomSpacing(bool on) { RandomSpacing = on; }
-void TDSPSequencer::SetCycleLimit(int cycles) { Store(CycleLimit, cycles < 0 ? 0 : cycles); }
+void TDSPSequencer::SetGateAmount(double amount) { Change(GateAmount, Clamped(amount, -MaxLevel, MaxLevel)); }
+void TDSPSequencer::SetLevelAmount(double amount) { Change(LevelAmount, Clamped(amount, -MaxLevel, MaxLevel)); }
+void TDSPSequencer::SetStepOffGate(double level) { Change(StepOffGate, Clamped(level, -MaxLevel, MaxLevel)); }
+void TDSPSequencer::SetStartDelay(double length) { Change(StartDelay, length < 0 ? 0.0 : length); }
+void TDSPSequencer::SetAttack(double length) { Change(Attack, length < 0 ? 0.0 : length); }
+void TDSPSequencer::SetPeak(double length) { Change(Peak, length < 0 ? 0.0 : length); }
+void TDSPSequencer::SetRelease(double length) { Change(Release, length < 0 ? 0.0 : length); }
+void TDSPSequencer::SetSpace(double length) { Change(Space, length < 0 ? 0.0 : length); }
+void TDSPSequencer::SetRandomSpacing(bool on) { Change(RandomSpacing, on); }
+void TDSPSequencer::SetCycleLimit(int cycles) { Change(CycleLimit, cycles < 0 ? 0 : cycles); }
 void TDSPSequencer::SetLengthUnit(TSeqLengthUnit unit) {
-  if (Store(LengthUnit, unit)) Recalculate();
+  if (Change(LengthUnit, unit)) Recalculate();
 }
 void TDSPSequencer::SetEnvelopeCurve(int index) {
-  if (index == CurveIndex) return;
-  CurveIndex = index;
+  if (!Change(CurveIndex, index)) return;
   Curve = Curves::CurveTable(index);
   float one = 1;
   Curves::ApplyTable(Curve, &one, 1);
   CurveAtOne = one;
 }
-void TDSPSequencer::SetGateEnvAmount(double amount) { GateEnvAmount = Clamped(amount, -MaxEnvAmount, MaxEnvAmount); }
-void TDSPSequencer::SetGateEnvBase(double base) { GateEnvBase = Clamped(base, -MaxEnvBase, MaxEnvBase); }
-void TDSPSequencer::SetLevelEnvAmount(double amount) { LevelEnvAmount = Clamped(amount, -MaxEnvAmount, MaxEnvAmount); }
-void TDSPSequencer::SetLevelEnvBase(double base) { LevelEnvBase = Clamped(base, -MaxEnvBase, MaxEnvBase); }
-void TDSPSequencer::SetPitchEnvAmount(double amount) { PitchEnvAmount = Clamped(amount, -MaxEnvAmount, MaxEnvAmount); }
-void TDSPSequencer::SetPitchEnvBase(double base) { PitchEnvBase = Clamped(base, -MaxEnvBase, MaxEnvBase); }
+void TDSPSequencer::SetGateEnvAmount(double amount) {
+  Change(GateEnvAmount, Clamped(amount, -MaxEnvAmount, MaxEnvAmount));
+}
+void TDSPSequencer::SetGateEnvBase(double base) { Change(GateEnvBase, Clamped(base, -MaxEnvBase, MaxEnvBase)); }
+void TDSPSequencer::SetLevelEnvAmount(double amount) {
+  Change(LevelEnvAmount, Clamped(amount, -MaxEnvAmount, MaxEnvAmount));
+}
+void TDSPSequencer::SetLevelEnvBase(double base) { Change(LevelEnvBase, Clamped(base, -MaxEnvBase, MaxEnvBase)); }
+void TDSPSequencer::SetPitchEnvAmount(double amount) {
+  Change(PitchEnvAmount, Clamped(amount, -MaxEnvAmount, MaxEnvAmount));
+}
+void TDSPSequencer::SetPitchEnvBase(double base) { Change(PitchEnvBase, Clamped(base, -MaxEnvBase, MaxEnvBase)); }
 
 void TDSPSequencer::SetStepValue(int step, int value) {
   if (step < 0 || step >= MaxSteps) return;
   if (value < OffValue) value = OffValue;
   if (value > TieValue) value = TieValue;
-  if (Store(Steps[step].StepValue, value)) Recalculate();
+  if (Change(Steps[step].StepValue, value)) Recalculate();
 }
 
 // ---- derived values -------------------------------------------------------
@@ -235,6 +233,7 @@ bool TDSPSequencer::FindTieAhead(int step) const {
 }
 
 void TDSPSequencer::Recalculate() {
+  Quiet = false;
   MsPerTick = Tempo > 0 ? MsPerMinute / Tempo / TicksPerBeat : FallbackMsPerTick;
   TickRate = LengthUnit == TSeqLengthUnit::Ticks ? 1.0 / MsPerTick : 1.0;
   PrevPitch = PrevLevel = PlayedValue(Steps[0].StepValue);
@@ -333,6 +332,7 @@ void TDSPSequencer::ClearRunningState() {
   SelectTargets();
   LevelMult = GateMult = PitchMult = 1;
   Resting = false;
+  Quiet = false;
 }
 
 void TDSPSequencer::Restart() {
@@ -453,6 +453,7 @@ void TDSPSequencer::AllocateBuffers() {
   for (int i = 0; i < n; ++i) Fractions[static_cast<size_t>(i)] = static_cast<double>(i) / n;
   IdleChunk.assign(Fractions.size(), 0.0f);
   IdleValid = false;
+  Quiet = false;
 }
 
 void TDSPSequencer::ProcessIdle(float* out, int n) {
@@ -491,18 +492,44 @@ void TDSPSequencer::ProcessIdle(float* out, int n) {
   Resting = !Power;
 }
 
+// A quiet tick: the last full tick found the envelope held at 1 for good,
+// the glide done and level and gate standing as they stood the tick
+// before, and nothing between here and the next gate or step change can
+// alter what a full tick computes (every setting ends the run). The full
+// tick would compute the same chunk and outputs again; this one writes the
+// chunk it kept and advances the clocks as the full tick does.
 void TDSPSequencer::Process() {
   const int n = RateInfo->ChunkSize;
   float* out = OutputBuffer;
+  if (Quiet && n == QuietChunk && RateInfo->SamplesPerMs == QuietSpm) {
+    const float gain = QuietGain;
+    if (out) std::fill(out, out + n, gain);
+    // The envelope never cycles with its peak held: no cycle end to check.
+    EnvClock += TickRate;
+    Clock += TickRate;
+    if (Clock - StepStart < QuietUntil) return;
+    Quiet = false;
+    AdvanceStep(Steps[CurrentStep]);
+    return;
+  }
+  Quiet = false;
   if (!Power || (CycleLimit != 0 && CycleLimit <= Cycles)) {
     ProcessIdle(out, n);
     return;
   }
+  FullTick(n, out);
+}
 
+// Apart from Process, so that a quiet tick does not set up this one's
+// frame (its chunk of envelope values) and saved registers.
+[[gnu::noinline]] void TDSPSequencer::FullTick(int n, float* out) {
   // Values this tick computes stay in locals: read back from the fields
   // just stored, they would wait on the stores.
   SeqStep& s = Steps[CurrentStep];
   double gateLevel = GateLevel, levelFactor = LevelFactor;
+  // Off and tie steps hold their values; a played step's glide ends for good
+  // within the step, as its clock only grows.
+  bool glided = true;
   if (s.StepOff) {
     gateLevel = StepOffGate;
   } else if (s.StepValue != TieValue) {
@@ -514,6 +541,7 @@ void TDSPSequencer::Process() {
       LevelValue = levelTarget;
       PitchValue = pitchTarget;
     } else {
+      glided = false;
       const double t = d / s.GlideTime;
       LevelValue = PrevLevel + (levelTarget - PrevLevel) * t;
       PitchValue = PrevPitch + (pitchTarget - PrevPitch) * t;
@@ -528,6 +556,7 @@ void TDSPSequencer::Process() {
   const Stages& st = StagesFor(k);
   const double position = (EnvClock - StartDelay) * k;
   float w0 = 0;
+  bool quiet = false;
   const double* fraction = ChunkFractions(n);
   constexpr int LocalChunk = 512;
   if (fraction && n > 0 && n <= LocalChunk) {
@@ -536,7 +565,8 @@ void TDSPSequencer::Process() {
     float w[LocalChunk];
     // Most ticks sit past the attack in an endless or long peak: that chunk
     // is 1 throughout, and its curve value is kept.
-    bool flat = position >= st.AttackEnd && (Peak < MinPeak || position + (n - 1) < st.PeakEnd);
+    const bool held = position >= st.AttackEnd && (Peak < MinPeak || position + (n - 1) < st.PeakEnd);
+    bool flat = held;
     if (flat) {
       FadeActive = false;
       LastEnv = 1;
@@ -558,11 +588,21 @@ void TDSPSequencer::Process() {
     const bool steady = prevLevel == level1 && prevGate == gate1;
     if (out && flat) {
       const double levelTerm = levelEnv * w0 + levelBase, gateTerm = gateEnv * w0 + gateBase;
+      // The chunk of a tick that holds level and gate: the first sample's
+      // products, which every sample repeats.
+      auto steadyGain = [&](double levelHeld, double gateHeld) {
+        const double level = levelHeld * levelTerm * levelAmount + 1;
+        const double gate = gateHeld * gateTerm;
+        return static_cast<float>(level * (1 - (1 - gate) * gateAmount));
+      };
+      // A run of quiet ticks can start here: the envelope stays at 1 for
+      // good. After a blend the next tick holds this one's end values (NaN
+      // compares unequal, so a full tick would blend on).
+      quiet = held && Peak < MinPeak && glided && QuietTicks;
       if (steady) {
-        // The first sample's products, which every sample of the chunk repeats.
-        const double level = prevLevel * levelTerm * levelAmount + 1;
-        const double gate = prevGate * gateTerm;
-        std::fill(out, out + n, static_cast<float>(level * (1 - (1 - gate) * gateAmount)));
+        const float gain = steadyGain(prevLevel, prevGate);
+        std::fill(out, out + n, gain);
+        QuietGain = gain;
       } else {
         for (int i = 0; i < n; ++i) {
           const double v = fraction[i];
@@ -570,6 +610,8 @@ void TDSPSequencer::Process() {
           const double gate = ((1 - v) * prevGate + v * gate1) * gateTerm;
           out[i] = static_cast<float>(level * (1 - (1 - gate) * gateAmount));
         }
+        quiet = quiet && level1 == level1 && gate1 == gate1;
+        if (quiet) QuietGain = steadyGain(level1, gate1);
       }
     } else if (out && steady) {
       for (int i = 0; i < n; ++i) {
@@ -612,11 +654,27 @@ void TDSPSequencer::Process() {
     ++Cycles;
     RollSpace();
   }
-
   Clock += TickRate;
+  if (AdvanceStep(s) || !quiet) return;
+  // The gate check below the gate's end, or on a closed or off step's gate,
+  // changes nothing: only the step's end can then end the run.
+  const bool gateAhead = !s.StepOff && s.GateOpen;
+  const double stepEnd = s.StepLength - ClockEpsilon, gateEnd = s.GateLength - ClockEpsilon;
+  QuietUntil = gateAhead && gateEnd < stepEnd ? gateEnd : stepEnd;
+  QuietChunk = n;
+  QuietSpm = RateInfo->SamplesPerMs;
+  Quiet = true;
+}
+
+bool TDSPSequencer::AdvanceStep(SeqStep& s) {
   const double d = Clock - StepStart;
-  if (!s.StepOff && d >= s.GateLength - ClockEpsilon) s.GateOpen = false;
+  bool changed = false;
+  if (!s.StepOff && d >= s.GateLength - ClockEpsilon) {
+    changed = s.GateOpen;
+    s.GateOpen = false;
+  }
   if (d >= s.StepLength - ClockEpsilon) {
+    changed = true;
     PrevPitch = PitchValue;
     PrevLevel = LevelValue;
     s.GateOpen = false;
@@ -629,4 +687,5 @@ void TDSPSequencer::Process() {
     if (++PatternPos >= PatternLength) PatternPos = 0;
     NextOctave();
   }
+  return changed;
 }

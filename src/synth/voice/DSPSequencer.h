@@ -36,7 +36,7 @@ const char* SeqValueUseName(int use);
 
 enum class TSeqLengthUnit : uint8_t { Milliseconds = 0, Ticks = 1 };
 
-class TDSPSequencer : public TDSPControl {
+class TDSPSequencer final : public TDSPControl {
  public:
   static constexpr int MaxSteps = 32;
   static constexpr int OffValue = -64;
@@ -49,7 +49,9 @@ class TDSPSequencer : public TDSPControl {
   TDSPSequencer();
 
   // One control tick: advances steps and envelope and writes ChunkSize gain values
-  // into the output buffer.
+  // into the output buffer. A tick that can only repeat the last one (a
+  // quiet tick) writes the kept chunk and advances the clocks; the outputs
+  // to the matrix then keep the values the last full tick left.
   void Process() override;
   void Recalculate() override;
   // Also sizes the chunk-position table to the rate's chunk.
@@ -126,7 +128,22 @@ class TDSPSequencer : public TDSPControl {
   float GateMult = 1;
   float PitchMult = 1;
 
+  // Quiet ticks (see Process) on or off; off, every tick takes the full
+  // computation, which the quiet ones are held to.
+  void SetQuietTicks(bool on) { Change(QuietTicks, on); }
+  // Whether the next tick is a quiet one.
+  bool IsQuiet() const { return Quiet; }
+
  private:
+  // Setters store only a changed value and report whether it changed; a
+  // change ends a quiet run, whose ticks assume every setting holds.
+  template <typename T>
+  bool Change(T& field, T value) {
+    if (field == value) return false;
+    field = value;
+    Quiet = false;
+    return true;
+  }
   bool FindTieAhead(int step) const;
   void BuildOctavePattern();
   void NextOctave();
@@ -135,6 +152,11 @@ class TDSPSequencer : public TDSPControl {
   void RollSpace();
   void ClearRunningState();
   void ProcessIdle(float* out, int n);
+  // A tick of a sequencer that is on, computed in full.
+  void FullTick(int n, float* out);
+  // The step clock's checks at the end of a tick, for `s`, the step the tick
+  // played; answers whether they closed an open gate or ended the step.
+  bool AdvanceStep(SeqStep& s);
   // i / n for the chunk positions, so the chunk loops divide nothing; null
   // when the table does not fit n (then they divide).
   const double* ChunkFractions(int n) const {
@@ -157,85 +179,99 @@ class TDSPSequencer : public TDSPControl {
   void StartFade();
   float FadeValue(int n);
 
-  SeqStep Steps[MaxSteps];
-  std::vector<double> Fractions;
-  // The last chunk an idle sequencer wrote and what it was computed from: a
-  // sequencer that stays off writes the same chunk every tick.
-  std::vector<float> IdleChunk;
-  double IdleKey[5] = {-1, -1, -1, -1, -1};
-  bool IdleValid = false;
-  bool Resting = false;
-  Stages StageEnds = {};
-  // What StageEnds was computed from: samples per unit, attack, peak, release.
-  double StagesKey[4] = {-1, -1, -1, -1};
-
-  // Settings
+  // What a quiet tick reads comes first, next to the outputs, so that such
+  // a tick touches few cache lines: with 32 voices the 64 sequencers' state
+  // does not stay in the first-level cache from one tick to the next.
+  bool Quiet = false;
+  bool QuietTicks = true;
   bool Power = false;
-  int StepCount = 8;
-  double BaseLength = 30;
-  double GateFraction = 0.75;
-  double Swing = 0.5;
-  double OnLevel = 1;
-  double OffLevel = 0;
-  int Mode = 0;
-  int OctaveRange = 0;
-  double GlideFactor = 0;
-  bool ResetOnNewNote = true;
-  bool Retrigger = false;
-  TSeqValueUse PitchUse = TSeqValueUse::Level;
-  TSeqValueUse LevelUse = TSeqValueUse::Level;
-  double GateAmount = 1;
-  double LevelAmount = 1;
-  double StepOffGate = 0;
-  double StartDelay = 0;
-  double Attack = 0;
-  double Peak = 0;
-  double Release = 0;
-  double Space = 0;
-  bool RandomSpacing = false;
-  int CycleLimit = 0;
-  TSeqLengthUnit LengthUnit = TSeqLengthUnit::Ticks;
-  int CurveIndex = 0;
-  const float* Curve = nullptr;  // the envelope's response-curve table; null: linear
-  float CurveAtOne = 1;          // the curve's value at 1, where a held envelope sits
-  double GateEnvAmount = 0;
-  double GateEnvBase = 1;
-  double LevelEnvAmount = 0;
-  double LevelEnvBase = 1;
-  double PitchEnvAmount = 0;
-  double PitchEnvBase = 1;
-  double Tempo = 120;
-
-  // Running state
+  bool Resting = false;
+  float QuietGain = 0;     // the gain every sample of a quiet chunk holds
+  int32_t QuietSpm = 0;    // the samples per millisecond and chunk length
+  int32_t QuietChunk = 0;  // the quiet run was computed for
+  int CurrentStep = 0;
   double Clock = 0;
   double StepStart = 0;
   double EnvClock = 0;
   double TickRate = 0;
-  double MsPerTick = 0;
-  int CurrentStep = 0;
-  int OctavePattern[MaxPatternLength] = {};
-  int PatternLength = 1;
-  int PatternPos = 0;
+  // Quiet ticks last while the step clock stays below this: the earlier of
+  // the open gate's end and the step's end, each less ClockEpsilon.
+  double QuietUntil = 0;
+  // AtRest, asked every tick, reads these two with Power and Resting.
+  double GateLevel = 0;
+  double OnLevel = 1;
+
+  // Running state of a full tick
+  bool FadeActive = false;
+  bool DelayRamped = false;
+  int CycleLimit = 0;
+  int Cycles = 0;
+  TSeqValueUse PitchUse = TSeqValueUse::Level;
+  TSeqValueUse LevelUse = TSeqValueUse::Level;
+  TSeqLengthUnit LengthUnit = TSeqLengthUnit::Ticks;
   float OctaveOffset = 0;
+  float CurveAtOne = 1;  // the curve's value at 1, where a held envelope sits
+  float LastEnv = 1;
+  double LevelFactor = 0;
+  double PrevGateLevel = 0;
+  double PrevLevelFactor = 0;
   double PitchTarget = 0;
   double LevelTarget = 0;
   double PitchValue = 0;
   double LevelValue = 0;
   double PrevPitch = 0;
   double PrevLevel = 0;
-  double LevelFactor = 0;
-  double GateLevel = 0;
-  double PrevGateLevel = 0;
-  double PrevLevelFactor = 0;
+  double GlideFactor = 0;
+  double MsPerTick = 0;
+  double StartDelay = 0;
+  double Attack = 0;
+  double Peak = 0;
+  double Release = 0;
+  double SpaceActual = 0;
+  double LevelEnvAmount = 0;
+  double LevelEnvBase = 1;
+  double LevelAmount = 1;
+  double GateEnvAmount = 0;
+  double GateEnvBase = 1;
+  double GateAmount = 1;
+  double PitchEnvAmount = 0;
+  double PitchEnvBase = 1;
+  double StepOffGate = 0;
+  // What StageEnds was computed from: samples per unit, attack, peak, release.
+  double StagesKey[4] = {-1, -1, -1, -1};
+  Stages StageEnds = {};
+  const float* Curve = nullptr;  // the envelope's response-curve table; null: linear
+  std::vector<double> Fractions;
   // Envelope: the release and space markers are sample positions within the
   // cycle, negative while unset.
   double ReleaseStart = -1;
   double SpaceStart = -1;
-  bool DelayRamped = false;
-  bool FadeActive = false;
   int FadePos = 0;
   float FadeFrom = 0;
-  float LastEnv = 1;
-  double SpaceActual = 0;
-  int Cycles = 0;
+  int PatternLength = 1;
+  int PatternPos = 0;
+  int StepCount = 8;
+  int Mode = 0;
+
+  SeqStep Steps[MaxSteps];
+  int OctavePattern[MaxPatternLength] = {};
+
+  // Settings read only when the steps or the cycle are laid out
+  double BaseLength = 30;
+  double GateFraction = 0.75;
+  double Swing = 0.5;
+  double OffLevel = 0;
+  int OctaveRange = 0;
+  bool ResetOnNewNote = true;
+  bool Retrigger = false;
+  bool RandomSpacing = false;
+  double Space = 0;
+  int CurveIndex = 0;
+  double Tempo = 120;
+
+  // The last chunk an idle sequencer wrote and what it was computed from: a
+  // sequencer that stays off writes the same chunk every tick.
+  std::vector<float> IdleChunk;
+  double IdleKey[5] = {-1, -1, -1, -1, -1};
+  bool IdleValid = false;
 };

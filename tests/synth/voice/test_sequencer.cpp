@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -566,6 +568,164 @@ TEST(SequencerRest, SkippedTicksChangeNothing) {
       }
     }
     EXPECT_GT(skipped, 5) << name;
+  }
+}
+
+// A quiet tick repeats the full tick's chunk and outputs: a sequencer with
+// quiet ticks plays on, bit for bit, as one that computes every tick in
+// full, through gate and step changes and whatever setting changes in the
+// middle of a quiet run.
+TEST(SequencerQuiet, QuietTicksMatchFullTicks) {
+  static TSampleRateInfo rate{44100, 44}, otherRate{48000, 48};
+  using Event = void (*)(TDSPSequencer&);
+  const std::pair<const char*, Event> patches[] = {
+      {"new program", [](TDSPSequencer& s) { s.SetEnvelopeCurve(1); }},
+      {"full gate, two steps",
+       [](TDSPSequencer& s) {
+         s.SetGateFraction(1);
+         s.SetStepCount(2);
+         s.SetStepValue(0, 30);
+         s.SetStepValue(1, -12);
+       }},
+      {"glide",
+       [](TDSPSequencer& s) {
+         s.SetGlideFactor(0.5);
+         for (int k = 0; k < 8; ++k) s.SetStepValue(k, k * 9 - 30);
+       }},
+      {"ties and off steps",
+       [](TDSPSequencer& s) {
+         s.SetStepCount(4);
+         s.SetStepValue(1, TDSPSequencer::TieValue);
+         s.SetStepValue(2, TDSPSequencer::OffValue);
+         s.SetStepValue(3, 20);
+         s.SetStepOffGate(0.3);
+       }},
+      {"one step",
+       [](TDSPSequencer& s) {
+         s.SetStepCount(1);
+         s.SetStepValue(0, 10);
+         s.SetGlideFactor(0.2);
+       }},
+      {"attack, then held",
+       [](TDSPSequencer& s) {
+         s.SetAttack(20);
+         s.SetGateEnvAmount(1);
+         s.SetLevelEnvAmount(0.5);
+         s.SetEnvelopeCurve(7);
+       }},
+      {"start delay", [](TDSPSequencer& s) { s.SetStartDelay(30); }},
+      {"milliseconds",
+       [](TDSPSequencer& s) {
+         s.SetLengthUnit(TSeqLengthUnit::Milliseconds);
+         s.SetBaseLength(7.3);
+         s.SetSwing(0.3);
+       }},
+      {"random octaves",
+       [](TDSPSequencer& s) {
+         s.SetMode(SequencerModes::Random);
+         s.SetOctaveRange(2);
+         s.SetPitchUse(static_cast<int>(TSeqValueUse::LevelAndOctave));
+         s.SetLevelUse(static_cast<int>(TSeqValueUse::Octave));
+       }},
+  };
+  const std::pair<const char*, Event> events[] = {
+      {"nothing", [](TDSPSequencer&) {}},
+      {"on level", [](TDSPSequencer& s) { s.SetOnLevel(0.6); }},
+      {"on level NaN", [](TDSPSequencer& s) { s.SetOnLevel(std::nan("")); }},
+      {"off level", [](TDSPSequencer& s) { s.SetOffLevel(0.2); }},
+      {"gate amount", [](TDSPSequencer& s) { s.SetGateAmount(0.4); }},
+      {"level amount", [](TDSPSequencer& s) { s.SetLevelAmount(1.5); }},
+      {"step-off gate", [](TDSPSequencer& s) { s.SetStepOffGate(0.7); }},
+      {"gate env amount", [](TDSPSequencer& s) { s.SetGateEnvAmount(0.7); }},
+      {"gate env base", [](TDSPSequencer& s) { s.SetGateEnvBase(0.5); }},
+      {"level env amount", [](TDSPSequencer& s) { s.SetLevelEnvAmount(-0.8); }},
+      {"level env base", [](TDSPSequencer& s) { s.SetLevelEnvBase(1.5); }},
+      {"pitch env amount", [](TDSPSequencer& s) { s.SetPitchEnvAmount(0.3); }},
+      {"pitch env base", [](TDSPSequencer& s) { s.SetPitchEnvBase(0.25); }},
+      {"curve", [](TDSPSequencer& s) { s.SetEnvelopeCurve(12); }},
+      {"curve off", [](TDSPSequencer& s) { s.SetEnvelopeCurve(0); }},
+      {"step values",
+       [](TDSPSequencer& s) {
+         for (int k = 0; k < 8; ++k) s.SetStepValue(k, 40 - k * 11);
+       }},
+      {"peak", [](TDSPSequencer& s) { s.SetPeak(10); }},
+      {"attack", [](TDSPSequencer& s) { s.SetAttack(50); }},
+      {"start delay", [](TDSPSequencer& s) { s.SetStartDelay(100); }},
+      {"release and space",
+       [](TDSPSequencer& s) {
+         s.SetPeak(3);
+         s.SetRelease(5);
+         s.SetSpace(2);
+       }},
+      {"cycle limit", [](TDSPSequencer& s) { s.SetCycleLimit(1); }},
+      {"power off", [](TDSPSequencer& s) { s.SetPower(false); }},
+      {"tempo", [](TDSPSequencer& s) { s.SetTempo(97); }},
+      {"length unit", [](TDSPSequencer& s) { s.SetLengthUnit(TSeqLengthUnit::Milliseconds); }},
+      {"glide", [](TDSPSequencer& s) { s.SetGlideFactor(0.4); }},
+      {"level use", [](TDSPSequencer& s) { s.SetLevelUse(static_cast<int>(TSeqValueUse::None)); }},
+      {"pitch use", [](TDSPSequencer& s) { s.SetPitchUse(static_cast<int>(TSeqValueUse::Octave)); }},
+      {"mode and range",
+       [](TDSPSequencer& s) {
+         s.SetMode(2);
+         s.SetOctaveRange(3);
+       }},
+      {"step count", [](TDSPSequencer& s) { s.SetStepCount(3); }},
+      {"swing", [](TDSPSequencer& s) { s.SetSwing(0.8); }},
+      {"gate fraction", [](TDSPSequencer& s) { s.SetGateFraction(0.2); }},
+      {"base length", [](TDSPSequencer& s) { s.SetBaseLength(11); }},
+      {"rate", [](TDSPSequencer& s) { s.SetRateInfo(otherRate); }},
+      {"restart",
+       [](TDSPSequencer& s) {
+         s.Restart();
+         Random::State() = 99;
+       }},
+  };
+  constexpr int Ticks = 700;
+  // Everything a tick leaves: the outputs, the clocks and the chunk, as bits.
+  auto run = [&](Event patch, Event event, bool quietTicks, int& eventTick, bool& eventQuiet) {
+    TDSPSequencer s;
+    s.SetRateInfo(rate);
+    s.SetPower(true);
+    patch(s);
+    s.SetQuietTicks(quietTicks);
+    s.Restart();
+    Random::State() = 7;
+    std::vector<std::vector<uint32_t>> trace(Ticks);
+    auto put = [](std::vector<uint32_t>& bits, const void* p, size_t bytes) {
+      const size_t at = bits.size();
+      bits.resize(at + (bytes + 3) / 4);
+      std::memcpy(bits.data() + at, p, bytes);
+    };
+    eventQuiet = false;
+    for (int t = 0; t < Ticks; ++t) {
+      // The event falls in the first quiet run after tick 150 (at tick 150
+      // when there is none), and the plain sequencer meets it on that tick.
+      if (eventTick < 0 && t >= 150 && (s.IsQuiet() || !quietTicks || t == 400)) eventTick = t;
+      if (t == eventTick) {
+        eventQuiet = s.IsQuiet();
+        event(s);
+      }
+      s.Process();
+      const float outs[4] = {s.LevelOut, s.GateOut, s.PitchOut, s.EnvOut};
+      const double clocks[3] = {s.GetClock(), s.GetGateLevel(), static_cast<double>(s.GetCurrentStep())};
+      put(trace[t], outs, sizeof outs);
+      put(trace[t], clocks, sizeof clocks);
+      put(trace[t], s.OutputBuffer, sizeof(float) * static_cast<size_t>(s.RateInfo->ChunkSize));
+    }
+    return trace;
+  };
+  for (const auto& [patchName, patch] : patches) {
+    for (const auto& [eventName, event] : events) {
+      int eventTick = -1;
+      bool eventQuiet = false, fullQuiet = false;
+      const auto quiet = run(patch, event, true, eventTick, eventQuiet);
+      const auto full = run(patch, event, false, eventTick, fullQuiet);
+      EXPECT_TRUE(eventQuiet) << patchName << ", " << eventName << " at tick " << eventTick;
+      EXPECT_FALSE(fullQuiet);
+      for (int t = 0; t < Ticks; ++t)
+        ASSERT_TRUE(quiet[t] == full[t]) << patchName << ", " << eventName << " at tick " << eventTick
+                                         << ": differs from tick " << t;
+    }
   }
 }
 
