@@ -62,7 +62,7 @@ void TDSPReverbX::SetRateInfo(TSampleRateInfo& info) {
 void TDSPReverbX::RateChanged() {
   TDSPStereoEffect::RateChanged();
   Mono.assign(WetBufferLeft.size(), 0.0f);
-  CombScratch.assign(2 * CombCount * static_cast<size_t>(PaddedChunk()), 0.0f);
+  CombScratch.assign(CombCount * static_cast<size_t>(std::max<int>(RateInfo->ChunkSize, 0)), 0.0f);
   // Room for the largest size; should the system not have it, for sizes up
   // to the default, and the lengths are held to what there is.
   if (!ReserveLines(MaxSizeFactor())) ReserveLines(1.0f);
@@ -313,9 +313,116 @@ void AllPassStretch(float* line, float* out, int count) {
     out[k] = v - AllPassGain * line[k];
   }
 }
+
+// A stretch of the pre-delay whose samples are all read before any is
+// written in this chunk, four samples at a time; each lane takes the steps of
+// the per-sample loop.
+void PreDelayStretch(float* line, const float* left, const float* right, const float* noise, float* mono, int count,
+                     float feedback) {
+  int i = 0;
+#ifdef TALVARA_SSE2_ROUNDING
+  const __m128 half = _mm_set1_ps(0.5f), fb = _mm_set1_ps(feedback);
+  for (; i + 4 <= count; i += 4) {
+    const __m128 e = _mm_loadu_ps(noise + i);
+    const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_loadu_ps(left + i), _mm_loadu_ps(right + i)), half), e);
+    const __m128 y = _mm_loadu_ps(line + i);
+    _mm_storeu_ps(mono + i, y);
+    _mm_storeu_ps(line + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(y, fb), x), e));
+  }
+#endif
+  for (; i < count; ++i) {
+    const float x = (left[i] + right[i]) * 0.5f + noise[i];
+    const float y = line[i];
+    mono[i] = y;
+    line[i] = y * feedback + x + noise[i];
+  }
+}
+
+#ifdef TALVARA_SSE2_ROUNDING
+// One bank's four all-passes over the chunk in one pass, four samples at a
+// time: each block of the bank's output goes through the all-passes in turn
+// while it is in a register. Every line is no shorter than the chunk, so each
+// position is read before it is written; line a wraps after first[a] samples.
+// The chunk is cut where any line wraps, so inside a stretch each line is
+// read straight on; a stretch's last samples short of a block go one by one.
+void AllPassBank(float* const* lines, const int* first, const int* pos, float* out, int n) {
+  constexpr int Count = TDSPReverbX::AllPassesPerBank;
+  int cuts[Count + 2];
+  int cutCount = 0;
+  cuts[cutCount++] = 0;
+  for (int a = 0; a < Count; ++a) {
+    if (first[a] <= 0 || first[a] >= n) continue;
+    // In order as they come in.
+    int at = cutCount++;
+    for (; cuts[at - 1] > first[a]; --at) cuts[at] = cuts[at - 1];
+    cuts[at] = first[a];
+  }
+  cuts[cutCount++] = n;
+  const __m128 g = _mm_set1_ps(AllPassGain);
+  for (int c = 0; c + 1 < cutCount; ++c) {
+    const int from = cuts[c], to = cuts[c + 1];
+    // Sample k of the stretch is line[a][offset[a] + k].
+    float* line[Count];
+    int offset[Count];
+    for (int a = 0; a < Count; ++a) {
+      line[a] = lines[a];
+      offset[a] = from < first[a] ? pos[a] : -first[a];
+    }
+    int k = from;
+    for (; k + 4 <= to; k += 4) {
+      __m128 x = _mm_loadu_ps(out + k);
+      for (int a = 0; a < Count; ++a) {
+        float* p = line[a] + (offset[a] + k);
+        const __m128 v = _mm_loadu_ps(p);
+        const __m128 w = _mm_add_ps(_mm_mul_ps(g, v), x);
+        _mm_storeu_ps(p, w);
+        x = _mm_sub_ps(v, _mm_mul_ps(g, w));
+      }
+      _mm_storeu_ps(out + k, x);
+    }
+    for (; k < to; ++k) {
+      float x = out[k];
+      for (int a = 0; a < Count; ++a) {
+        float* p = line[a] + (offset[a] + k);
+        const float v = *p;
+        *p = AllPassGain * v + x;
+        x = v - AllPassGain * *p;
+      }
+      out[k] = x;
+    }
+  }
+}
+#endif
 }  // namespace
 
 void TDSPReverbX::RunAllPasses(int bank, float* out, int n) {
+#ifdef TALVARA_SSE2_ROUNDING
+  {
+    float* lines[AllPassesPerBank];
+    int first[AllPassesPerBank], pos[AllPassesPerBank];
+    bool fits = n > 0;
+    for (int u = 0; u < AllPassesPerBank && fits; ++u) {
+      const AllPass& a = AllPasses[bank * AllPassesPerBank + u];
+      fits = a.Length >= n && a.Position >= 0 && a.Position < a.Length && a.Length <= a.Line.Capacity;
+    }
+    if (fits) {
+      for (int u = 0; u < AllPassesPerBank; ++u) {
+        AllPass& a = AllPasses[bank * AllPassesPerBank + u];
+        a.Line.Prepare(a.Position, n, a.Length);
+        lines[u] = a.Line.Data;
+        pos[u] = a.Position;
+        first[u] = std::min(n, a.Length - a.Position);
+      }
+      AllPassBank(lines, first, pos, out, n);
+      for (int u = 0; u < AllPassesPerBank; ++u) {
+        AllPass& a = AllPasses[bank * AllPassesPerBank + u];
+        a.Position += n;
+        if (a.Position >= a.Length) a.Position -= a.Length;
+      }
+      return;
+    }
+  }
+#endif
   for (int u = bank * AllPassesPerBank; u < (bank + 1) * AllPassesPerBank; ++u) {
     AllPass& a = AllPasses[u];
     a.Line.Prepare(a.Position, n, a.Length);
@@ -343,78 +450,101 @@ void TDSPReverbX::RunAllPasses(int bank, float* out, int n) {
   }
 }
 
-int TDSPReverbX::PaddedChunk() const { return (std::max<int>(RateInfo->ChunkSize, 0) + 3) & ~3; }
-
 #ifdef TALVARA_SSE2_ROUNDING
 // All sixteen combs of both banks at once, four to a register, so the
 // recursions of the combs overlap instead of waiting on one another. It
 // takes combs no shorter than the chunk: each reads the samples it will
 // overwrite in this chunk before any is written, so the reads can all come
-// first. Per comb and sample the arithmetic is that of RunCombs, and the
-// sums add the combs in bank order, so the result is the same to the bit.
+// first, comb by comb (loads that wait on nothing, so the lines' cache misses
+// overlap). Then four samples of four combs at a time go through a 4x4
+// transpose, so that the recursion steps from sample to sample with one comb
+// per lane, and back, into the rows and the bank sums; last, each comb's row
+// goes into its line. Per comb and sample the arithmetic is that of RunCombs,
+// and the sums add the combs in bank order, so the result is the same to the
+// bit.
 bool TDSPReverbX::RunCombsSideBySide(float* outL, float* outR, int n) {
-  const int pad = PaddedChunk();
-  if (n < 1 || pad < n || CombScratch.size() < 2u * CombCount * pad) return false;
+  if (n < 1 || CombScratch.size() < static_cast<size_t>(CombCount) * n) return false;
   for (const Comb& c : Combs)
     if (c.Length < n || c.Length > c.Line.Capacity || c.Position < 0 || c.Position >= c.Length) return false;
+  constexpr int Groups = CombCount / 4;
   const float d = DampCoefficient;
   const float keep = 1 - d;
-  // rows: comb by comb over the chunk; columns: sample by sample over the combs.
-  float* rows = CombScratch.data();
-  float* columns = rows + CombCount * pad;
+  float* const rows = CombScratch.data();
+  float state[CombCount];
   for (int u = 0; u < CombCount; ++u) {
     Comb& c = Combs[u];
     c.Line.Prepare(c.Position, n, c.Length);
     const float* line = c.Line.Data;
-    float* r = rows + u * pad;
     const float g = c.Gain;
+    float* r = rows + static_cast<size_t>(u) * n;
     const int first = std::min(n, c.Length - c.Position);
     const float* from = line + c.Position;
     for (int k = 0; k < first; ++k) r[k] = keep * (from[k] * g);
     for (int k = first; k < n; ++k) r[k] = keep * (line[k - first] * g);
-    for (int k = n; k < pad; ++k) r[k] = 0;
+    state[u] = c.State;
   }
-  auto transpose = [](const float* src, int srcStride, float* dst, int dstStride, int rowsIn, int colsIn) {
-    for (int i = 0; i < rowsIn; i += 4)
-      for (int j = 0; j < colsIn; j += 4) {
-        __m128 a = _mm_loadu_ps(src + i * srcStride + j);
-        __m128 b = _mm_loadu_ps(src + (i + 1) * srcStride + j);
-        __m128 c = _mm_loadu_ps(src + (i + 2) * srcStride + j);
-        __m128 e = _mm_loadu_ps(src + (i + 3) * srcStride + j);
-        _MM_TRANSPOSE4_PS(a, b, c, e);
-        _mm_storeu_ps(dst + j * dstStride + i, a);
-        _mm_storeu_ps(dst + (j + 1) * dstStride + i, b);
-        _mm_storeu_ps(dst + (j + 2) * dstStride + i, c);
-        _mm_storeu_ps(dst + (j + 3) * dstStride + i, e);
-      }
-  };
-  transpose(rows, pad, columns, CombCount, CombCount, pad);
-  __m128 state[4];
-  for (int v = 0; v < 4; ++v)
-    state[v] = _mm_setr_ps(Combs[4 * v].State, Combs[4 * v + 1].State, Combs[4 * v + 2].State, Combs[4 * v + 3].State);
   const __m128 damp = _mm_set1_ps(d);
-  for (int k = 0; k < n; ++k) {
-    float* column = columns + k * CombCount;
-    for (int v = 0; v < 4; ++v) {
-      state[v] = _mm_add_ps(_mm_loadu_ps(column + 4 * v), _mm_mul_ps(damp, state[v]));
-      _mm_storeu_ps(column + 4 * v, state[v]);
+  __m128 states[Groups];
+  for (int g = 0; g < Groups; ++g) states[g] = _mm_loadu_ps(state + 4 * g);
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    __m128 sum[2] = {_mm_loadu_ps(outL + k), _mm_loadu_ps(outR + k)};
+    for (int g = 0; g < Groups; ++g) {
+      float* row = rows + static_cast<size_t>(4 * g) * n + k;
+      __m128 a = _mm_loadu_ps(row);
+      __m128 b = _mm_loadu_ps(row + n);
+      __m128 e = _mm_loadu_ps(row + 2 * n);
+      __m128 f = _mm_loadu_ps(row + 3 * n);
+      _MM_TRANSPOSE4_PS(a, b, e, f);
+      __m128 s = states[g];
+      s = _mm_add_ps(a, _mm_mul_ps(damp, s));
+      a = s;
+      s = _mm_add_ps(b, _mm_mul_ps(damp, s));
+      b = s;
+      s = _mm_add_ps(e, _mm_mul_ps(damp, s));
+      e = s;
+      s = _mm_add_ps(f, _mm_mul_ps(damp, s));
+      f = s;
+      states[g] = s;
+      _MM_TRANSPOSE4_PS(a, b, e, f);
+      _mm_storeu_ps(row, a);
+      _mm_storeu_ps(row + n, b);
+      _mm_storeu_ps(row + 2 * n, e);
+      _mm_storeu_ps(row + 3 * n, f);
+      __m128& bank = sum[g / (Groups / 2)];
+      bank = _mm_add_ps(bank, a);
+      bank = _mm_add_ps(bank, b);
+      bank = _mm_add_ps(bank, e);
+      bank = _mm_add_ps(bank, f);
     }
+    _mm_storeu_ps(outL + k, sum[0]);
+    _mm_storeu_ps(outR + k, sum[1]);
   }
-  transpose(columns, CombCount, rows, pad, pad, CombCount);
+  for (int g = 0; g < Groups; ++g) _mm_storeu_ps(state + 4 * g, states[g]);
+  // The samples short of a block, one by one.
+  for (; k < n; ++k) {
+    float sumL = outL[k], sumR = outR[k];
+    for (int u = 0; u < CombCount; ++u) {
+      float& r = rows[static_cast<size_t>(u) * n + k];
+      state[u] = r + d * state[u];
+      r = state[u];
+      (u < CombsPerBank ? sumL : sumR) += state[u];
+    }
+    outL[k] = sumL;
+    outR[k] = sumR;
+  }
   const float* mono = Mono.data();
   for (int u = 0; u < CombCount; ++u) {
     Comb& c = Combs[u];
     float* line = c.Line.Data;
-    const float* st = rows + u * pad;
+    const float* st = rows + static_cast<size_t>(u) * n;
     const int first = std::min(n, c.Length - c.Position);
     float* to = line + c.Position;
-    for (int k = 0; k < first; ++k) to[k] = mono[k] + st[k];
-    for (int k = first; k < n; ++k) line[k - first] = mono[k] + st[k];
-    c.State = st[n - 1];
+    for (int j = 0; j < first; ++j) to[j] = mono[j] + st[j];
+    for (int j = first; j < n; ++j) line[j - first] = mono[j] + st[j];
+    c.State = state[u];
     c.Position += n;
     if (c.Position >= c.Length) c.Position -= c.Length;
-    float* out = u < CombsPerBank ? outL : outR;
-    for (int k = 0; k < n; ++k) out[k] += st[k];
   }
   return true;
 }
@@ -428,7 +558,17 @@ void TDSPReverbX::ProcessStereoChunk(float* left, float* right) {
   if (n == 0 || Combs[0].Line.Empty()) return;
   const float* noise = TakeNoise();
   float* mono = Mono.data();
-  if (PreDelayOn()) {
+  if (PreDelayOn() && PreDelayLength >= n && PreDelayPosition >= 0 && PreDelayPosition < PreDelayLength) {
+    // A line no shorter than the chunk holds each position once in it: the
+    // chunk splits into two stretches at the wrap, each read before written.
+    PreDelayLine.Prepare(PreDelayPosition, n, PreDelayLength);
+    float* line = PreDelayLine.Data;
+    const int first = std::min(n, PreDelayLength - PreDelayPosition);
+    PreDelayStretch(line + PreDelayPosition, left, right, noise, mono, first, PreDelayFeedback);
+    PreDelayStretch(line, left + first, right + first, noise + first, mono + first, n - first, PreDelayFeedback);
+    PreDelayPosition += n;
+    if (PreDelayPosition >= PreDelayLength) PreDelayPosition -= PreDelayLength;
+  } else if (PreDelayOn()) {
     PreDelayLine.Prepare(PreDelayPosition, n, PreDelayLength);
     float* line = PreDelayLine.Data;
     int pos = PreDelayPosition;

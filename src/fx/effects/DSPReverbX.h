@@ -84,8 +84,6 @@ class TDSPReverbX : public TDSPStereoEffect {
   // Both banks' combs in one pass; false, having done nothing, where a comb
   // is shorter than the chunk or there is no room.
   bool RunCombsSideBySide(float* outL, float* outR, int n);
-  // The chunk length rounded up to whole groups of four.
-  int PaddedChunk() const;
 
   bool Filter1On = false;
   bool Filter2On = false;
@@ -106,7 +104,7 @@ class TDSPReverbX : public TDSPStereoEffect {
   // Capacity of each comb, each all-pass and the pre-delay, in that order.
   int LineCapacity[CombCount + AllPassCount + 1] = {};
   std::vector<float> Mono;
-  // The combs' chunk comb by comb and sample by sample.
+  // The combs' input of one chunk, comb by comb.
   std::vector<float> CombScratch;
   std::unique_ptr<TDSPMultiFilter> Filters[2];
 };

@@ -220,6 +220,10 @@ struct ReverbPathCase {
   int Mode;
   float Size;
   float Damp;
+  // Pre-delay setting and feedback: 0 leaves no line, 2.7 a line of a few
+  // samples (shorter than the chunk), 5 one of 126 samples at 44100 Hz.
+  float PreDelay = 0;
+  float PreDelayFeedback = 0;
 };
 
 class ReverbAgainstUnits : public ::testing::TestWithParam<ReverbPathCase> {};
@@ -230,7 +234,8 @@ TEST_P(ReverbAgainstUnits, ChunksMatchTheUnitByUnitBanks) {
   const int n = info.ChunkSize;
   TDSPReverbX rv;
   rv.SetRateInfo(info);
-  rv.SetPreDelay(0);
+  rv.SetPreDelay(c.PreDelay);
+  rv.SetPreDelayFeedback(c.PreDelayFeedback);
   rv.SetTime(90);
   rv.SetDamp(c.Damp);
   rv.SetMode(c.Mode);
@@ -248,6 +253,8 @@ TEST_P(ReverbAgainstUnits, ChunksMatchTheUnitByUnitBanks) {
   for (int j = 0; j < TDSPReverbX::AllPassCount; ++j) passes[j].Line.assign(rv.AllPassLength(j), 0.0f);
   const float d = rv.GetDampCoefficient();
   const float keep = 1 - d;
+  Unit pre;
+  if (rv.GetPreDelayLength() >= 2) pre.Line.assign(rv.GetPreDelayLength(), 0.0f);
   for (int chunk = 0; chunk < 400; ++chunk) {
     std::vector<float> l(n), r(n), mono(n), wet[2];
     for (int i = 0; i < n; ++i) {
@@ -259,7 +266,17 @@ TEST_P(ReverbAgainstUnits, ChunksMatchTheUnitByUnitBanks) {
     int s = NoiseCursorValue();
     if (s < 0 || s + n > ConstantBuffers::Length) s = 0;
     const float* noise = ConstantBuffers::TinyNoise + s;
-    for (int i = 0; i < n; ++i) mono[i] = (l[i] + r[i]) * 0.5f + noise[i];
+    for (int i = 0; i < n; ++i) {
+      const float x = (l[i] + r[i]) * 0.5f + noise[i];
+      if (pre.Line.empty()) {
+        mono[i] = x;
+        continue;
+      }
+      const float y = pre.Line[pre.Pos];
+      mono[i] = y;
+      pre.Line[pre.Pos] = y * rv.GetPreDelayFeedback() + x + noise[i];
+      if (++pre.Pos >= static_cast<int>(pre.Line.size())) pre.Pos = 0;
+    }
     for (int b = 0; b < 2; ++b) {
       wet[b].assign(n, 0.0f);
       for (int u = 8 * b; u < 8 * b + 8; ++u) {
@@ -298,13 +315,18 @@ TEST_P(ReverbAgainstUnits, ChunksMatchTheUnitByUnitBanks) {
 INSTANTIATE_TEST_SUITE_P(Lines, ReverbAgainstUnits, ::testing::Values(
     // Every line longer than the chunk.
     ReverbPathCase{44100, 2, 64, 60},
-    // All-passes shorter than the chunk, combs longer.
-    ReverbPathCase{44100, 6, 1, 100},
+    // The rack's pre-delay (126 samples) with feedback.
+    ReverbPathCase{44100, 0, 100, 80, 5, 0.5f},
+    // All-passes shorter than the chunk, combs longer; a pre-delay of a few samples.
+    ReverbPathCase{44100, 6, 1, 100, 2.7f, -0.9f},
     // Combs shorter than the chunk too ("Big2" has a 400-sample comb).
     ReverbPathCase{44100, 1, 1, 30},
-    // Long chunks and a chunk length that is no multiple of four.
-    ReverbPathCase{192000, 3, 20, 80},
-    ReverbPathCase{22050, 4, 100, 127}));
+    // Long chunks and a chunk length that is no multiple of four; a pre-delay
+    // that wraps inside chunks.
+    ReverbPathCase{192000, 3, 20, 80, 4, 0.985f},
+    ReverbPathCase{22050, 4, 20, 90, 8, 0.3f},
+    // Undamped combs behind the longest pre-delay.
+    ReverbPathCase{22050, 4, 100, 127, 127, 0.3f}));
 // clang-format on
 
 }  // namespace
