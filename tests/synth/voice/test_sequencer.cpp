@@ -674,8 +674,11 @@ TEST(SequencerQuiet, QuietTicksMatchFullTicks) {
       {"gate fraction", [](TDSPSequencer& s) { s.SetGateFraction(0.2); }},
       {"base length", [](TDSPSequencer& s) { s.SetBaseLength(11); }},
       {"rate", [](TDSPSequencer& s) { s.SetRateInfo(otherRate); }},
+      // With one octave the random mode draws nothing at the restart, which
+      // seeds the stream from the clock.
       {"restart",
        [](TDSPSequencer& s) {
+         s.SetOctaveRange(0);
          s.Restart();
          Random::State() = 99;
        }},
@@ -686,10 +689,12 @@ TEST(SequencerQuiet, QuietTicksMatchFullTicks) {
     TDSPSequencer s;
     s.SetRateInfo(rate);
     s.SetPower(true);
-    patch(s);
     s.SetQuietTicks(quietTicks);
+    // A restart seeds the random stream from the clock, so the patch and
+    // the seed come after it: both runs draw the same octaves.
     s.Restart();
     Random::State() = 7;
+    patch(s);
     std::vector<std::vector<uint32_t>> trace(Ticks);
     auto put = [](std::vector<uint32_t>& bits, const void* p, size_t bytes) {
       const size_t at = bits.size();
