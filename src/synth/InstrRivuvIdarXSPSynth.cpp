@@ -56,6 +56,15 @@ constexpr float DefaultLfoNote = -36.0f;
 // the audible rate.
 constexpr float LfoRateFactor = 10.0f;
 
+// The lines of a filter that hold its settings and, after them, the
+// coefficients of its design.
+inline void PrefetchSettings(const TDSPFilter& f) {
+  const char* at = reinterpret_cast<const char*>(&f.Cutoff);
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 128);
+}
+
 // Counters of long-held notes stop short of overflowing.
 inline void Advance(int32_t& counter, int32_t by) { counter = counter <= INT32_MAX - by ? counter + by : INT32_MAX; }
 
@@ -124,6 +133,33 @@ void TRivuvIdarXSPSynth::FreeVoices() {
 }
 
 // ---- control tick -------------------------------------------------------------
+
+// Between two ticks of a voice every other voice and the effects have run,
+// so what the tick reads of this one has left the nearest cache. The fields
+// are asked for at the start, where they arrive side by side while the
+// LFOs and the pitch are worked out, instead of each stalling the step that
+// needs it: the filter updates at the end above all. Hints only; no value
+// changes. Only the few lines the tick itself reads: asking for whole
+// components crowds out more than it brings.
+void TRivuvIdarXSPSynth::PrefetchTickState(const TDSPSynthVoice1& v) const {
+  for (int f = 0; f < 2; ++f)
+    if (FilterOn[f])
+      for (const TDSPMultiFilter* m : {f == 0 ? &v.Filter1L : &v.Filter2L, f == 0 ? &v.Filter1R : &v.Filter2R})
+        if (m->Filter) PrefetchSettings(*m->Filter);
+  for (const TDSPOscillator& lfo : v.Lfo) {
+    __builtin_prefetch(&lfo.Current().Phase);
+    __builtin_prefetch(&lfo.Current().Amplitude);
+  }
+  __builtin_prefetch(&v.Oscillator.Current().Pitch);
+  for (const TDSPADSR* e : {&v.Envelope1, &v.Envelope2}) {
+    __builtin_prefetch(&e->Output);
+    __builtin_prefetch(&e->Level);
+  }
+  for (const TDSPSequencer* q : {&v.Sequencer1, &v.Sequencer2}) {
+    __builtin_prefetch(&q->LevelOut);
+    __builtin_prefetch(&q->LevelMult);
+  }
+}
 
 void TRivuvIdarXSPSynth::TickLfos(TDSPSynthVoice1& v) {
   const int32_t spm = RateInfo->SamplesPerMs;
@@ -337,6 +373,7 @@ void TRivuvIdarXSPSynth::ControlTick(TDSPXVoice& voice) {
   TDSPSynthVoice1& v = *sv;
   const int32_t spm = RateInfo->SamplesPerMs;
   const TKeys& k = ModKeys;
+  PrefetchTickState(v);
 
   if (v.ControlCounter != -1) {
     Advance(v.Age, spm);

@@ -251,6 +251,8 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   float Factor(int16_t index) const { return 1.0f + Mod(index); }
 
  private:
+  // Asks the cache for what the tick of v reads (see the definition).
+  void PrefetchTickState(const TDSPSynthVoice1& v) const;
   void TickModulation(TDSPSynthVoice1& v);
   void TickLfos(TDSPSynthVoice1& v);
   void ApplyModSlots(const TDSPSynthVoice1& v);

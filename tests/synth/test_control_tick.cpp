@@ -30,9 +30,18 @@ namespace M = VoiceModulation;
 enum : int { OscAmt = 1, OscPan, OscPitch, Tune, Cutoff1, Q1, ShapeA, Lfo1Freq, Lfo1Amp, Seq1Lvl, Seq2Pitch, NoSum };
 
 void Destinations(TTestSynth& s) {
-  for (auto [index, name] : {std::pair{25, "Osc1Amt"}, {26, "Osc1Pan"}, {28, "Osc1Pitch"}, {11, "Tune"}, {33, "Flt1-C"},
-                             {34, "Flt1-Q"}, {64, "ShapeA"}, {51, "LFO1F"}, {53, "LFO1A"}, {206, "Seq1Lvl"},
-                             {277, "Seq2Pitch"}, {-5, "nowhere"}})
+  for (auto [index, name] : {std::pair{25, "Osc1Amt"},
+                             {26, "Osc1Pan"},
+                             {28, "Osc1Pitch"},
+                             {11, "Tune"},
+                             {33, "Flt1-C"},
+                             {34, "Flt1-Q"},
+                             {64, "ShapeA"},
+                             {51, "LFO1F"},
+                             {53, "LFO1A"},
+                             {206, "Seq1Lvl"},
+                             {277, "Seq2Pitch"},
+                             {-5, "nowhere"}})
     s.AddVoiceModDestination(index, name);
 }
 
@@ -131,8 +140,8 @@ TEST(ControlTick, TheLiveSlotsGiveThePlainWalksBits) {
       {"every source, one destination each",
        [](TTestSynth& s) {
          Busy(s);
-         const int to[] = {Cutoff1, Q1, OscPan, Seq1Lvl, OscAmt, Lfo1Amp, Seq2Pitch, Tune,
-                           ShapeA,  Lfo1Freq, Cutoff1, OscPitch, Q1, OscAmt, OscPitch};
+         const int to[] = {Cutoff1, Q1,       OscPan,  Seq1Lvl,  OscAmt, Lfo1Amp, Seq2Pitch, Tune,
+                           ShapeA,  Lfo1Freq, Cutoff1, OscPitch, Q1,     OscAmt,  OscPitch};
          for (int src = M::Lfo1; src < M::SourceCount; ++src) s.SetModSlot(src - 1, {src, to[src - 1], 0.4f});
        },
        {}},
@@ -150,15 +159,16 @@ TEST(ControlTick, TheLiveSlotsGiveThePlainWalksBits) {
          Busy(s);
          s.SetModSlot(0, {M::None, Cutoff1, 1.0f});
          s.SetModSlot(1, {M::Lfo1, 0, 1.0f});
-         s.SetModSlot(2, {M::Pitch, NoSum + 1, 1.0f});   // beyond the list
-         s.SetModSlot(3, {M::Rnd, NoSum, 1.0f});         // no sum, but it draws
+         s.SetModSlot(2, {M::Pitch, NoSum + 1, 1.0f});     // beyond the list
+         s.SetModSlot(3, {M::Rnd, NoSum, 1.0f});           // no sum, but it draws
          s.SetModSlot(4, {M::SourceCount, OscPan, 1.0f});  // source beyond the list
          s.SetModSlot(5, {-3, OscPan, 1.0f});
          s.SetModSlot(6, {M::Rnd, OscPitch, 0.25f});
          s.SetModSlot(7, {M::Env2, Q1, 0.5f});
        },
        {}},
-      {"the matrix off", [](TTestSynth& s) {
+      {"the matrix off",
+       [](TTestSynth& s) {
          Busy(s);
          s.SetModSlot(0, {M::Rnd, OscPitch, 1.0f});
          s.ModOn = false;
