@@ -94,6 +94,9 @@ void BM_FilterGroup(benchmark::State& state) {
 // the heavy patch's voice group (sixteen chains of two "24DB LP3") at each width.
 BENCHMARK(BM_FilterGroup)->ArgsProduct({{7, 8, 9, 13, 20}, {8, 16}, {0, 1}, {16}});
 BENCHMARK(BM_FilterGroup)->ArgsProduct({{9}, {16}, {1}, {4, 8}});
+// Single-biquad groups of the sizes a voice slot's channel pair and the
+// X-filter's stages make.
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{0, 20}, {2, 4}, {0}, {16}});
 
 // The holder adds one forwarding call per chunk.
 void BM_MultiFilterRBJLP(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/filter/FilterTypes.h"
 #include "support/EffectSettings.h"
 
 namespace {
@@ -87,6 +88,26 @@ void BM_ReverbSize127(benchmark::State& s) {
   fx->SetSize(127);
   RunEffect(s, std::move(fx));
 }
+
+// The X-filter beyond its defaults: `stages` stages of filter type `type`
+// (a single biquad runs in the stage lanes, a four-pole one through the
+// chunk path) with interpolation `mode`.
+void BM_XFilterStages(benchmark::State& s) {
+  auto fx = AtRackDefaults<TDSPXXFilter>(Rate());
+  const int stages = static_cast<int>(s.range(0));
+  fx->SetStageCount(stages);
+  fx->SetInterpolation(static_cast<int>(s.range(2)));
+  for (int ch = 0; ch < TDSPXXFilter::ChannelCount; ++ch)
+    for (int j = 0; j < stages; ++j) {
+      fx->SetStageLength(ch, j, 40 + 25 * j);
+      fx->StageFilter(ch, j).SetFilterType(static_cast<float>(s.range(1)));
+    }
+  s.SetLabel(FilterTypeName(static_cast<int>(s.range(1))));
+  RunEffect(s, std::move(fx));
+}
+// (stages, filter type, interpolation)
+BENCHMARK(BM_XFilterStages)->ArgsProduct({{1, 4}, {FilterTypes::BwLp, FilterTypes::Lp24c}, {1}});
+BENCHMARK(BM_XFilterStages)->ArgsProduct({{4}, {FilterTypes::RbjLp}, {0, 2}});
 
 template <class T>
 void BM_Loud(benchmark::State& s) {

@@ -223,22 +223,20 @@ inline float PlainWeight(const float* table, bool fade, float q, float g) {
 }
 
 #ifdef TALVARA_SSE2_ROUNDING
-// The fade of four window values inside (0, 1), as the table holds it: the
-// step index rounded in double with ties to even (4000 u is exact in
-// double; adding and taking away 1.5 * 2^52 rounds it as RoundToInt does),
-// then the table's own formula. Its j / 4000 is taken as a product with
-// 1 / 4000, which gives every one of the 4001 entries to the bit (the tests
-// compare all of them). No table reads, so the four lanes stay in registers.
-TALVARA_ALWAYS_INLINE __m128 FadeInside(__m128 w) {
-  const __m128d steps = _mm_set1_pd(FadeSteps), inverse = _mm_set1_pd(1.0 / FadeSteps);
-  const __m128d round = _mm_set1_pd(6755399441055744.0), one = _mm_set1_pd(1.0);
-  auto fade = [&](__m128d u) {
-    const __m128d j = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(steps, u), round), round);
-    const __m128d g = _mm_sub_pd(one, _mm_mul_pd(j, inverse));
-    const __m128d g5 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(g, g), g), g), g);
-    return _mm_cvtpd_ps(_mm_sub_pd(one, g5));
-  };
-  return _mm_movelh_ps(fade(_mm_cvtps_pd(w)), fade(_mm_cvtps_pd(_mm_movehl_ps(w, w))));
+// The fade of four window values, read from the table at RoundToInt's
+// index (4000 u is exact in double, and the conversion rounds ties to even
+// as RoundToInt does); four loads cost less than the table's fifth power in
+// double on the arithmetic pipes. The values are first held to 0...1 (NaN
+// to 0), so every index is inside the table; the caller replaces what lies
+// outside the fade's inside.
+TALVARA_ALWAYS_INLINE __m128 FadeLanes(const float* table, __m128 w) {
+  const __m128 held = _mm_min_ps(_mm_max_ps(w, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  const __m128d steps = _mm_set1_pd(FadeSteps);
+  const __m128i lo = _mm_cvtpd_epi32(_mm_mul_pd(steps, _mm_cvtps_pd(held)));
+  const __m128i hi = _mm_cvtpd_epi32(_mm_mul_pd(steps, _mm_cvtps_pd(_mm_movehl_ps(held, held))));
+  const int j0 = _mm_cvtsi128_si32(lo), j1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(lo, 1));
+  const int j2 = _mm_cvtsi128_si32(hi), j3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(hi, 1));
+  return _mm_setr_ps(table[j0], table[j1], table[j2], table[j3]);
 }
 
 // The weights of four phases, each lane exactly the steps of NextWeight,
@@ -249,14 +247,14 @@ TALVARA_ALWAYS_INLINE __m128 FadeInside(__m128 w) {
 // the minimum takes g only when g is the smaller (NaN gives 1 - g, a NaN
 // too), so doubling it gives 2 g or 2 (1 - g) as the branch does,
 // infinities and signed zeros alike.
-TALVARA_ALWAYS_INLINE __m128 WeightLanes(__m128 g, __m128 q, bool fade) {
+TALVARA_ALWAYS_INLINE __m128 WeightLanes(const float* table, __m128 g, __m128 q, bool fade) {
   const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
   const __m128 side = _mm_min_ps(g, _mm_sub_ps(one, g));
   __m128 w = _mm_add_ps(side, side);
   if (fade) {
     const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(w, zero), _mm_cmplt_ps(w, one));
     const __m128 atTop = _mm_and_ps(_mm_cmpge_ps(w, one), one);
-    w = _mm_or_ps(_mm_and_ps(inside, FadeInside(w)), atTop);
+    w = _mm_or_ps(_mm_and_ps(inside, FadeLanes(table, w)), atTop);
   }
   return _mm_mul_ps(w, _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, w), q)));
 }
@@ -277,7 +275,7 @@ void TDSPXXFilter::WindowWeights(int interpolation, float share, float* phases, 
 #ifdef TALVARA_SSE2_ROUNDING
   // Four samples at a time.
   const __m128 vq = _mm_set1_ps(q);
-  for (; i + 4 <= n; i += 4) _mm_storeu_ps(phases + i, WeightLanes(_mm_loadu_ps(phases + i), vq, fade));
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(phases + i, WeightLanes(table, _mm_loadu_ps(phases + i), vq, fade));
 #endif
   for (; i < n; ++i) phases[i] = PlainWeight(table, fade, q, phases[i]);
 }
@@ -304,6 +302,7 @@ void RunStageLanes(TBiquadSection* const* sections, int lanes, const float* e, c
     last[r] = _mm_setzero_ps();
   }
   const __m128 one = _mm_set1_ps(1.0f);
+  const float* table = FadeTable().data();
   for (int i = 0; i < n; ++i) {
     const __m128 pair = _mm_unpacklo_ps(_mm_load_ss(e + i), _mm_load_ss(f + i));
     const __m128 x = _mm_movelh_ps(pair, pair);
@@ -312,7 +311,7 @@ void RunStageLanes(TBiquadSection* const* sections, int lanes, const float* e, c
       const __m128 y = b[r].Step(x);
       last[r] = y;
       if constexpr (Windows) {
-        terms[r] = _mm_mul_ps(y, WeightLanes(p[r], vq[r], Fade));
+        terms[r] = _mm_mul_ps(y, WeightLanes(table, p[r], vq[r], Fade));
         p[r] = _mm_add_ps(p[r], st[r]);
         p[r] = _mm_sub_ps(p[r], _mm_and_ps(_mm_cmpgt_ps(p[r], one), one));
       } else {
