@@ -126,8 +126,16 @@ void TDSP3BandEQ::ProcessChunkPair(TDSP3BandEQ& a, TDSP3BandEQ& b, float* x, flo
     return;
   }
   if (count <= 0) return;
-  // Each channel takes exactly the steps of ProcessChunk; side by side in one
-  // loop the two recursions overlap instead of running one after the other.
+#ifdef TALVARA_SSE2_ROUNDING
+  RunPairInLanes(a, b, x, y, count);
+#else
+  RunPairSideBySide(a, b, x, y, count);
+#endif
+}
+
+// Each channel takes exactly the steps of ProcessChunk; side by side in one
+// loop the two recursions overlap instead of running one after the other.
+void TDSP3BandEQ::RunPairSideBySide(TDSP3BandEQ& a, TDSP3BandEQ& b, float* x, float* y, int count) {
   const float a0 = a.b0, a1c = a.b1, a2c = a.b2, ad1 = a.a1, ad2 = a.a2;
   const float b0c = b.b0, b1c = b.b1, b2c = b.b2, bd1 = b.a1, bd2 = b.a2;
   float ax1 = a.x1, ax2 = a.x2, ay1 = a.y1, ay2 = a.y2;
@@ -153,6 +161,55 @@ void TDSP3BandEQ::ProcessChunkPair(TDSP3BandEQ& a, TDSP3BandEQ& b, float* x, flo
   a.Finish(ax1, ax2, ay1, ay2);
   b.Finish(bx1, bx2, by1, by2);
 }
+
+#ifdef TALVARA_SSE2_ROUNDING
+// The two channels as the two low lanes of one register: each lane takes the
+// operations of ProcessChunk in their order, so each channel's bits are its
+// own loop's. The bound and the denormal flush are the identity for a value
+// within the bound whose exponent is not zero; only where a lane is not such
+// a value (rare) do the lanes take the scalar steps.
+void TDSP3BandEQ::RunPairInLanes(TDSP3BandEQ& a, TDSP3BandEQ& b, float* x, float* y, int count) {
+  const __m128 c0 = _mm_setr_ps(a.b0, b.b0, 0, 0), c1 = _mm_setr_ps(a.b1, b.b1, 0, 0),
+               c2 = _mm_setr_ps(a.b2, b.b2, 0, 0), d1 = _mm_setr_ps(a.a1, b.a1, 0, 0),
+               d2 = _mm_setr_ps(a.a2, b.a2, 0, 0);
+  __m128 x1 = _mm_setr_ps(a.x1, b.x1, 0, 0), x2 = _mm_setr_ps(a.x2, b.x2, 0, 0);
+  __m128 y1 = _mm_setr_ps(a.y1, b.y1, 0, 0), y2 = _mm_setr_ps(a.y2, b.y2, 0, 0);
+  const __m128 limit = _mm_set1_ps(StateLimit);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  for (int i = 0; i < count; ++i) {
+    const __m128 u = _mm_unpacklo_ps(_mm_load_ss(x + i), _mm_load_ss(y + i));
+    __m128 p = _mm_add_ps(_mm_mul_ps(c0, u), _mm_mul_ps(c1, x1));
+    p = _mm_add_ps(p, _mm_mul_ps(c2, x2));
+    p = _mm_sub_ps(p, _mm_mul_ps(d2, y2));
+    p = _mm_sub_ps(p, _mm_mul_ps(d1, y1));
+    const __m128 inside = _mm_cmple_ps(_mm_and_ps(p, absMask), limit);
+    const __m128i flat = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(p), exponent), _mm_setzero_si128());
+    if ((_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(flat), inside)) & 3) != 3) {
+      float lanes[4];
+      _mm_storeu_ps(lanes, p);
+      for (int k = 0; k < 2; ++k) {
+        lanes[k] = Bounded(lanes[k]);
+        FlushDenormal(lanes[k]);
+      }
+      p = _mm_setr_ps(lanes[0], lanes[1], 0, 0);
+    }
+    x2 = x1;
+    x1 = u;
+    y2 = y1;
+    y1 = p;
+    _mm_store_ss(x + i, p);
+    _mm_store_ss(y + i, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+  }
+  float s[4][4];
+  _mm_storeu_ps(s[0], x1);
+  _mm_storeu_ps(s[1], x2);
+  _mm_storeu_ps(s[2], y1);
+  _mm_storeu_ps(s[3], y2);
+  a.Finish(s[0][0], s[1][0], s[2][0], s[3][0]);
+  b.Finish(s[0][1], s[1][1], s[2][1], s[3][1]);
+}
+#endif
 
 void TDSP3BandEQ::Reset() {
   TDSPControl::Reset();

@@ -39,6 +39,8 @@ class TDSP3BandEQ : public TDSPControl {
   float Q = 0.01f;
 
  private:
+  static void RunPairSideBySide(TDSP3BandEQ& a, TDSP3BandEQ& b, float* x, float* y, int count);
+  static void RunPairInLanes(TDSP3BandEQ& a, TDSP3BandEQ& b, float* x, float* y, int count);
   float Step(float x);
   // Stores the state a chunk ends with, as the per-sample path leaves it.
   void Finish(float sx1, float sx2, float sy1, float sy2);

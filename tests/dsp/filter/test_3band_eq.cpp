@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "dsp/filter/DSP3BandEQ.h"
@@ -137,8 +141,20 @@ TEST(ThreeBandEQ, ChunkMatchesSamplesAndNeverEmitsDenormals) {
 
 // A stereo pair in one pass: each channel as its own samples give it, at
 // a chunk length that is no multiple of four and with unlike settings, so a
-// mix-up of the two channels' coefficients or states shows.
-TEST(ThreeBandEQ, ChunkPairMatchesEachChannelsSamples) {
+// mix-up of the two channels' coefficients or states shows. The signals
+// also take the bound and the denormal flush through their edges: tails that
+// decay into denormals and exact zeros, signed zeros, values far past the
+// bound, infinities and NaN, in one channel while the other plays on.
+struct PairSignal {
+  const char* Name;
+  float (*Left)(int t);
+  float (*Right)(int t);
+};
+
+class ThreeBandEQPair : public ::testing::TestWithParam<PairSignal> {};
+
+TEST_P(ThreeBandEQPair, ChunkPairMatchesEachChannelsSamples) {
+  const PairSignal& sig = GetParam();
   EQAt pairL(22050), pairR(22050), soloL(22050), soloR(22050);
   for (TDSP3BandEQ* eq : {&pairR.eq, &soloR.eq}) {
     eq->SetCenter(3000);
@@ -150,8 +166,8 @@ TEST(ThreeBandEQ, ChunkPairMatchesEachChannelsSamples) {
   std::vector<float> l(n), r(n);
   for (int k = 0; k < 300; ++k) {
     for (int i = 0; i < n; ++i) {
-      l[i] = std::sin(0.05f * (k * n + i));
-      r[i] = (k * n + i) % 17 == 0 ? 1.0f : -0.25f;
+      l[i] = sig.Left(k * n + i);
+      r[i] = sig.Right(k * n + i);
     }
     const std::vector<float> inL = l, inR = r;
     TDSP3BandEQ::ProcessChunkPair(pairL.eq, pairR.eq, l.data(), r.data());
@@ -160,15 +176,40 @@ TEST(ThreeBandEQ, ChunkPairMatchesEachChannelsSamples) {
       soloL.eq.Process();
       soloR.eq.Input = inR[i];
       soloR.eq.Process();
-      ASSERT_EQ(l[i], soloL.eq.Output) << k << " " << i;
-      ASSERT_EQ(r[i], soloR.eq.Output) << k << " " << i;
+      // Bit for bit (a NaN would fail, and the flush leaves none).
+      ASSERT_EQ(std::bit_cast<uint32_t>(l[i]), std::bit_cast<uint32_t>(soloL.eq.Output)) << k << " " << i;
+      ASSERT_EQ(std::bit_cast<uint32_t>(r[i]), std::bit_cast<uint32_t>(soloR.eq.Output)) << k << " " << i;
     }
   }
   EXPECT_EQ(pairL.eq.Input, soloL.eq.Input);
   EXPECT_EQ(pairR.eq.Output, soloR.eq.Output);
   EXPECT_EQ(pairR.eq.y2, soloR.eq.y2);
   EXPECT_EQ(pairR.eq.x2, soloR.eq.x2);
+  EXPECT_EQ(pairL.eq.y1, soloL.eq.y1);
+  EXPECT_EQ(pairL.eq.x1, soloL.eq.x1);
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Signals, ThreeBandEQPair, ::testing::Values(
+    PairSignal{"SineAndPulses",
+               [](int t) { return std::sin(0.05f * t); },
+               [](int t) { return t % 17 == 0 ? 1.0f : -0.25f; }},
+    // An impulse now and then, each tail decaying through the denormals to zero.
+    PairSignal{"DecayingTails",
+               [](int t) { return t % 3000 == 0 ? 1e-30f : 0.0f; },
+               [](int t) { return t % 2000 == 5 ? -1.0f : (t % 2 ? -0.0f : 0.0f); }},
+    PairSignal{"PastTheBound",
+               [](int t) { return t % 50 < 25 ? 3e7f : -3e7f; },
+               [](int t) { return std::sin(0.3f * t); }},
+    PairSignal{"InfinityAndNaN",
+               [](int t) { return std::cos(0.02f * t); },
+               [](int t) {
+                 if (t % 301 == 0) return std::numeric_limits<float>::infinity();
+                 if (t % 401 == 0) return std::numeric_limits<float>::quiet_NaN();
+                 return 0.5f;
+               }}),
+    [](const ::testing::TestParamInfo<PairSignal>& info) { return std::string(info.param.Name); });
+// clang-format on
 
 TEST(ThreeBandEQ, CentreMovingEveryMillisecondStaysFinite) {
   // Each setting alone is stable; switching the centre between the ends of its
