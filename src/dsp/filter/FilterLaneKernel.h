@@ -7,6 +7,7 @@
 // function a second, wider body.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 #include "dsp/filter/FilterLanes.h"
@@ -77,6 +78,46 @@ TALVARA_ALWAYS_INLINE void MoveOut(const GroupIo& io, int begin, float (*rows)[C
     for (int k = 0; k < Chains; ++k) io.Dst[k][(begin + i) * io.Advance[k]] = rows[i][k];
 }
 
+// Moving chains into lanes member by member costs a load and a store per
+// chain and member. A lane type that moves whole columns (LoadColumns and
+// StoreColumns of Words words at Width places) instead moves each core as
+// the words it is made of, one transpose for all members: a member of the
+// lane core whose lanes are floats is the column at its offset, any other
+// member (the tap masks) is gathered as before. A core qualifies when it is
+// plain words no wider than the lanes.
+template <typename Core>
+inline constexpr int CoreWords = static_cast<int>(sizeof(Core) / sizeof(float));
+template <typename Core, typename Lane>
+concept PlainWords =
+    std::is_trivially_copyable_v<Core> && sizeof(Core) % sizeof(float) == 0 && CoreWords<Core> <= Lane::Width;
+template <typename Lane, int Words>
+concept ColumnLane = requires(const void* const* from, void* const* to, Lane (&words)[Words]) {
+  Lane::LoadColumns(from, words);
+  Lane::StoreColumns(to, words);
+};
+template <typename Lane, typename Core>
+concept MovesColumns = PlainWords<Core, Lane> && ColumnLane<Lane, CoreWords<Core>>;
+template <typename Lane, typename Core>
+using ColumnsOf = std::conditional_t<MovesColumns<Lane, Core>, Lane[CoreWords<Core>], char>;
+
+// The column of `member` (of `core`, the first of the chains) into `l`.
+template <typename Lane, int Words, typename Core, typename... Others>
+TALVARA_ALWAYS_INLINE void Take(Lane& l, const Lane (&columns)[Words], const Core& core, const float& member,
+                                const Others&...) {
+  l = columns[(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&core)) / 4];
+}
+template <typename L, typename Lane, int Words, typename Core, typename M, typename... Others>
+TALVARA_ALWAYS_INLINE void Take(L& l, const Lane (&)[Words], const Core&, const M& member, const Others&... others) {
+  Gather(l, member, others...);
+}
+template <typename Lane, int Words, typename Core>
+TALVARA_ALWAYS_INLINE void Give(const Lane& l, Lane (&columns)[Words], const Core& core, const float& member) {
+  columns[(reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&core)) / 4] = l;
+}
+// Members that are not float columns keep the words they were loaded with.
+template <typename L, typename Lane, int Words, typename Core, typename M>
+TALVARA_ALWAYS_INLINE void Give(const L&, Lane (&)[Words], const Core&, const M&) {}
+
 // One filter step of register J of every chain: the cores are named by
 // constant indices only, so they live in registers for the whole run.
 template <typename Lane, typename Lanes, int V, int... J>
@@ -94,11 +135,19 @@ TALVARA_ALWAYS_INLINE void RunLaneKernel(Core* const* first, Core* const* second
   const int n = io.Samples;
   Core* const* stage[2] = {first, second};
   Lanes lanes[2][V];
+  ColumnsOf<Lane, Core> columns[2][V];
   for (int s = 0; s < Stages; ++s)
     for (int j = 0; j < V; ++j) {
       Core* const* c = stage[s] + W * j;
       [&]<size_t... I>(std::index_sequence<I...>) {
-        Core::Zip([](auto& l, auto&... v) { Gather(l, v...); }, lanes[s][j], *c[I]...);
+        if constexpr (MovesColumns<Lane, Core>) {
+          const void* at[W] = {c[I]...};
+          Lane::LoadColumns(at, columns[s][j]);
+          Core::Zip([&](auto& l, auto& v, auto&... others) { Take(l, columns[s][j], *c[0], v, others...); },
+                    lanes[s][j], *c[I]...);
+        } else {
+          Core::Zip([](auto& l, auto&... v) { Gather(l, v...); }, lanes[s][j], *c[I]...);
+        }
       }
       (std::make_index_sequence<W>{});
     }
@@ -166,7 +215,13 @@ TALVARA_ALWAYS_INLINE void RunLaneKernel(Core* const* first, Core* const* second
     for (int j = 0; j < V; ++j) {
       Core* const* c = stage[s] + W * j;
       [&]<size_t... I>(std::index_sequence<I...>) {
-        Core::Zip([](const auto& l, auto&... v) { Scatter(l, v...); }, lanes[s][j], *c[I]...);
+        if constexpr (MovesColumns<Lane, Core>) {
+          Core::Zip([&](const auto& l, auto& v, auto&...) { Give(l, columns[s][j], *c[0], v); }, lanes[s][j], *c[I]...);
+          void* at[W] = {c[I]...};
+          Lane::StoreColumns(at, columns[s][j]);
+        } else {
+          Core::Zip([](const auto& l, auto&... v) { Scatter(l, v...); }, lanes[s][j], *c[I]...);
+        }
         if constexpr (Two)
           if (s == 0) Scatter(middle[j], io.LastMiddle[W * j + I]...);
       }

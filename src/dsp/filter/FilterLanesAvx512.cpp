@@ -15,6 +15,38 @@
 namespace FilterLanes {
 namespace {
 
+// A 16 x 16 matrix of words, one row per register, transposed in place
+// (zero-masked forms with every lane kept, as below for the maximum).
+TALVARA_ALWAYS_INLINE void Transpose16(__m512 (&r)[16]) {
+  constexpr __mmask16 all = 0xFFFF;
+  constexpr __mmask8 pairs = 0xFF;
+  __m512 t[16];
+  for (int i = 0; i < 16; i += 2) {
+    t[i] = _mm512_maskz_unpacklo_ps(all, r[i], r[i + 1]);
+    t[i + 1] = _mm512_maskz_unpackhi_ps(all, r[i], r[i + 1]);
+  }
+  for (int i = 0; i < 16; i += 4) {
+    const __m512d a = _mm512_castps_pd(t[i]), b = _mm512_castps_pd(t[i + 1]);
+    const __m512d c = _mm512_castps_pd(t[i + 2]), d = _mm512_castps_pd(t[i + 3]);
+    r[i] = _mm512_castpd_ps(_mm512_maskz_unpacklo_pd(pairs, a, c));
+    r[i + 1] = _mm512_castpd_ps(_mm512_maskz_unpackhi_pd(pairs, a, c));
+    r[i + 2] = _mm512_castpd_ps(_mm512_maskz_unpacklo_pd(pairs, b, d));
+    r[i + 3] = _mm512_castpd_ps(_mm512_maskz_unpackhi_pd(pairs, b, d));
+  }
+  // Now 128-bit part L of r[4i + q] holds column 4L + q of rows 4i to 4i + 3.
+  for (int q = 0; q < 4; ++q) {
+    const __m512 ab02 = _mm512_maskz_shuffle_f32x4(all, r[q], r[4 + q], _MM_SHUFFLE(2, 0, 2, 0));
+    const __m512 ab13 = _mm512_maskz_shuffle_f32x4(all, r[q], r[4 + q], _MM_SHUFFLE(3, 1, 3, 1));
+    const __m512 cd02 = _mm512_maskz_shuffle_f32x4(all, r[8 + q], r[12 + q], _MM_SHUFFLE(2, 0, 2, 0));
+    const __m512 cd13 = _mm512_maskz_shuffle_f32x4(all, r[8 + q], r[12 + q], _MM_SHUFFLE(3, 1, 3, 1));
+    t[q] = _mm512_maskz_shuffle_f32x4(all, ab02, cd02, _MM_SHUFFLE(2, 0, 2, 0));
+    t[4 + q] = _mm512_maskz_shuffle_f32x4(all, ab13, cd13, _MM_SHUFFLE(2, 0, 2, 0));
+    t[8 + q] = _mm512_maskz_shuffle_f32x4(all, ab02, cd02, _MM_SHUFFLE(3, 1, 3, 1));
+    t[12 + q] = _mm512_maskz_shuffle_f32x4(all, ab13, cd13, _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  for (int i = 0; i < 16; ++i) r[i] = t[i];
+}
+
 struct Lane16 {
   static constexpr int Width = 16;
   static constexpr int Align = 64;
@@ -24,6 +56,28 @@ struct Lane16 {
   TALVARA_ALWAYS_INLINE explicit Lane16(__m512 v) : V(v) {}
   static TALVARA_ALWAYS_INLINE Lane16 Load(const float* p) { return Lane16(_mm512_load_ps(p)); }
   static TALVARA_ALWAYS_INLINE void Store(float* p, Lane16 l) { _mm512_store_ps(p, l.V); }
+  // The first Words words at each of sixteen places, as columns: lane k of
+  // out[w] is word w at place k. Masked, so no byte past them is read.
+  template <int Words>
+  static TALVARA_ALWAYS_INLINE void LoadColumns(const void* const* at, Lane16 (&out)[Words]) {
+    static_assert(Words >= 1 && Words <= Width);
+    constexpr auto mask = static_cast<__mmask16>((1u << Words) - 1);
+    __m512 r[16];
+    for (int k = 0; k < 16; ++k) r[k] = _mm512_maskz_loadu_ps(mask, at[k]);
+    Transpose16(r);
+    for (int w = 0; w < Words; ++w) out[w] = Lane16(r[w]);
+  }
+  // The reverse: word w at place k becomes lane k of in[w]; nothing else is
+  // written. Places named twice take the later lane.
+  template <int Words>
+  static TALVARA_ALWAYS_INLINE void StoreColumns(void* const* at, const Lane16 (&in)[Words]) {
+    static_assert(Words >= 1 && Words <= Width);
+    constexpr auto mask = static_cast<__mmask16>((1u << Words) - 1);
+    __m512 r[16];
+    for (int w = 0; w < 16; ++w) r[w] = w < Words ? in[w].V : _mm512_setzero_ps();
+    Transpose16(r);
+    for (int k = 0; k < 16; ++k) _mm512_mask_storeu_ps(at[k], mask, r[k]);
+  }
 };
 
 TALVARA_ALWAYS_INLINE Lane16 operator+(Lane16 a, Lane16 b) { return Lane16(_mm512_add_ps(a.V, b.V)); }

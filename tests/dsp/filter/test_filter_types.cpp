@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <limits>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dsp/filter/BiquadFilters.h"
@@ -612,6 +614,112 @@ TEST(FilterGroups, GroupPassesEqualEachFiltersOwnChunks) {
           }
   LimitLanes(16);
 }
+
+#ifdef TALVARA_WIDE_LANES
+namespace {
+
+// Sixteen cores, each followed by guard words, set to coefficients and
+// state of each design (the clipped design with all three taps).
+template <typename Core>
+struct Guarded {
+  Core C;
+  uint32_t Guard[3];
+};
+constexpr uint32_t GuardBits = 0x7FC0BEEF;
+
+template <typename Core>
+void SetCore(Core& c, int k, int s) {
+  const float f = 0.05f + 0.055f * static_cast<float>(k) + 0.02f * static_cast<float>(s);
+  if constexpr (std::is_same_v<Core, FilterCores::FourPoleFeedback>) {
+    c.F = f;
+    c.Feedback = 0.2f * static_cast<float>(k % 5);
+    c.Gain = 0.35f * f * f;
+    c.In2 = c.Y3 = 0.01f * static_cast<float>(k);
+  } else {
+    c.P = f;
+    c.K = 2.0f * f - 1.0f;
+    c.R = 0.1f * static_cast<float>(k % 9);
+    if constexpr (std::is_same_v<Core, FilterCores::FourPoleClipped>) {
+      c.Mode = static_cast<int16_t>(k % 3);
+      c.B2 = 0.001f * static_cast<float>(k);
+    } else {
+      c.Y2 = c.Z1 = 0.01f * static_cast<float>(k);
+    }
+  }
+}
+
+template <typename Core>
+void CheckWidestPass(bool pair) {
+  constexpr int W = FilterLanes::WidestWidth;
+  const int n = 37;
+  Guarded<Core> slot[2][W], plain[2][W];
+  for (int s = 0; s < 2; ++s)
+    for (int k = 0; k < W; ++k) {
+      SetCore(slot[s][k].C, k, s);
+      for (uint32_t& g : slot[s][k].Guard) g = GuardBits;
+    }
+  std::memcpy(plain, slot, sizeof slot);
+  std::vector<std::vector<float>> chunks(W, std::vector<float>(n)), own;
+  for (int k = 0; k < W; ++k)
+    for (int i = 0; i < n; ++i)
+      chunks[k][i] = (k % 4 == 0 ? 3000.0f : 1.0f) * ConstantBuffers::Noise[(i + 131 * k) % ConstantBuffers::Length];
+  chunks[3][5] = std::numeric_limits<float>::infinity();
+  chunks[6][9] = std::numeric_limits<float>::quiet_NaN();
+  chunks[7][2] = 1e-40f;
+  chunks[8][0] = -0.0f;
+  own = chunks;
+  const float* src[W];
+  float* dst[W];
+  int advance[W];
+  float lastMiddle[W];
+  Core* cores[2][W];
+  for (int k = 0; k < W; ++k) {
+    src[k] = dst[k] = chunks[k].data();
+    advance[k] = 1;
+    cores[0][k] = &slot[0][k].C;
+    cores[1][k] = &slot[1][k].C;
+  }
+  FilterLanes::RunWidest<Core>(cores[0], pair ? cores[1] : nullptr, {src, dst, advance, n, lastMiddle});
+  for (int k = 0; k < W; ++k) {
+    SCOPED_TRACE("chain " + std::to_string(k) + (pair ? " pair" : ""));
+    float middle = 0;
+    for (int i = 0; i < n; ++i) {
+      float y = plain[0][k].C.Step(own[k][i]);
+      FlushDenormal(y);
+      middle = y;
+      if (pair) {
+        y = plain[1][k].C.Step(y);
+        FlushDenormal(y);
+      }
+      own[k][i] = y;
+    }
+    EXPECT_EQ(Bits({chunks[k]}), Bits({own[k]}));
+    if (pair) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(lastMiddle[k]), std::bit_cast<uint32_t>(middle));
+    }
+    // Every byte of each core as its own steps leave it, and nothing past it written.
+    for (int s = 0; s < (pair ? 2 : 1); ++s) EXPECT_EQ(std::memcmp(&slot[s][k], &plain[s][k], sizeof slot[s][k]), 0);
+    if (!pair) {
+      EXPECT_EQ(std::memcmp(&slot[1][k], &plain[1][k], sizeof slot[1][k]), 0);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(FilterGroups, WidestPassMovesCoresAsTheirOwnStepsLeaveThem) {
+  // The sixteen-chain pass moves whole cores in and out as columns of
+  // words: each chain must end as its plain steps leave it, to the byte,
+  // with the words after each core untouched, on loud, infinite, NaN,
+  // denormal and signed-zero input.
+  if (FilterLanes::AvailableWidth() < FilterLanes::WidestWidth) GTEST_SKIP() << "no sixteen-chain lanes here";
+  for (bool pair : {false, true}) {
+    CheckWidestPass<FilterCores::FourPoleFeedback>(pair);
+    CheckWidestPass<FilterCores::FourPoleClipped>(pair);
+    CheckWidestPass<FilterCores::FourPoleBilinear>(pair);
+  }
+}
+#endif
 
 TEST(FilterGroups, PairOfTwoDesignsIsDeclined) {
   static TSampleRateInfo rate(44100, 44);
