@@ -168,6 +168,8 @@ void TDSPXChorus::TickLfos() {
 bool TDSPXChorus::RunAhead(float* left, float* right, const float* noise, const TChunkSetup& c) {
   const int n = c.Count;
   if (n < 4 || Scratch.size() < static_cast<size_t>(ScratchRows) * n) return false;
+  // The paired loads below read one sample past a line's length.
+  if (c.LengthL >= LineLeft.Capacity || c.LengthR >= LineRight.Capacity) return false;
   const int lengths[LfoCount] = {c.LengthL, c.LengthL, c.LengthR, c.LengthR};
   const float sizes[LfoCount] = {c.SizeL, c.SizeL, c.SizeR, c.SizeR};
   // Offsets behind the write position at the chunk's two ends; the
@@ -189,13 +191,14 @@ bool TDSPXChorus::RunAhead(float* left, float* right, const float* noise, const 
   const int starts[LfoCount] = {c.PositionL, c.PositionL, c.PositionR, c.PositionR};
   const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), invN = _mm_set1_ps(c.InvN);
   const __m128 spm = _mm_set1_ps(c.Spm);
-  const __m128i step4 = _mm_set1_epi32(4), oneI = _mm_set1_epi32(1);
+  const __m128i step4 = _mm_set1_epi32(4);
   for (int t = 0; t < LfoCount; ++t) {
     const __m128 prev = _mm_set1_ps(Previous[t]), delta = _mm_set1_ps(c.Delta[t]), size = _mm_set1_ps(sizes[t]);
     const int length = lengths[t];
     const __m128 len = _mm_set1_ps(static_cast<float>(length));
     const __m128i lenI = _mm_set1_epi32(length), lastIndex = _mm_set1_epi32(length - 1);
     const float* line = lines[t];
+    const __m128 first = _mm_set1_ps(line[0]);
     __m128i index = _mm_setr_epi32(0, 1, 2, 3);
     __m128i pos = _mm_add_epi32(_mm_set1_epi32(starts[t]), index);
     int i = 0;
@@ -213,13 +216,20 @@ bool TDSPXChorus::RunAhead(float* left, float* right, const float* noise, const 
       const __m128i over = _mm_cmpgt_epi32(j, lastIndex);
       j = _mm_or_si128(_mm_and_si128(over, lastIndex), _mm_andnot_si128(over, j));
       const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(j));
-      __m128i next = _mm_add_epi32(j, oneI);
-      next = _mm_andnot_si128(_mm_cmpeq_epi32(next, lenI), next);
-      alignas(16) int32_t ji[4], ni[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(ji), j);
-      _mm_store_si128(reinterpret_cast<__m128i*>(ni), next);
-      const __m128 a = _mm_setr_ps(line[ji[0]], line[ji[1]], line[ji[2]], line[ji[3]]);
-      const __m128 b = _mm_setr_ps(line[ni[0]], line[ni[1]], line[ni[2]], line[ni[3]]);
+      // Each lane's two samples in one load: line[j] and line[j + 1]. The
+      // line's storage reaches past its length, so j + 1 = length is still
+      // inside it; such a lane takes line[0] instead, as ReadTap does.
+      const int j0 = _mm_cvtsi128_si32(j), j1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, _MM_SHUFFLE(1, 1, 1, 1))),
+                j2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, _MM_SHUFFLE(2, 2, 2, 2))),
+                j3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, _MM_SHUFFLE(3, 3, 3, 3)));
+      const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(line + j0)),
+                                      reinterpret_cast<const __m64*>(line + j1));
+      const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(line + j2)),
+                                      reinterpret_cast<const __m64*>(line + j3));
+      const __m128 a = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 wrapped = _mm_castsi128_ps(_mm_cmpeq_epi32(j, lastIndex));
+      const __m128 b = _mm_or_ps(_mm_andnot_ps(wrapped, _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1))),
+                                 _mm_and_ps(wrapped, first));
       _mm_storeu_ps(taps[t] + i, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, f), a), _mm_mul_ps(f, b)));
       index = _mm_add_epi32(index, step4);
       pos = _mm_add_epi32(pos, step4);
