@@ -17,23 +17,23 @@ struct TBiquadQuad {
       const float parts[9] = {s.b0, s.b1, s.b2, s.a1, s.a2, s.x1, s.x2, s.y1, s.y2};
       for (int p = 0; p < 9; ++p) v[p][m] = parts[p];
     }
-    c0 = _mm_load_ps(v[0]);
-    c1 = _mm_load_ps(v[1]);
-    c2 = _mm_load_ps(v[2]);
-    d1 = _mm_load_ps(v[3]);
-    d2 = _mm_load_ps(v[4]);
-    x1 = _mm_load_ps(v[5]);
-    x2 = _mm_load_ps(v[6]);
-    y1 = _mm_load_ps(v[7]);
-    y2 = _mm_load_ps(v[8]);
+    c0 = _mm_loadu_ps(v[0]);
+    c1 = _mm_loadu_ps(v[1]);
+    c2 = _mm_loadu_ps(v[2]);
+    d1 = _mm_loadu_ps(v[3]);
+    d2 = _mm_loadu_ps(v[4]);
+    x1 = _mm_loadu_ps(v[5]);
+    x2 = _mm_loadu_ps(v[6]);
+    y1 = _mm_loadu_ps(v[7]);
+    y2 = _mm_loadu_ps(v[8]);
   }
   // The state of the first `count` lanes back into their sections.
   void Store(TBiquadSection* const* sections, int count) const {
     alignas(16) float v[4][4];
-    _mm_store_ps(v[0], x1);
-    _mm_store_ps(v[1], x2);
-    _mm_store_ps(v[2], y1);
-    _mm_store_ps(v[3], y2);
+    _mm_storeu_ps(v[0], x1);
+    _mm_storeu_ps(v[1], x2);
+    _mm_storeu_ps(v[2], y1);
+    _mm_storeu_ps(v[3], y2);
     for (int m = 0; m < 4 && m < count; ++m) {
       TBiquadSection& s = *sections[m];
       s.x1 = v[0][m];

@@ -72,7 +72,7 @@ void RunQuads(TBiquadSection* const* sections, float* const* values, int count, 
     for (int r = 0; r < R; ++r) {
       alignas(16) float v[4];
       for (int m = 0; m < 4; ++m) v[m] = src[4 * r + m][i];
-      _mm_store_ps(v, q[r].Step(_mm_load_ps(v)));
+      _mm_storeu_ps(v, q[r].Step(_mm_loadu_ps(v)));
       for (int m = 0; m < 4; ++m)
         if (dst[4 * r + m]) dst[4 * r + m][i] = v[m];
     }
