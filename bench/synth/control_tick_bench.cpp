@@ -48,7 +48,8 @@ class TTickSynth : public TRivuvIdarXSPSynth {
     auto& v = static_cast<TDSPSynthVoice1&>(*made);
     v.Lfo[0].SetWaveform(6);
     if (Patch != Defaults) {
-      for (TDSPMultiFilter* f : {&v.Filter1L, &v.Filter1R, &v.Filter2L, &v.Filter2R}) f->SetFilterType(9);  // "24DB LP3"
+      for (TDSPMultiFilter* f : {&v.Filter1L, &v.Filter1R, &v.Filter2L, &v.Filter2R})
+        f->SetFilterType(9);  // "24DB LP3"
       v.ShaperL.SetShapeType(1);
       v.ShaperR.SetShapeType(1);
       v.Sequencer1.SetPower(true);
