@@ -12,6 +12,8 @@
 // there is shared with other files).
 #pragma once
 
+#include <atomic>
+
 #include "dsp/DSPMath.h"
 
 namespace ShaperLanes {
@@ -127,8 +129,10 @@ struct SignedRoot {
 
 #ifdef TALVARA_WIDE_SHAPES
 // Lanes of the widest pass that runs: 16 (AVX-512), 8 (AVX2) or 4 (SSE2),
-// never more than tests allow through LimitWidth.
-int Width();
+// never more than tests allow through LimitWidth. Zero until the library's
+// static data is set up, which the shapes take as four.
+extern std::atomic<int> ChosenWidth;
+TALVARA_ALWAYS_INLINE int Width() { return ChosenWidth.load(std::memory_order_relaxed); }
 void LimitWidth(int lanes);
 // Shapes the first `count` rounded down to a multiple of eight and returns
 // how many it shaped.

@@ -40,7 +40,10 @@ struct Lane8 {
 }  // namespace
 
 template <class Curve>
-int RunWide(const Curve& curve, float* values, int count) {
+int RunWide(const Curve& settings, float* values, int count) {
+  // A copy of its own, so the stores to the chunk cannot be taken to change
+  // the settings and the loop keeps them in registers.
+  const Curve curve = settings;
   int i = 0;
   for (; i + 8 <= count; i += 8) Lane8::Store(values + i, curve.template At<Lane8>(Lane8::Load(values + i)));
   return i;

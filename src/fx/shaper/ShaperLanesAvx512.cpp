@@ -46,7 +46,10 @@ struct Lane16 {
 }  // namespace
 
 template <class Curve>
-int RunWidest(const Curve& curve, float* values, int count) {
+int RunWidest(const Curve& settings, float* values, int count) {
+  // A copy of its own, so the stores to the chunk cannot be taken to change
+  // the settings and the loop keeps them in registers.
+  const Curve curve = settings;
   int i = 0;
   for (; i + 16 <= count; i += 16) _mm512_storeu_ps(values + i, curve.template At<Lane16>(_mm512_loadu_ps(values + i)));
   if (i < count) {
