@@ -91,9 +91,10 @@ void BM_FilterGroup(benchmark::State& state) {
 #endif
 }
 // (type, chains, pair, widest lanes): the four-stage designs, a state-variable and a biquad type;
-// the heavy patch's voice group (sixteen chains of two "24DB LP3") at each width.
-BENCHMARK(BM_FilterGroup)->ArgsProduct({{7, 8, 9, 13, 20}, {8, 16}, {0, 1}, {16}});
-BENCHMARK(BM_FilterGroup)->ArgsProduct({{9}, {16}, {1}, {4, 8}});
+// the heavy patch's voice group (thirty-two chains of two "24DB LP3") at each width, and
+// groups of sixteen, which take one sixteen-chain register where thirty-two take two.
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{7, 8, 9, 13, 20}, {8, 16, 32}, {0, 1}, {16}});
+BENCHMARK(BM_FilterGroup)->ArgsProduct({{9}, {16, 32}, {1}, {4, 8}});
 // Single-biquad groups of the sizes a voice slot's channel pair and the
 // X-filter's stages make.
 BENCHMARK(BM_FilterGroup)->ArgsProduct({{0, 20}, {2, 4}, {0}, {16}});

@@ -48,7 +48,7 @@ class TDSPFilter : public TDSPControl {
   // having done nothing, when the design has no such pass or the group holds
   // a filter of another design or more than MaxChunkGroup filters; the caller
   // then runs each ProcessChunk. Each filter's result is exactly its own.
-  static constexpr int MaxChunkGroup = 16;
+  static constexpr int MaxChunkGroup = 32;
   virtual bool ProcessChunkGroup(TDSPFilter* const* /*filters*/, float* const* /*values*/, int /*count*/) {
     return false;
   }
@@ -308,8 +308,10 @@ class TCoreFilter : public TDSPFilter {
   static constexpr bool LaneCore = requires { typename Core::template Rebind<FilterLanes::Lane4>; };
 
   // `count` chains through the filters `first` and, unless it is null,
-  // `second`, in lane cores of four chains, or of eight where the processor
-  // has the wider registers.
+  // `second`, in lane cores of four chains, or of eight or sixteen where the
+  // processor has the wider registers. A pass holds up to sixteen chains,
+  // or thirty-two in sixteen-chain lanes; a larger group runs in two.
+  static constexpr int PassChains = 16;
   static void RunLanes(TCoreFilter* const* first, TCoreFilter* const* second, float* const* values, int count) {
     const int n = first[0]->RateInfo->ChunkLastIndex + 1;
     if (n <= 0) return;
@@ -320,6 +322,11 @@ class TCoreFilter : public TDSPFilter {
     // an eight-chain one.
     if (width == FilterLanes::WidestWidth && count <= FilterLanes::WideWidth) width = FilterLanes::WideWidth;
 #endif
+    if (count > (width >= PassChains ? 2 * PassChains : PassChains)) {
+      RunLanes(first, second, values, PassChains);
+      RunLanes(first + PassChains, second ? second + PassChains : nullptr, values + PassChains, count - PassChains);
+      return;
+    }
     const int vectors = (count + width - 1) / width;
     const int chains = vectors * width;
     // Lanes without a chain run a cleared copy of chain 0's core on silence
@@ -348,7 +355,7 @@ class TCoreFilter : public TDSPFilter {
     Core* const* later = second ? cores[1] : nullptr;
 #ifdef TALVARA_WIDE_LANES
     if (width == FilterLanes::WidestWidth)
-      FilterLanes::RunWidest<Core>(cores[0], later, io);
+      FilterLanes::RunWidest<Core>(cores[0], later, io, vectors);
     else if (width == FilterLanes::WideWidth)
       FilterLanes::RunWide<Core>(cores[0], later, io, vectors);
     else

@@ -244,9 +244,9 @@ void LimitLaneWidth(int width);
 // filters per chain unless `second` is null.
 template <typename Core>
 void RunWide(Core* const* first, Core* const* second, const GroupIo& io, int vectors);
-// RunLaneKernel of one sixteen-chain register.
+// RunLaneKernel of sixteen-chain lanes: `vectors` (1 or 2) registers.
 template <typename Core>
-void RunWidest(Core* const* first, Core* const* second, const GroupIo& io);
+void RunWidest(Core* const* first, Core* const* second, const GroupIo& io, int vectors);
 #endif
 
 }  // namespace FilterLanes

@@ -4,7 +4,9 @@
 // file, everything compiled here for the wider instructions is this file's
 // own. Sixteen chains fill one register, so a voice group's sixteen chains
 // take half the instructions of two eight-chain registers, and the state of
-// both filters stays in registers.
+// both filters stays in registers. A step's recursion is a chain of about
+// 46 cycles of dependent operations that fills little of the processor, so
+// a group of thirty-two chains runs two registers side by side.
 #include "dsp/filter/FilterLaneKernel.h"
 #include "dsp/filter/ResonantFilters.h"
 
@@ -120,19 +122,26 @@ TALVARA_ALWAYS_INLINE void Scatter(const Lane16& l, F&... v) {
 }  // namespace
 
 template <typename Core>
-void RunWidest(Core* const* first, Core* const* second, const GroupIo& io) {
-  if (second)
-    RunLaneKernel<Lane16, 1, true>(first, second, io);
-  else
-    RunLaneKernel<Lane16, 1, false>(first, second, io);
+void RunWidest(Core* const* first, Core* const* second, const GroupIo& io, int vectors) {
+  if (second) {
+    if (vectors == 1)
+      RunLaneKernel<Lane16, 1, true>(first, second, io);
+    else
+      RunLaneKernel<Lane16, 2, true>(first, second, io);
+  } else {
+    if (vectors == 1)
+      RunLaneKernel<Lane16, 1, false>(first, second, io);
+    else
+      RunLaneKernel<Lane16, 2, false>(first, second, io);
+  }
 }
 
 template void RunWidest<FilterCores::FourPoleFeedback>(FilterCores::FourPoleFeedback* const*,
-                                                       FilterCores::FourPoleFeedback* const*, const GroupIo&);
+                                                       FilterCores::FourPoleFeedback* const*, const GroupIo&, int);
 template void RunWidest<FilterCores::FourPoleClipped>(FilterCores::FourPoleClipped* const*,
-                                                      FilterCores::FourPoleClipped* const*, const GroupIo&);
+                                                      FilterCores::FourPoleClipped* const*, const GroupIo&, int);
 template void RunWidest<FilterCores::FourPoleBilinear>(FilterCores::FourPoleBilinear* const*,
-                                                       FilterCores::FourPoleBilinear* const*, const GroupIo&);
+                                                       FilterCores::FourPoleBilinear* const*, const GroupIo&, int);
 
 }  // namespace FilterLanes
 

@@ -565,7 +565,7 @@ TEST(FilterGroups, GroupPassesEqualEachFiltersOwnChunks) {
   for (int width : {4, 8, 16})
     for (TSampleRateInfo* rate : {&r43, &r44, &r101})
       for (int t = 0; t < FilterTypes::Count; ++t)
-        for (int count : {1, 2, 3, 5, 8, 11, TDSPFilter::MaxChunkGroup})
+        for (int count : {1, 2, 3, 5, 8, 11, 16, 20, TDSPFilter::MaxChunkGroup})
           for (bool pair : {false, true}) {
             SCOPED_TRACE(std::string(FilterTypeName(t)) + " chains " + std::to_string(count) + (pair ? " pair" : "") +
                          " chunk " + std::to_string(rate->ChunkSize) + " lanes " + std::to_string(width));
@@ -629,7 +629,7 @@ constexpr uint32_t GuardBits = 0x7FC0BEEF;
 
 template <typename Core>
 void SetCore(Core& c, int k, int s) {
-  const float f = 0.05f + 0.055f * static_cast<float>(k) + 0.02f * static_cast<float>(s);
+  const float f = 0.05f + 0.055f * static_cast<float>(k % 16) + 0.02f * static_cast<float>(s + k / 16);
   if constexpr (std::is_same_v<Core, FilterCores::FourPoleFeedback>) {
     c.F = f;
     c.Feedback = 0.2f * static_cast<float>(k % 5);
@@ -649,10 +649,11 @@ void SetCore(Core& c, int k, int s) {
 }
 
 template <typename Core>
-void CheckWidestPass(bool pair) {
-  constexpr int W = FilterLanes::WidestWidth;
+void CheckWidestPass(bool pair, int vectors) {
+  const int W = FilterLanes::WidestWidth * vectors;
   const int n = 37;
-  Guarded<Core> slot[2][W], plain[2][W];
+  constexpr int Most = 2 * FilterLanes::WidestWidth;
+  Guarded<Core> slot[2][Most], plain[2][Most];
   for (int s = 0; s < 2; ++s)
     for (int k = 0; k < W; ++k) {
       SetCore(slot[s][k].C, k, s);
@@ -668,20 +669,20 @@ void CheckWidestPass(bool pair) {
   chunks[7][2] = 1e-40f;
   chunks[8][0] = -0.0f;
   own = chunks;
-  const float* src[W];
-  float* dst[W];
-  int advance[W];
-  float lastMiddle[W];
-  Core* cores[2][W];
+  const float* src[Most];
+  float* dst[Most];
+  int advance[Most];
+  float lastMiddle[Most];
+  Core* cores[2][Most];
   for (int k = 0; k < W; ++k) {
     src[k] = dst[k] = chunks[k].data();
     advance[k] = 1;
     cores[0][k] = &slot[0][k].C;
     cores[1][k] = &slot[1][k].C;
   }
-  FilterLanes::RunWidest<Core>(cores[0], pair ? cores[1] : nullptr, {src, dst, advance, n, lastMiddle});
+  FilterLanes::RunWidest<Core>(cores[0], pair ? cores[1] : nullptr, {src, dst, advance, n, lastMiddle}, vectors);
   for (int k = 0; k < W; ++k) {
-    SCOPED_TRACE("chain " + std::to_string(k) + (pair ? " pair" : ""));
+    SCOPED_TRACE("chain " + std::to_string(k) + " of " + std::to_string(W) + (pair ? " pair" : ""));
     float middle = 0;
     for (int i = 0; i < n; ++i) {
       float y = plain[0][k].C.Step(own[k][i]);
@@ -708,16 +709,17 @@ void CheckWidestPass(bool pair) {
 }  // namespace
 
 TEST(FilterGroups, WidestPassMovesCoresAsTheirOwnStepsLeaveThem) {
-  // The sixteen-chain pass moves whole cores in and out as columns of
-  // words: each chain must end as its plain steps leave it, to the byte,
+  // The sixteen-chain pass (one register or two) moves whole cores in and
+  // out as columns of words: each chain must end as its plain steps leave it, to the byte,
   // with the words after each core untouched, on loud, infinite, NaN,
   // denormal and signed-zero input.
   if (FilterLanes::AvailableWidth() < FilterLanes::WidestWidth) GTEST_SKIP() << "no sixteen-chain lanes here";
-  for (bool pair : {false, true}) {
-    CheckWidestPass<FilterCores::FourPoleFeedback>(pair);
-    CheckWidestPass<FilterCores::FourPoleClipped>(pair);
-    CheckWidestPass<FilterCores::FourPoleBilinear>(pair);
-  }
+  for (int vectors : {1, 2})
+    for (bool pair : {false, true}) {
+      CheckWidestPass<FilterCores::FourPoleFeedback>(pair, vectors);
+      CheckWidestPass<FilterCores::FourPoleClipped>(pair, vectors);
+      CheckWidestPass<FilterCores::FourPoleBilinear>(pair, vectors);
+    }
 }
 #endif
 
