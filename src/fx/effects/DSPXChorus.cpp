@@ -185,8 +185,13 @@ bool TDSPXChorus::RunAhead(float* left, float* right, const float* noise, const 
   }
   float* taps[LfoCount];
   for (int t = 0; t < LfoCount; ++t) taps[t] = Scratch.data() + static_cast<size_t>(t) * n;
-  float* outL = Scratch.data() + static_cast<size_t>(LfoCount) * n;
-  float* outR = outL + n;
+  // The chunk's line samples go straight into a line that does not wrap
+  // inside the chunk (the taps have all been read by then), else through
+  // scratch rows.
+  const bool directL = c.PositionL + n <= c.LengthL, directR = c.PositionR + n <= c.LengthR;
+  float* const rowL = Scratch.data() + static_cast<size_t>(LfoCount) * n;
+  float* const outL = directL ? c.LineL + c.PositionL : rowL;
+  float* const outR = directR ? c.LineR + c.PositionR : rowL + n;
   const float* lines[LfoCount] = {c.LineL, c.LineL, c.LineR, c.LineR};
   const int starts[LfoCount] = {c.PositionL, c.PositionL, c.PositionR, c.PositionR};
   const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), invN = _mm_set1_ps(c.InvN);
@@ -290,8 +295,8 @@ bool TDSPXChorus::RunAhead(float* left, float* right, const float* noise, const 
     std::copy(from, from + first, line + start);
     std::copy(from + first, from + n, line);
   };
-  store(c.LineL, c.LengthL, c.PositionL, outL);
-  store(c.LineR, c.LengthR, c.PositionR, outR);
+  if (!directL) store(c.LineL, c.LengthL, c.PositionL, outL);
+  if (!directR) store(c.LineR, c.LengthR, c.PositionR, outR);
   return true;
 }
 #else

@@ -185,8 +185,11 @@ bool TDSPXDelay::RunUnfiltered(float* left, float* right, const float* noise, fl
       PositionLeft >= lenL || PositionRight < 0 || PositionRight >= lenR ||
       WetBufferLeft.size() < static_cast<size_t>(n) || WetBufferRight.size() < static_cast<size_t>(n))
     return false;
-  float* yl = WetBufferLeft.data();
-  float* yr = WetBufferRight.data();
+  // A line that does not wrap inside the chunk is worked on in place; one
+  // that does, through a copy of its stretch.
+  const bool directL = PositionLeft + n <= lenL, directR = PositionRight + n <= lenR;
+  float* yl = directL ? LineLeft.Data + PositionLeft : WetBufferLeft.data();
+  float* yr = directR ? LineRight.Data + PositionRight : WetBufferRight.data();
   // The chunk's stretch of each line, split where it wraps.
   auto gather = [n](const float* line, int length, int start, float* to) {
     const int first = std::min(n, length - start);
@@ -198,8 +201,8 @@ bool TDSPXDelay::RunUnfiltered(float* left, float* right, const float* noise, fl
     std::copy(from, from + first, line + start);
     std::copy(from + first, from + n, line);
   };
-  gather(LineLeft.Data, lenL, PositionLeft, yl);
-  gather(LineRight.Data, lenR, PositionRight, yr);
+  if (!directL) gather(LineLeft.Data, lenL, PositionLeft, yl);
+  if (!directR) gather(LineRight.Data, lenR, PositionRight, yr);
   const __m128 dryL = _mm_set1_ps(DryLeft), wetL = _mm_set1_ps(WetLeft), dryR = _mm_set1_ps(DryRight),
                wetR = _mm_set1_ps(WetRight), vfbL = _mm_set1_ps(fbL), vfbR = _mm_set1_ps(fbR),
                l2r = _mm_set1_ps(LeftToRight), r2l = _mm_set1_ps(RightToLeft);
@@ -242,8 +245,8 @@ bool TDSPXDelay::RunUnfiltered(float* left, float* right, const float* noise, fl
     yl[i] = FeedbackLoop::SoftClip(mr * RightToLeft + ml);
     yr[i] = FeedbackLoop::SoftClip(mr + ml * LeftToRight);
   }
-  scatter(LineLeft.Data, lenL, PositionLeft, yl);
-  scatter(LineRight.Data, lenR, PositionRight, yr);
+  if (!directL) scatter(LineLeft.Data, lenL, PositionLeft, yl);
+  if (!directR) scatter(LineRight.Data, lenR, PositionRight, yr);
   PositionLeft += n;
   if (PositionLeft >= lenL) PositionLeft -= lenL;
   PositionRight += n;
