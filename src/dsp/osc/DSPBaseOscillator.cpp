@@ -22,27 +22,6 @@ double TDSPBaseOscillator::ReducedPhase(double phase) const {
   return low + std::fmod(phase - low, double(WrapBy));
 }
 
-// Phase and increment on a grid of 2^-44 with magnitudes below 2^7: every
-// sum of them below 2^8 needs at most 52 bits, so no addition rounds. A
-// float increment is on the grid from 2^-21 (0.02 Hz at 44.1 kHz) up; the
-// phase, a sum of such increments, a reset value and whole wraps, stays on it.
-bool TDSPBaseOscillator::StepsAreExact(int count) const {
-  constexpr double Limit = 128.0;
-  constexpr double Grid = 17592186044416.0;           // 2^44
-  constexpr double RoundDouble = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer below 2^51
-  const double increment = Increment;
-  if (!(std::fabs(Phase) < Limit && increment >= 0 && increment < Limit)) return false;
-  auto onGrid = [](double v) {
-    const double scaled = v * Grid;
-    return (scaled + RoundDouble) - RoundDouble == scaled;
-  };
-  if (!onGrid(Phase) || !onGrid(increment)) return false;
-  // -0 + 0 * Increment is +0: the first phase would lose the sign the walk keeps.
-  if (Phase == 0 && std::signbit(Phase)) return false;
-  const double end = Phase + count * increment;
-  return end <= WrapAt && end < Limit;
-}
-
 void TDSPBaseOscillator::SetFrequency(float f) {
   if (f == Frequency) return;
   Frequency = f;

@@ -7,8 +7,6 @@
 namespace SineRamp {
 
 namespace {
-std::atomic<int> Limit{16};
-
 int Available() {
   // The compiler's processor check also asks the operating system whether
   // it saves the wider registers.
@@ -22,12 +20,13 @@ int Available() {
 }
 }  // namespace
 
-int Width() {
-  const int available = Available(), limit = Limit.load(std::memory_order_relaxed);
-  return available < limit ? available : limit;
-}
+// Chosen when the library loads; read by every chunk without a call.
+std::atomic<int> ChosenWidth{Available()};
 
-void LimitWidth(int lanes) { Limit.store(lanes, std::memory_order_relaxed); }
+void LimitWidth(int lanes) {
+  const int available = Available();
+  ChosenWidth.store(available < lanes ? available : lanes, std::memory_order_relaxed);
+}
 
 }  // namespace SineRamp
 

@@ -4,12 +4,17 @@
 // gain, the same bits as the four-lane path.
 #pragma once
 
+#include <atomic>
+
 namespace SineRamp {
 
 #ifdef TALVARA_WIDE_SINE
 // Lanes of the widest pass that runs: 16 (AVX-512), 8 (AVX2) or 4 (the
 // caller's own SSE2 loop), never more than tests allow through LimitWidth.
-int Width();
+// Zero until the library's static data is set up, which the caller takes
+// as four.
+extern std::atomic<int> ChosenWidth;
+inline int Width() { return ChosenWidth.load(std::memory_order_relaxed); }
 void LimitWidth(int lanes);
 // Writes the first n rounded down to a multiple of eight samples and
 // returns how many it wrote; the caller finishes the rest.
