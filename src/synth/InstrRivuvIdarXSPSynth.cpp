@@ -344,22 +344,51 @@ void TRivuvIdarXSPSynth::TickFilter(TDSPSynthVoice1& v, int filter) {
   }
 }
 
+// The gain chunk: level x (first + second sequencer), of those that are on.
+// Where each sequencer that is on wrote one value over its chunk, every
+// sample's operands are the same, so the one product computed here has the
+// bits of each per-sample one; the voice then knows the chunk is one value.
 void TRivuvIdarXSPSynth::FillGain(TDSPSynthVoice1& v) {
   float* g = v.Sequencer1.OutputBuffer;
   const float* s2 = v.Sequencer2.OutputBuffer;
+  TDSPSequencer& q1 = v.Sequencer1;
+  TDSPSequencer& q2 = v.Sequencer2;
+  // The claims hold for the chunks just written; taken once, so a later tick
+  // that does not run a sequencer cannot reuse them.
+  const bool one1 = q1.ChunkIsOneValue, one2 = q2.ChunkIsOneValue;
+  q1.ChunkIsOneValue = q2.ChunkIsOneValue = false;
+  v.GainIsOneValue = false;
   if (!g) return;
   const float level = v.Velocity * MasterGain;
-  const bool on1 = v.Sequencer1.GetPower(), on2 = v.Sequencer2.GetPower() && s2;
+  const bool on1 = q1.GetPower(), on2 = q2.GetPower() && s2;
   const int n = RateInfo->ChunkSize;
-  for (int j = 0; j < n; ++j) {
-    if (on1 && on2)
-      g[j] = level * (g[j] + s2[j]);
-    else if (on1)
-      g[j] = level * g[j];
-    else if (on2)
-      g[j] = level * s2[j];
-    else
-      g[j] = level;
+  if (n <= 0) return;
+  if (PlainGlue) {
+    for (int j = 0; j < n; ++j) {
+      if (on1 && on2)
+        g[j] = level * (g[j] + s2[j]);
+      else if (on1)
+        g[j] = level * g[j];
+      else if (on2)
+        g[j] = level * s2[j];
+      else
+        g[j] = level;
+    }
+    return;
+  }
+  if ((!on1 || one1) && (!on2 || one2)) {
+    const float a = q1.ChunkValue, b = q2.ChunkValue;
+    const float u = on1 && on2 ? level * (a + b) : on1 ? level * a : on2 ? level * b : level;
+    std::fill(g, g + n, u);
+    v.GainIsOneValue = true;
+    return;
+  }
+  if (on1 && on2) {
+    for (int j = 0; j < n; ++j) g[j] = level * (g[j] + s2[j]);
+  } else if (on1) {
+    for (int j = 0; j < n; ++j) g[j] = level * g[j];
+  } else {
+    for (int j = 0; j < n; ++j) g[j] = level * s2[j];
   }
 }
 
@@ -454,10 +483,14 @@ void TRivuvIdarXSPSynth::ChainSources(TDSPSynthVoice1& v) {
   const int n = RateInfo->ChunkSize;
   v.BeginChunk(n);
   v.Envelope1.ProcessChunk(v.Envelope1.OutputBuffer);
-  if (v.Envelope2.Elapsed < v.Envelope2.DelayLength)
+  v.Env1IsOneValue = v.Envelope1.ChunkIsOneValue && !PlainGlue;
+  if (v.Envelope2.Elapsed < v.Envelope2.DelayLength) {
     std::fill(e2, e2 + n, 0.0f);
-  else
+    v.Env2IsOneValue = !PlainGlue;
+  } else {
     v.Envelope2.ProcessChunk(e2);
+    v.Env2IsOneValue = v.Envelope2.ChunkIsOneValue && !PlainGlue;
+  }
   v.Oscillator.ProcessChunk(v.Oscillator.OutputBuffer);
   v.FinishSources(n);
 }
@@ -468,10 +501,21 @@ void TRivuvIdarXSPSynth::ChainFront(TDSPSynthVoice1& v, float* left, float* righ
   float* o = v.Oscillator.OutputBuffer;
   const int n = RateInfo->ChunkSize;
   ChainSources(v);
-  for (int j = 0; j < n; ++j) {
-    const float x = (OscEnv1 * e1[j] + OscEnv2 * e2[j]) * o[j];
-    left[j] = x * PanL;
-    right[j] = x * PanR;
+  const float panL = PanL, panR = PanR;
+  if (v.Env1IsOneValue && v.Env2IsOneValue) {
+    // The oscillator's level is one number, from the operands of every sample.
+    const float level = OscEnv1 * e1[0] + OscEnv2 * e2[0];
+    for (int j = 0; j < n; ++j) {
+      const float x = level * o[j];
+      left[j] = x * panL;
+      right[j] = x * panR;
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      const float x = (OscEnv1 * e1[j] + OscEnv2 * e2[j]) * o[j];
+      left[j] = x * panL;
+      right[j] = x * panR;
+    }
   }
   RunShapers(v, 0, left, right);
 }
@@ -576,7 +620,12 @@ void TRivuvIdarXSPSynth::RenderVoiceChunk(TDSPXVoice& voice, int position) {
   if (direct && MixFlatEnvelopes(v, position)) return;
 
   // The oscillator's chunk becomes the panned-before signal x in place.
-  for (int j = 0; j < n; ++j) o[j] = (OscEnv1 * e1[j] + OscEnv2 * e2[j]) * o[j];
+  if (v.Env1IsOneValue && v.Env2IsOneValue) {
+    const float level = OscEnv1 * e1[0] + OscEnv2 * e2[0];
+    for (int j = 0; j < n; ++j) o[j] = level * o[j];
+  } else {
+    for (int j = 0; j < n; ++j) o[j] = (OscEnv1 * e1[j] + OscEnv2 * e2[j]) * o[j];
+  }
 
   if (direct) {
     // Nothing between pan and amplitude: one pass, with the same products
@@ -606,7 +655,9 @@ bool TRivuvIdarXSPSynth::MixFlatEnvelopes(TDSPSynthVoice1& v, int position) {
   const float* e2 = v.Envelope2.OutputBuffer;
   const float* o = v.Oscillator.OutputBuffer;
   const float* g = v.Sequencer1.OutputBuffer;
-  if (n <= 0 || !AmpStage::FlatChunk(e1, n) || !AmpStage::FlatChunk(e2, n)) return false;
+  if (n <= 0) return false;
+  if (PlainGlue ? !AmpStage::FlatChunk(e1, n) || !AmpStage::FlatChunk(e2, n) : !v.Env1IsOneValue || !v.Env2IsOneValue)
+    return false;
   const float level = OscEnv1 * e1[0] + OscEnv2 * e2[0];
   const float f1 = AmpEnv1 == 0 ? 1.0f : AmpStage::DepthFactor(Curve1, e1[0], AmpEnv1);
   const float f2 = AmpEnv2 == 0 ? 1.0f : AmpStage::DepthFactor(Curve2, e2[0], AmpEnv2);
@@ -614,7 +665,7 @@ bool TRivuvIdarXSPSynth::MixFlatEnvelopes(TDSPSynthVoice1& v, int position) {
   const float panL = PanL, panR = PanR;
   float* __restrict mixL = MixL + position;
   float* __restrict mixR = MixR + position;
-  if (AmpStage::FlatChunk(g, n)) {
+  if (PlainGlue ? AmpStage::FlatChunk(g, n) : v.GainIsOneValue) {
     const float u = f * g[0];
     for (int j = 0; j < n; ++j) {
       const float x = level * o[j];
@@ -652,8 +703,9 @@ void TRivuvIdarXSPSynth::MixChunk(TDSPSynthVoice1& v, const float* left, const f
   float* __restrict mixL = MixL + position;
   float* __restrict mixR = MixR + position;
   const float a1 = AmpEnv1, a2 = AmpEnv2;
-  const bool flat1 = a1 == 0 || AmpStage::FlatChunk(e1, n);
-  const bool flat2 = a2 == 0 || AmpStage::FlatChunk(e2, n);
+  const bool plain = PlainGlue;
+  const bool flat1 = a1 == 0 || (plain ? AmpStage::FlatChunk(e1, n) : v.Env1IsOneValue);
+  const bool flat2 = a2 == 0 || (plain ? AmpStage::FlatChunk(e2, n) : v.Env2IsOneValue);
   const float f1 = a1 == 0 ? 1.0f : flat1 ? AmpStage::DepthFactor(Curve1, e1[0], a1) : 1.0f;
   const float f2 = a2 == 0 ? 1.0f : flat2 ? AmpStage::DepthFactor(Curve2, e2[0], a2) : 1.0f;
   if (!flat1) AmpStage::ShapeDepthChunk(Curve1, e1, a1, n);
@@ -676,7 +728,7 @@ void TRivuvIdarXSPSynth::MixChunk(TDSPSynthVoice1& v, const float* left, const f
   };
   const float f = f1 * f2;
   if (flat1 && flat2) {
-    if (AmpStage::FlatChunk(g, n)) {
+    if (plain ? AmpStage::FlatChunk(g, n) : v.GainIsOneValue) {
       const float u = f * g[0];
       run([u](int) { return u; });
     } else {

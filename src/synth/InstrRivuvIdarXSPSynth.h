@@ -240,6 +240,10 @@ class TRivuvIdarXSPSynth : public TRivuvIdarArpSynth {
   // Runs the tick's plain forms in place of its shortcuts, which must give
   // the same bits; for tests that compare the two.
   bool PlainTick = false;
+  // Runs the gain fill, the chain front and the amplitude stage in their
+  // plain forms, which look at every sample instead of taking the writers'
+  // word that a chunk is one value; for tests that compare the two.
+  bool PlainGlue = false;
 
  protected:
   // Sums that start from +0 never become -0, so with nothing added every

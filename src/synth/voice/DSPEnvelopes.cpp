@@ -254,6 +254,7 @@ void TDSPADSR::Process() { Output = Step() * Level; }
 // the chunk, a fade or ramp) steps.
 void TDSPADSR::ProcessChunk(float* values) {
   const int n = RateInfo->ChunkSize;
+  ChunkIsOneValue = false;
   if (n <= 0) return;
   // Fields read into locals: the stores into `values` could otherwise alias
   // them, and every loop would be guarded or reload them.
@@ -272,6 +273,7 @@ void TDSPADSR::ProcessChunk(float* values) {
       Held = sustain;
       Output = out;
       std::fill(values, values + n, out);
+      ChunkIsOneValue = true;
       return;
     }
     if (cl < attack) {
@@ -304,6 +306,7 @@ void TDSPADSR::ProcessChunk(float* values) {
       Finished = true;
       Output = out;
       std::fill(values, values + n, out);
+      ChunkIsOneValue = true;
       Counter = counter + n;
       return;
     }

@@ -96,6 +96,9 @@ class TDSPEnvelope : public TDSPControl {
   bool Finished = false;
   float Level = 0;
   float RampTarget = 0;
+  // Set by ProcessChunk: every value of the chunk it wrote has the same bits
+  // (a sustain, or silence after the release); false when it cannot tell.
+  bool ChunkIsOneValue = false;
 
  protected:
   void StartDeclick();

@@ -1,5 +1,7 @@
 #include "synth/voice/DSPSequencer.h"
 
+#include <cstring>
+
 #include "dsp/DSPMath.h"
 
 namespace {
@@ -472,8 +474,19 @@ void TDSPSequencer::ProcessIdle(float* out, int n) {
       }
       for (int k = 0; k < 5; ++k) IdleKey[k] = key[k];
       IdleValid = true;
+      // Looked at once per new chunk, so that the ticks that copy it can
+      // say whether it is one value without looking again.
+      uint32_t first = 0, bits = 0, differ = 0;
+      if (n > 0) std::memcpy(&first, IdleChunk.data(), sizeof first);
+      for (const float x : IdleChunk) {
+        std::memcpy(&bits, &x, sizeof bits);
+        differ |= bits ^ first;
+      }
+      IdleOneValue = n > 0 && differ == 0;
     }
     std::copy(IdleChunk.begin(), IdleChunk.end(), out);
+    ChunkIsOneValue = IdleOneValue && n > 0;
+    ChunkValue = n > 0 ? IdleChunk[0] : 0.0f;
   } else {
     for (int i = 0; i < n; ++i) {
       const double v = static_cast<double>(i) / n;
@@ -504,6 +517,8 @@ void TDSPSequencer::Process() {
   if (Quiet && n == QuietChunk && RateInfo->SamplesPerMs == QuietSpm) {
     const float gain = QuietGain;
     if (out) std::fill(out, out + n, gain);
+    ChunkIsOneValue = out != nullptr;
+    ChunkValue = gain;
     // The envelope never cycles with its peak held: no cycle end to check.
     EnvClock += TickRate;
     Clock += TickRate;
@@ -513,6 +528,7 @@ void TDSPSequencer::Process() {
     return;
   }
   Quiet = false;
+  ChunkIsOneValue = false;
   if (!Power || (CycleLimit != 0 && CycleLimit <= Cycles)) {
     ProcessIdle(out, n);
     return;
@@ -603,6 +619,8 @@ void TDSPSequencer::Process() {
         const float gain = steadyGain(prevLevel, prevGate);
         std::fill(out, out + n, gain);
         QuietGain = gain;
+        ChunkIsOneValue = true;
+        ChunkValue = gain;
       } else {
         for (int i = 0; i < n; ++i) {
           const double v = fraction[i];

@@ -127,6 +127,11 @@ class TDSPSequencer final : public TDSPControl {
   float LevelMult = 1;
   float GateMult = 1;
   float PitchMult = 1;
+  // Set by Process when every sample of the gain chunk it wrote holds
+  // ChunkValue, bit for bit; false when it cannot tell. The reader of the
+  // chunk clears it, so a tick that skips Process leaves no stale claim.
+  bool ChunkIsOneValue = false;
+  float ChunkValue = 0;
 
   // Quiet ticks (see Process) on or off; off, every tick takes the full
   // computation, which the quiet ones are held to.
@@ -274,4 +279,5 @@ class TDSPSequencer final : public TDSPControl {
   std::vector<float> IdleChunk;
   double IdleKey[5] = {-1, -1, -1, -1, -1};
   bool IdleValid = false;
+  bool IdleOneValue = false;  // every value of IdleChunk has the same bits
 };

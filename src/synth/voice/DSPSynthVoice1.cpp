@@ -187,6 +187,8 @@ void TDSPSynthVoice1::SetRateInfo(TSampleRateInfo& info) {
   PitchMark = {};
   Oscillator.SetRateInfo(*RateInfo);
   Tuning.SetRateInfo(*RateInfo);
+  // The buffers may have been made anew: nothing is known of their chunks.
+  Env1IsOneValue = Env2IsOneValue = GainIsOneValue = false;
   // The oscillator was rebuilt: there is no old sound left to fade.
   Fading = false;
   ReleasePending = false;
@@ -316,6 +318,7 @@ void TDSPSynthVoice1::FinishSources(int samples) {
     Audible = (HeldEnv1 != 0 || HeldEnv2 != 0) && HeldGain != 0;
     return;
   }
+  Env1IsOneValue = Env2IsOneValue = GainIsOneValue = false;
   constexpr double QuarterTurn = 1.5707963267948966;
   const double out = QuarterTurn / FadeOutLength;
   const double quiet = 2 * QuarterTurn / (FadeLength - FadeOutLength);

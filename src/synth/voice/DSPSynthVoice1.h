@@ -142,6 +142,12 @@ class TDSPSynthVoice1 : public TDSPSynthVoice {
   TDSPOscillator Oscillator;
   TDSPDiatonicTune1 Tuning;
 
+  // The chunks in the envelope buffers and the gain buffer (the first
+  // sequencer's) that hold one value in every sample, as their writers
+  // know; false where that is not known. The fade of a stolen voice, which
+  // rewrites them, clears all three.
+  bool Env1IsOneValue = false, Env2IsOneValue = false, GainIsOneValue = false;
+
  private:
   // The oscillator's pitch state right after the last SetOscillatorPitch;
   // Owner null when there is none to compare with.
