@@ -74,4 +74,37 @@ BENCHMARK(BM_RenderSecond)
     ->Args({32, 1})
     ->Unit(benchmark::kMillisecond);
 
+// The chain's glue (gain fill, chain front, amplitude stage) against its
+// plain forms, which look at every sample of a chunk to find it is one value:
+// 32 held voices at their sustain on the direct chain, the sequencers off or
+// both on in quiet runs. (plain glue, sequencers on)
+void BM_ChainGlue(benchmark::State& state) {
+  constexpr int voices = 32;
+  TBenchSynth s(voices, false, false);
+  s.PitchLfo[0] = 0;
+  s.PlainGlue = state.range(0) != 0;
+  for (int n = 0; n < voices; ++n) {
+    TDSPSynthVoice1& v = *s.SynthVoice(n);
+    for (TDSPSequencer* q : {&v.Sequencer1, &v.Sequencer2}) {
+      q->SetPower(state.range(1) != 0);
+      q->SetBaseLength(120);
+      for (int step = 0; step < TDSPSequencer::MaxSteps; ++step) q->SetStepValue(step, 20);
+    }
+    TMidiMessage m;
+    m.Type = 0x90;
+    m.Number = static_cast<uint16_t>(36 + n);
+    m.Value = 100;
+    s.NoteOn(m);
+  }
+  // Past the attack and decay, so the envelopes hold their sustain.
+  for (int b = 0; b < 400; ++b) s.RenderBlock();
+  for (auto _ : state) {
+    for (int b = 0; b < 1000; ++b) s.RenderBlock();
+    benchmark::DoNotOptimize(s.OutputSum.Buffer.data());
+  }
+  state.counters["s_per_voice_sample"] = benchmark::Counter(
+      static_cast<double>(voices) * Rate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChainGlue)->Args({1, 0})->Args({0, 0})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
 }  // namespace
