@@ -4,23 +4,17 @@
 
 #include <atomic>
 
+#include "dsp/SimdLanes.h"
+
 namespace FilterLanes {
 
 namespace {
 std::atomic<int> Limit{WidestWidth};
 }  // namespace
 
-int AvailableWidth() {
-  // The compiler's processor check also asks the operating system whether
-  // it saves the wider registers.
-  static const int width = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return WidestWidth;
-    if (__builtin_cpu_supports("avx2")) return WideWidth;
-    return 4;
-  }();
-  return width;
-}
+// The widest pass is sixteen chains and the wide one eight: one chain a float lane.
+static_assert(WidestWidth == 16 && WideWidth == 8);
+int AvailableWidth() { return AvailableFloatLanes(); }
 
 int LaneWidth() {
   const int available = AvailableWidth(), limit = Limit.load(std::memory_order_relaxed);
