@@ -290,13 +290,8 @@ bool TDSPXChorus::RunAhead(float* left, float* right, const float* noise, const 
     outR[i] = FeedbackLoop::SoftClip(s + q * c.LeftToRight);
   }
   // The chunk into the lines, split where each wraps.
-  auto store = [n](float* line, int length, int start, const float* from) {
-    const int first = std::min(n, length - start);
-    std::copy(from, from + first, line + start);
-    std::copy(from + first, from + n, line);
-  };
-  if (!directL) store(c.LineL, c.LengthL, c.PositionL, outL);
-  if (!directR) store(c.LineR, c.LengthR, c.PositionR, outR);
+  if (!directL) WriteStretch(c.LineL, c.LengthL, c.PositionL, n, outL);
+  if (!directR) WriteStretch(c.LineR, c.LengthR, c.PositionR, n, outR);
   return true;
 }
 #else

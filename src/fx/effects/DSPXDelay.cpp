@@ -190,19 +190,8 @@ bool TDSPXDelay::RunUnfiltered(float* left, float* right, const float* noise, fl
   const bool directL = PositionLeft + n <= lenL, directR = PositionRight + n <= lenR;
   float* yl = directL ? LineLeft.Data + PositionLeft : WetBufferLeft.data();
   float* yr = directR ? LineRight.Data + PositionRight : WetBufferRight.data();
-  // The chunk's stretch of each line, split where it wraps.
-  auto gather = [n](const float* line, int length, int start, float* to) {
-    const int first = std::min(n, length - start);
-    std::copy(line + start, line + start + first, to);
-    std::copy(line, line + (n - first), to + first);
-  };
-  auto scatter = [n](float* line, int length, int start, const float* from) {
-    const int first = std::min(n, length - start);
-    std::copy(from, from + first, line + start);
-    std::copy(from + first, from + n, line);
-  };
-  if (!directL) gather(LineLeft.Data, lenL, PositionLeft, yl);
-  if (!directR) gather(LineRight.Data, lenR, PositionRight, yr);
+  if (!directL) ReadStretch(LineLeft.Data, lenL, PositionLeft, n, yl);
+  if (!directR) ReadStretch(LineRight.Data, lenR, PositionRight, n, yr);
   const __m128 dryL = _mm_set1_ps(DryLeft), wetL = _mm_set1_ps(WetLeft), dryR = _mm_set1_ps(DryRight),
                wetR = _mm_set1_ps(WetRight), vfbL = _mm_set1_ps(fbL), vfbR = _mm_set1_ps(fbR),
                l2r = _mm_set1_ps(LeftToRight), r2l = _mm_set1_ps(RightToLeft);
@@ -245,8 +234,8 @@ bool TDSPXDelay::RunUnfiltered(float* left, float* right, const float* noise, fl
     yl[i] = FeedbackLoop::SoftClip(mr * RightToLeft + ml);
     yr[i] = FeedbackLoop::SoftClip(mr + ml * LeftToRight);
   }
-  if (!directL) scatter(LineLeft.Data, lenL, PositionLeft, yl);
-  if (!directR) scatter(LineRight.Data, lenR, PositionRight, yr);
+  if (!directL) WriteStretch(LineLeft.Data, lenL, PositionLeft, n, yl);
+  if (!directR) WriteStretch(LineRight.Data, lenR, PositionRight, n, yr);
   PositionLeft += n;
   if (PositionLeft >= lenL) PositionLeft -= lenL;
   PositionRight += n;

@@ -30,6 +30,19 @@ class TLineBlock {
   size_t Count = 0;
 };
 
+// A chunk's stretch of a line of `length` samples: the `n` samples from
+// `start` on, split where the line wraps (n is at most the length).
+inline void ReadStretch(const float* line, int length, int start, int n, float* to) {
+  const int first = std::min(n, length - start);
+  std::copy(line + start, line + start + first, to);
+  std::copy(line, line + (n - first), to + first);
+}
+inline void WriteStretch(float* line, int length, int start, int n, const float* from) {
+  const int first = std::min(n, length - start);
+  std::copy(from, from + first, line + start);
+  std::copy(from + first, from + n, line);
+}
+
 // One line inside a block. It knows how far it may hold written samples, so a
 // clear touches only that part, and a line never written is never touched.
 struct TDelayLine {
