@@ -35,6 +35,10 @@ bool FlatChunk(const float* x, int n) {
   return differ == 0;
 }
 
+// Whether a chunk is one value: the mark its writer left, or, for the plain
+// forms the tests hold the marks to, a scan of the chunk.
+bool OneValue(bool plain, bool marked, const float* x, int n) { return plain ? FlatChunk(x, n) : marked; }
+
 float DepthFactor(const float* curve, float e, float depth) {
   Curves::ApplyTable(curve, &e, 1);
   return 1.0f - (1.0f - e) * depth;
@@ -656,7 +660,8 @@ bool TRivuvIdarXSPSynth::MixFlatEnvelopes(TDSPSynthVoice1& v, int position) {
   const float* o = v.Oscillator.OutputBuffer;
   const float* g = v.Sequencer1.OutputBuffer;
   if (n <= 0) return false;
-  if (PlainGlue ? !AmpStage::FlatChunk(e1, n) || !AmpStage::FlatChunk(e2, n) : !v.Env1IsOneValue || !v.Env2IsOneValue)
+  if (!AmpStage::OneValue(PlainGlue, v.Env1IsOneValue, e1, n) ||
+      !AmpStage::OneValue(PlainGlue, v.Env2IsOneValue, e2, n))
     return false;
   const float level = OscEnv1 * e1[0] + OscEnv2 * e2[0];
   const float f1 = AmpEnv1 == 0 ? 1.0f : AmpStage::DepthFactor(Curve1, e1[0], AmpEnv1);
@@ -665,7 +670,7 @@ bool TRivuvIdarXSPSynth::MixFlatEnvelopes(TDSPSynthVoice1& v, int position) {
   const float panL = PanL, panR = PanR;
   float* __restrict mixL = MixL + position;
   float* __restrict mixR = MixR + position;
-  if (PlainGlue ? AmpStage::FlatChunk(g, n) : v.GainIsOneValue) {
+  if (AmpStage::OneValue(PlainGlue, v.GainIsOneValue, g, n)) {
     const float u = f * g[0];
     for (int j = 0; j < n; ++j) {
       const float x = level * o[j];
@@ -704,8 +709,8 @@ void TRivuvIdarXSPSynth::MixChunk(TDSPSynthVoice1& v, const float* left, const f
   float* __restrict mixR = MixR + position;
   const float a1 = AmpEnv1, a2 = AmpEnv2;
   const bool plain = PlainGlue;
-  const bool flat1 = a1 == 0 || (plain ? AmpStage::FlatChunk(e1, n) : v.Env1IsOneValue);
-  const bool flat2 = a2 == 0 || (plain ? AmpStage::FlatChunk(e2, n) : v.Env2IsOneValue);
+  const bool flat1 = a1 == 0 || AmpStage::OneValue(plain, v.Env1IsOneValue, e1, n);
+  const bool flat2 = a2 == 0 || AmpStage::OneValue(plain, v.Env2IsOneValue, e2, n);
   const float f1 = a1 == 0 ? 1.0f : flat1 ? AmpStage::DepthFactor(Curve1, e1[0], a1) : 1.0f;
   const float f2 = a2 == 0 ? 1.0f : flat2 ? AmpStage::DepthFactor(Curve2, e2[0], a2) : 1.0f;
   if (!flat1) AmpStage::ShapeDepthChunk(Curve1, e1, a1, n);
@@ -728,7 +733,7 @@ void TRivuvIdarXSPSynth::MixChunk(TDSPSynthVoice1& v, const float* left, const f
   };
   const float f = f1 * f2;
   if (flat1 && flat2) {
-    if (plain ? AmpStage::FlatChunk(g, n) : v.GainIsOneValue) {
+    if (AmpStage::OneValue(plain, v.GainIsOneValue, g, n)) {
       const float u = f * g[0];
       run([u](int) { return u; });
     } else {
